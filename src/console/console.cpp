@@ -1,0 +1,164 @@
+// Keyboard polling with Ctrl-Break and idle sleep; the standard streams as a teletype.
+#include "console/console.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "link/port.hpp"
+
+namespace korax {
+
+namespace {
+
+void Present(Korax& k, PresentReason reason) {
+  const std::uint32_t bells = k.screen.bell_count() + k.graphics.overlay().bell_count();
+  if (bells != k.bells_rung) {
+    k.bells_rung = bells;
+    k.os.display.Bell();
+  }
+  k.os.display.Present(k.screen, k.graphics, reason);
+}
+
+TextScreen& StdStreamScreen(Korax& k) {
+  return k.graphics.active() ? k.graphics.overlay() : k.screen;
+}
+
+}  // namespace
+
+void InstallBreakHandler(Korax& k, void (*handler)(Korax&)) { k.break_handler = handler; }
+
+void HonourBreak(Korax& k) {
+  if (k.break_handler != nullptr) k.break_handler(k);
+  throw ProgramExit{130};
+}
+
+void PresentNow(Korax& k) { Present(k, PresentReason::kIdle); }
+
+bool KeyWaiting(Korax& k) {
+  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
+  if (k.os.keyboard.KeyWaiting()) return true;
+  if (k.line_activity != k.activity_at_last_poll) {
+    // Something happened since the last poll: the loop is busy, not waiting.
+    k.activity_at_last_poll = k.line_activity;
+    Present(k, PresentReason::kBusy);
+    return false;
+  }
+  Present(k, PresentReason::kIdle);
+  k.os.waiter.Wait(k.wake_tick);
+  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
+  return k.os.keyboard.KeyWaiting();
+}
+
+std::uint8_t ReadKey(Korax& k) {
+  while (!KeyWaiting(k)) {
+  }
+  k.activity_at_last_poll = ~0ULL;  // a key taken is progress
+  return k.os.keyboard.TakeKey();
+}
+
+std::uint8_t ReadKeyEcho(Korax& k) {
+  const std::uint8_t key = ReadKey(k);
+  k.screen.WriteChar(key);
+  return key;
+}
+
+void StdPrintRaw(Korax& k, const char* text) {
+  TextScreen& out = StdStreamScreen(k);
+  for (const char* p = text; *p != '\0'; ++p) out.Teletype(static_cast<std::uint8_t>(*p));
+}
+
+void StdPrint(Korax& k, const char* format, ...) {
+  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
+  std::array<char, 512> text{};
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text.data(), text.size(), format, args);
+  va_end(args);
+  StdPrintRaw(k, text.data());
+}
+
+namespace {
+
+// DOS buffered input: echo, Backspace erases, Enter ends; the line is kept for later reads.
+void ReadStdinLine(Korax& k) {
+  TextScreen& out = StdStreamScreen(k);
+  int length = 0;
+  const int capacity = static_cast<int>(k.stdin_line.size()) - 2;  // room for LF and NUL
+  for (;;) {
+    const std::uint8_t key = ReadKey(k);
+    if (key == 0) {
+      ReadKey(k);  // extended keys do not edit the line
+      continue;
+    }
+    if (key == 13) break;
+    if (key == 8) {
+      if (length > 0) {
+        --length;
+        out.Teletype(8);
+        out.Teletype(' ');
+        out.Teletype(8);
+      }
+      continue;
+    }
+    if (length >= capacity) {
+      out.Teletype(7);  // line full
+      continue;
+    }
+    k.stdin_line[static_cast<std::size_t>(length++)] = static_cast<char>(key);
+    out.Teletype(key);
+  }
+  out.Teletype(13);
+  out.Teletype(10);
+  k.stdin_line[static_cast<std::size_t>(length++)] = '\n';
+  k.stdin_line[static_cast<std::size_t>(length)] = '\0';
+  k.stdin_length = length;
+  k.stdin_pos = 0;
+}
+
+// Skips white space as scanf does, reading further lines while only white space was typed.
+const char* NextField(Korax& k) {
+  for (;;) {
+    while (k.stdin_pos < k.stdin_length &&
+           (k.stdin_line[k.stdin_pos] == ' ' || k.stdin_line[k.stdin_pos] == '\t' ||
+            k.stdin_line[k.stdin_pos] == '\n')) {
+      ++k.stdin_pos;
+    }
+    if (k.stdin_pos < k.stdin_length) return k.stdin_line.data() + k.stdin_pos;
+    ReadStdinLine(k);
+  }
+}
+
+}  // namespace
+
+bool StdScanLong(Korax& k, std::int32_t& value) {
+  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
+  const char* start = NextField(k);
+  char* end = nullptr;
+  const long long parsed = std::strtoll(start, &end, 10);
+  if (end == start) {
+    // Nothing numeric: like scanf, the value stays and the rest of the line is dropped so the
+    // next prompt reads fresh input.
+    k.stdin_pos = k.stdin_length;
+    return false;
+  }
+  value = static_cast<std::int32_t>(static_cast<std::uint32_t>(parsed));
+  k.stdin_pos = static_cast<int>(end - k.stdin_line.data());
+  return true;
+}
+
+bool StdScanFloat(Korax& k, float& value) {
+  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
+  const char* start = NextField(k);
+  char* end = nullptr;
+  const float parsed = std::strtof(start, &end);
+  if (end == start) {
+    k.stdin_pos = k.stdin_length;
+    return false;
+  }
+  value = parsed;
+  k.stdin_pos = static_cast<int>(end - k.stdin_line.data());
+  return true;
+}
+
+}  // namespace korax

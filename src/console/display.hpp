@@ -1,0 +1,24 @@
+// Shows the text screen, or the graphics screen while graphics are on, on the real output.
+#pragma once
+
+namespace korax {
+
+class TextScreen;
+class GraphicsScreen;
+
+enum class PresentReason {
+  kIdle,  // the program is about to wait: show everything now
+  kBusy,  // output keeps coming: the display may hold back to its frame rate
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual void Present(const TextScreen& text, const GraphicsScreen& graphics,
+                       PresentReason reason) = 0;
+  // False when there is no way to show graphics ("No graphics hardware detected !").
+  virtual bool HasGraphics() = 0;
+  virtual void Bell() = 0;
+};
+
+}  // namespace korax

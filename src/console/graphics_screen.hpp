@@ -1,0 +1,58 @@
+// The graphics screen: the EGA's 640 x 350 16-colour mode as a framebuffer, the graphics layer's
+// state (colours, pen, active flag) and the text overlay of the standard stream in graphics mode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "console/text_screen.hpp"
+
+namespace korax {
+
+inline constexpr int kGraphicsWidth = 640;
+inline constexpr int kGraphicsHeight = 350;
+
+class GraphicsScreen {
+ public:
+  bool active() const { return active_; }
+  void set_active(bool active) {
+    active_ = active;
+    ++version_;
+  }
+
+  // Colour number 0-15 of a pixel; 0 outside the screen.
+  std::uint8_t Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= kGraphicsWidth || y >= kGraphicsHeight) return 0;
+    return pixels_[static_cast<std::size_t>(y) * kGraphicsWidth + x];
+  }
+  void SetPixel(int x, int y, std::uint8_t colour) {
+    if (x < 0 || y < 0 || x >= kGraphicsWidth || y >= kGraphicsHeight) return;
+    pixels_[static_cast<std::size_t>(y) * kGraphicsWidth + x] = colour & 0x0F;
+    ++version_;
+  }
+  void Fill(std::uint8_t colour) {
+    pixels_.fill(colour & 0x0F);
+    ++version_;
+  }
+
+  // Text written through the standard stream while graphics are on, as 80 x 25 cells of 8 x 14
+  // pixels; a blank cell lets the pixels show through.
+  TextScreen& overlay() { return overlay_; }
+  const TextScreen& overlay() const { return overlay_; }
+
+  std::uint8_t background = 0;
+  std::uint8_t colour = 15;
+  int pen_x = 0;
+  int pen_y = 0;
+
+  std::uint64_t version() const { return version_ + overlay_.version(); }
+  void Touch() { ++version_; }
+
+ private:
+  std::array<std::uint8_t, kGraphicsWidth * kGraphicsHeight> pixels_{};
+  TextScreen overlay_;
+  bool active_ = false;
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace korax

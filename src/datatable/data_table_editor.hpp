@@ -1,0 +1,12 @@
+// The data table tool (F9): read, show, edit, send and save the drive's 48-entry data table.
+#pragma once
+
+#include "korax.hpp"
+
+namespace korax {
+
+// F9: returns with the terminal screen restored, attribute 0x71, cursor (40, 8), CR in
+// CommandBuffer[0].
+void RunDataTableEditor(Korax& k);
+
+}  // namespace korax

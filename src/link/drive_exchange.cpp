@@ -1,0 +1,85 @@
+// The drive exchange over the port operations.
+#include "link/drive_exchange.hpp"
+
+#include "console/console.hpp"
+#include "link/port.hpp"
+
+namespace korax {
+
+bool AnswerTimedOut(std::uint32_t first_tick, std::uint32_t now_tick) {
+  return static_cast<double>(now_tick - first_tick) / kTicksPerSecondNominal >
+         kAnswerTimeoutSeconds;
+}
+
+void SendByte(Korax& k, std::uint8_t byte) {
+  for (;;) {
+    const bool free = (PortStatus(k) & kTransmitterFree) != 0;
+    KeyWaiting(k);
+    if (free) break;
+  }
+  PortSend(k, byte);
+}
+
+void SendCommand(Korax& k, int last) {
+  for (int i = 0; i <= last && i < static_cast<int>(kLineBytes); ++i) {
+    SendByte(k, k.CommandBuffer[static_cast<std::size_t>(i)]);
+  }
+}
+
+namespace {
+
+// Stores a received byte at the next index, holding the answer inside the buffer; returns the
+// index the byte was stored at, or -1 when it was dropped.
+int StoreAnswerByte(Korax& k, int& index, std::uint8_t byte) {
+  if (index < kMaxAnswerLength) {
+    ++index;
+  } else if (byte != kCr) {
+    return -1;
+  }
+  k.AnswerBuffer[static_cast<std::size_t>(index)] = byte;
+  return index;
+}
+
+}  // namespace
+
+TimedAnswer ReceiveAnswerTimed(Korax& k) {
+  int index = 0;
+  k.AnswerBuffer[0] = static_cast<std::uint8_t>(PortReceive(k) & 0xFF);
+  const std::uint32_t first_tick = ElapsedTicks(k);
+  k.wake_tick = first_tick + kFirstTimedOutTick;
+  while (k.AnswerBuffer[static_cast<std::size_t>(index)] != kCr) {
+    if (PortStatus(k) & kDataReady) {
+      StoreAnswerByte(k, index, static_cast<std::uint8_t>(PortReceive(k) & 0xFF));
+    }
+    KeyWaiting(k);
+    if (AnswerTimedOut(first_tick, ElapsedTicks(k))) {
+      k.wake_tick.reset();
+      return {0, true, index + 1};
+    }
+  }
+  k.wake_tick.reset();
+  return {index, false, index + 1};
+}
+
+int ReceiveAnswerUntimed(Korax& k) {
+  for (;;) {
+    const bool ready = (PortStatus(k) & kDataReady) != 0;
+    KeyWaiting(k);
+    if (ready) break;
+  }
+  int index = 0;
+  k.AnswerBuffer[0] = static_cast<std::uint8_t>(PortReceive(k) & 0xFF);
+  while (k.AnswerBuffer[static_cast<std::size_t>(index)] != kCr) {
+    if (PortStatus(k) & kDataReady) {
+      StoreAnswerByte(k, index, static_cast<std::uint8_t>(PortReceive(k) & 0xFF));
+    }
+    KeyWaiting(k);
+  }
+  return index;
+}
+
+void WaitShiftEmpty(Korax& k) {
+  while ((PortStatus(k) & kShiftEmpty) == 0) k.os.waiter.Wait(std::nullopt);
+}
+
+}  // namespace korax

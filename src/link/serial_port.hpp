@@ -1,0 +1,36 @@
+// The serial port service: the four port operations on one port, as the PC BIOS offers them.
+#pragma once
+
+#include <cstdint>
+
+namespace korax {
+
+// The BIOS initialisation byte; only these three values are ever used.
+using LineSettings = std::uint8_t;
+inline constexpr LineSettings k1200Bps = 0x83;
+inline constexpr LineSettings k4800Bps = 0xC3;
+inline constexpr LineSettings k9600Bps = 0xE3;
+
+// Status word bits that callers test (line status in the high byte).
+inline constexpr std::uint16_t kDataReady = 0x0100;
+inline constexpr std::uint16_t kHoldingEmpty = 0x2000;
+inline constexpr std::uint16_t kShiftEmpty = 0x4000;
+inline constexpr std::uint16_t kTransmitterFree = kHoldingEmpty | kShiftEmpty;
+
+// Bit rate in bits per second for a settings byte; 1200 for anything unknown.
+int BitRateOf(LineSettings settings);
+
+// The port service. `port` is the port index, 0 = COM1, 1 = COM2.
+// PortStatus returns at once. PortReceive is called only after DataReady and returns the waiting
+// byte in the low 8 bits with line-error bits (0 for a clean byte) in the high 8 bits. PortSend
+// waits by itself while the transmitter cannot take the byte yet.
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  virtual void PortInit(int port, LineSettings settings) = 0;
+  virtual void PortSend(int port, std::uint8_t byte) = 0;
+  virtual std::uint16_t PortReceive(int port) = 0;
+  virtual std::uint16_t PortStatus(int port) = 0;
+};
+
+}  // namespace korax

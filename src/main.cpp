@@ -1,0 +1,2 @@
+// Wiring: options, the real platform services, and the program.
+int main() { return 0; }

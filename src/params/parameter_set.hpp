@@ -1,0 +1,34 @@
+// The parameter set: the 64 values and their undo copy, the labels and names, the three pages,
+// and the row highlight that both editors use.
+#pragma once
+
+#include <string_view>
+
+#include "korax.hpp"
+
+namespace korax {
+
+inline constexpr int kParameterPages = 3;
+inline constexpr int kPageRows = 22;
+inline constexpr int kValueColumn = 25;
+
+// The name of parameter n ("" when it has none).
+std::string_view ParameterName(int n);
+// Page p (1-3) showing parameter n, and the row it stands on.
+int PageOfParameter(int n);
+int RowOfParameter(int n);
+// The parameter on row r of page p, or -1 when that row holds none.
+int ParameterAt(int page, int row);
+
+void ShowParameterPage(Korax& k, int page);
+void HighlightRow(Korax& k, int row);
+void UnhighlightRow(Korax& k, int row);
+void TakeUndoCopy(Korax& k);
+void RestoreUndoCopy(Korax& k);
+
+// Copies a value up to and including its first CR; a slot without a CR gets one at its end.
+void CopyValueText(const ValueText& from, ValueText& to);
+// The characters of a value before its CR.
+std::string_view ValueChars(const ValueText& value);
+
+}  // namespace korax

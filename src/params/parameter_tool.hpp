@@ -1,0 +1,26 @@
+// The parameter tool (F7): menu, drive mode with its editor, and the editor's file functions.
+#pragma once
+
+#include <cstdint>
+
+#include "korax.hpp"
+
+namespace korax {
+
+// F7: returns with the terminal screen restored, attribute 0x71, cursor (40, 8), CR in
+// CommandBuffer[0].
+void RunParameterTool(Korax& k);
+void ReadParameterSet(Korax& k);
+void SendParameterSet(Korax& k);
+// The editor's key loop; returns 59 (F1) or 60 (F2).
+std::uint8_t EditParameterSet(Korax& k);
+
+// F3, F4 and F5 in the editor; each starts after SavedCursor was recorded.
+void SaveParameterSet(Korax& k);
+void CompareWithFile(Korax& k);
+void PrintParameterSet(Korax& k);
+
+// Disk mode: '2' in the menu; returns on F1.
+void RunDiskMode(Korax& k);
+
+}  // namespace korax

@@ -1,0 +1,2 @@
+// telk-sim: the simulated drive on a pseudo-terminal.
+int main() { return 0; }

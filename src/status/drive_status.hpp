@@ -1,0 +1,11 @@
+// The drive status page (F8): fifteen status registers in a cyan panel.
+#pragma once
+
+#include "korax.hpp"
+
+namespace korax {
+
+// F8: returns with the whole screen restored, the window the whole screen, attribute 0x71.
+void ShowDriveStatus(Korax& k);
+
+}  // namespace korax

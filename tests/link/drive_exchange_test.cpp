@@ -1,0 +1,78 @@
+// The drive exchange: byte order, the answer limit, answers that overrun the buffer.
+#include "link/drive_exchange.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_platform.hpp"
+
+namespace korax {
+namespace {
+
+using testing::Ms;
+using testing::Rig;
+using testing::ScriptedPeer;
+
+TEST(DriveExchange, SendCommandPutsBytesOnTheLineInOrder) {
+  ScriptedPeer peer;
+  Rig rig(&peer);
+  const std::string line = "#05\r";
+  std::copy(line.begin(), line.end(), rig.k.CommandBuffer.begin());
+  SendCommand(rig.k, 3);
+  rig.time.AdvanceBy(Ms(100));
+  rig.port.Settle();
+  EXPECT_EQ(peer.received(), "#05\r");
+}
+
+TEST(DriveExchange, UntimedAnswerStopsAtTheFirstCr) {
+  ScriptedPeer peer;
+  peer.SendAt(Ms(5), "250\r\n");
+  Rig rig(&peer);
+  EXPECT_EQ(ReceiveAnswerUntimed(rig.k), 3);
+  EXPECT_EQ(std::string(rig.k.AnswerBuffer.begin(), rig.k.AnswerBuffer.begin() + 4), "250\r");
+  // The LF behind the CR begins the next answer.
+  EXPECT_EQ(rig.port.rx_waiting() + (rig.port.NextEventNs() ? 1 : 0), 1u);
+}
+
+TEST(DriveExchange, LoneCrIsAnEmptyAnswer) {
+  ScriptedPeer peer;
+  peer.SendAt(0, "\r");
+  Rig rig(&peer);
+  EXPECT_EQ(ReceiveAnswerUntimed(rig.k), 0);
+}
+
+TEST(DriveExchange, SixtyByteAnswerStaysInsideTheBuffer) {
+  ScriptedPeer peer;
+  peer.SendAt(0, std::string(60, 'x') + "\rN\r");
+  Rig rig(&peer);
+  EXPECT_EQ(ReceiveAnswerUntimed(rig.k), kMaxAnswerLength);
+  EXPECT_EQ(rig.k.AnswerBuffer[39], 13);
+  EXPECT_EQ(rig.k.AnswerBuffer[38], 'x');
+  // The line stays in step: the next answer starts after the CR.
+  EXPECT_EQ(ReceiveAnswerUntimed(rig.k), 1);
+  EXPECT_EQ(rig.k.AnswerBuffer[0], 'N');
+}
+
+// The limit passes from the 19th tick after the first byte, not at the 18th.
+TEST(DriveExchange, TimedAnswerLimitIsNineteenTicks) {
+  for (std::uint32_t ticks : {18u, 19u}) {
+    ScriptedPeer peer;
+    peer.SendAt(0, "1");  // complete at 8.3 ms, still tick 0
+    const std::int64_t cr_arrives = testing::TickTimeNs(ticks) + Ms(0.01);
+    peer.SendAt(cr_arrives - testing::ByteTimeNs(1200), "\r");
+    Rig rig(&peer);
+    rig.time.AdvanceTo(testing::ByteTimeNs(1200));
+    ASSERT_TRUE(rig.k.os.port.PortStatus(0) & kDataReady);
+    const TimedAnswer answer = ReceiveAnswerTimed(rig.k);
+    EXPECT_EQ(answer.timed_out, ticks == 19) << ticks;
+    EXPECT_EQ(answer.length, ticks == 19 ? 0 : 1) << ticks;
+  }
+}
+
+TEST(DriveExchange, AnswerTimedOutRule) {
+  EXPECT_FALSE(AnswerTimedOut(100, 118));
+  EXPECT_TRUE(AnswerTimedOut(100, 119));
+  EXPECT_TRUE(AnswerTimedOut(0xFFFFFFF0u, 0xFFFFFFF0u + 19));  // across the counter's wrap
+}
+
+}  // namespace
+}  // namespace korax

@@ -1,0 +1,231 @@
+// Fakes of the platform services in virtual time: a serial line joined to a peer (the
+// simulated drive or a scripted one), a scripted keyboard, a display that records, a printer
+// into memory, and a waiter that moves time on to the next thing that can happen.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "korax.hpp"
+#include "sim/line_peer.hpp"
+#include "sim/simulated_drive.hpp"
+
+namespace korax::testing {
+
+// Thrown when the program would wait for ever: no key is left, the line is quiet and no time
+// limit is pending. Tests treat it as the end of the script.
+struct ScriptDone {};
+// Thrown when virtual time passes the rig's limit: a loop that never settles.
+struct TimeLimitReached {};
+
+class VirtualTime {
+ public:
+  std::int64_t now_ns() const { return now_ns_; }
+  void AdvanceTo(std::int64_t t) {
+    if (t > now_ns_) now_ns_ = t;
+  }
+  void AdvanceBy(std::int64_t d) { now_ns_ += d; }
+
+ private:
+  std::int64_t now_ns_ = 0;
+};
+
+inline constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+inline std::int64_t Ms(double ms) { return static_cast<std::int64_t>(ms * 1e6); }
+// Time at which the tick count reaches `tick`.
+std::int64_t TickTimeNs(std::uint32_t tick);
+// Time one byte (10 bit times) takes on the line.
+std::int64_t ByteTimeNs(int bps);
+
+class FakeClock : public TickClock {
+ public:
+  explicit FakeClock(VirtualTime& time) : time_(time) {}
+  std::uint32_t ElapsedTicks() override;
+
+ private:
+  VirtualTime& time_;
+};
+
+// The PC's port: a holding register and a shift register released at the line rate, and a
+// receive queue filled from the peer as its bytes arrive.
+class FakeSerialPort : public SerialPort {
+ public:
+  FakeSerialPort(VirtualTime& time, LinePeer& peer) : time_(time), peer_(&peer) {}
+  void set_peer(LinePeer& peer) { peer_ = &peer; }
+
+  void PortInit(int port, LineSettings settings) override;
+  void PortSend(int port, std::uint8_t byte) override;
+  std::uint16_t PortReceive(int port) override;
+  std::uint16_t PortStatus(int port) override;
+
+  // Moves the line on to the present: bytes finish leaving, peer bytes arrive.
+  void Settle();
+  // The next time something changes on the line, if anything will.
+  std::optional<std::int64_t> NextEventNs() const;
+
+  int bps() const { return BitRateOf(settings_); }
+  // Every byte the PC has put on the line so far (complete or not), in order.
+  const std::vector<std::uint8_t>& sent() const { return sent_; }
+  std::string SentText() const { return std::string(sent_.begin(), sent_.end()); }
+  void ClearSent() { sent_.clear(); }
+  const std::vector<LineSettings>& inits() const { return inits_; }
+  int ports_used() const { return last_port_; }
+  std::size_t rx_waiting() const { return rx_.size(); }
+
+ private:
+  VirtualTime& time_;
+  LinePeer* peer_;
+  LineSettings settings_ = k1200Bps;
+  std::optional<std::uint8_t> holding_;
+  std::optional<std::uint8_t> shifting_;
+  std::int64_t shift_done_ns_ = 0;
+  std::deque<std::uint8_t> rx_;
+  std::vector<std::uint8_t> sent_;
+  std::vector<LineSettings> inits_;
+  int last_port_ = -1;
+};
+
+// Key script. Keys are added in groups: the first group is there at once; a group started
+// with Idle() appears when the program has nothing else to wait for, one started with At()
+// at that virtual time. Break() puts a Ctrl-Break into the current group.
+class FakeKeyboard : public Keyboard {
+ public:
+  explicit FakeKeyboard(VirtualTime& time) : time_(time) { groups_.emplace_back(); }
+
+  FakeKeyboard& Type(std::string_view text);
+  FakeKeyboard& Bytes(std::initializer_list<std::uint8_t> bytes);
+  FakeKeyboard& Key(std::uint8_t scan);  // 0 and the scan code
+  FakeKeyboard& Enter() { return Bytes({13}); }
+  FakeKeyboard& Break();
+  FakeKeyboard& Idle();
+  FakeKeyboard& At(std::int64_t ns);
+
+  bool KeyWaiting() override;
+  std::uint8_t TakeKey() override;
+  bool TakeBreak() override;
+
+  // Releases the next idle group; false when none is left.
+  bool ReleaseIdleGroup();
+  std::optional<std::int64_t> NextTimedGroupNs() const;
+  bool exhausted() const;
+
+ private:
+  struct Entry {
+    std::uint8_t byte;
+    bool is_break;
+  };
+  struct Group {
+    std::optional<std::int64_t> at_ns;
+    bool idle = false;
+    std::vector<Entry> entries;
+  };
+  void ReleaseDue();
+  VirtualTime& time_;
+  std::deque<Group> groups_;  // groups_[0] is the current (released) queue
+  std::deque<Entry> queue_;
+  int breaks_ = 0;
+};
+
+class FakeDisplay : public Display {
+ public:
+  void Present(const TextScreen&, const GraphicsScreen&, PresentReason reason) override {
+    ++presents_;
+    if (reason == PresentReason::kIdle) ++idle_presents_;
+  }
+  bool HasGraphics() override { return has_graphics; }
+  void Bell() override { ++bells; }
+
+  bool has_graphics = true;
+  int bells = 0;
+  int presents_ = 0;
+  int idle_presents_ = 0;
+};
+
+// "LPT1" into memory; jobs are kept whole as they were closed.
+class FakePrinter : public Printer {
+ public:
+  std::unique_ptr<PrinterStream> OpenLpt1() override;
+  bool available = true;
+  bool fail_writes = false;
+  std::vector<std::string> jobs;
+  std::string AllOutput() const;
+};
+
+class FakeWaiter : public Waiter {
+ public:
+  FakeWaiter(VirtualTime& time, FakeSerialPort& port, FakeKeyboard& keys)
+      : time_(time), port_(port), keys_(keys) {}
+  void Wait(std::optional<std::uint32_t> wake_tick) override;
+  std::int64_t limit_ns = 3600 * kNsPerSecond;
+  long waits = 0;
+
+ private:
+  VirtualTime& time_;
+  FakeSerialPort& port_;
+  FakeKeyboard& keys_;
+};
+
+// A peer that answers lines by a table and can send bytes at given times.
+class ScriptedPeer : public LinePeer {
+ public:
+  explicit ScriptedPeer(int bps = 1200) : bps_(bps) {}
+  // When a line (without its CR) equal to `line` has come in, send `reply` after `delay_ns`.
+  void Answer(std::string line, std::string reply, std::int64_t delay_ns = 0);
+  // Every line not in the table gets this reply (when set).
+  void AnswerOthers(std::string reply, std::int64_t delay_ns = 0);
+  // Sends bytes starting at an absolute time, one byte time apart.
+  void SendAt(std::int64_t at_ns, std::string bytes);
+
+  void Receive(std::uint8_t byte, std::int64_t now_ns, int sender_bps) override;
+  std::optional<std::int64_t> NextByteTime() const override;
+  std::uint8_t TakeByte(int receiver_bps) override;
+
+  const std::vector<std::string>& lines() const { return lines_; }
+  std::string received() const { return received_; }
+  void set_bps(int bps) { bps_ = bps; }
+
+ private:
+  struct Rule {
+    std::string line, reply;
+    std::int64_t delay;
+  };
+  void Queue(std::int64_t start_ns, const std::string& bytes);
+  int bps_;
+  std::vector<Rule> rules_;
+  std::optional<Rule> others_;
+  std::string current_;
+  std::string received_;
+  std::vector<std::string> lines_;
+  std::deque<std::pair<std::int64_t, std::uint8_t>> out_;
+};
+
+// A whole program state over the fakes. With no peer given, the simulated drive is on the
+// line.
+struct Rig {
+  explicit Rig(LinePeer* peer = nullptr);
+  VirtualTime time;
+  sim::SimulatedDrive drive;
+  FakeSerialPort port;
+  FakeClock clock;
+  FakeKeyboard keys;
+  FakeDisplay display;
+  FakePrinter printer;
+  FakeWaiter waiter;
+  Korax k;
+
+  // Runs `body` until the script ends or the program exits; returns the exit status, or -1
+  // when the script ran out first.
+  int Run(const std::function<void(Korax&)>& body);
+};
+
+// Screen helpers for assertions.
+std::string Row(const TextScreen& screen, int row, int column = 1, int count = 80);
+std::string RowTrimmed(const TextScreen& screen, int row);
+
+}  // namespace korax::testing
