@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "console/display.hpp"
 #include "console/graphics_screen.hpp"
@@ -15,6 +16,7 @@
 #include "console/waiter.hpp"
 #include "link/serial_port.hpp"
 #include "link/tick_clock.hpp"
+#include "records/file_sync.hpp"
 
 namespace korax {
 
@@ -49,6 +51,7 @@ struct Platform {
   Display& display;
   Printer& printer;
   Waiter& waiter;
+  FileSync& files;
 };
 
 struct Korax {
@@ -104,6 +107,12 @@ struct Korax {
   std::array<char, 128> stdin_line{};
   int stdin_length = 0;
   int stdin_pos = 0;
+
+  // DOS drive letters A: to Z: as directories; an empty entry is the current directory.
+  std::array<std::string, 26> drive_directories{};
+  // What main prints on the real standard output after the terminal is restored (fatal
+  // start-up errors, the break message), so it is not lost with the screen.
+  std::array<char, 160> exit_message{};
 };
 
 }  // namespace korax

@@ -31,6 +31,9 @@ class SerialPort {
   virtual void PortSend(int port, std::uint8_t byte) = 0;
   virtual std::uint16_t PortReceive(int port) = 0;
   virtual std::uint16_t PortStatus(int port) = 0;
+  // Why the port's device cannot be used right now ("/dev/ttyUSB0: no such device"), or null
+  // while it works. A port that has a problem behaves as a dead line.
+  virtual const char* Problem(int /*port*/) { return nullptr; }
 };
 
 }  // namespace korax

@@ -314,7 +314,7 @@ Rig::Rig(LinePeer* peer)
       clock(time),
       keys(time),
       waiter(time, port, keys),
-      k(Platform{port, clock, keys, display, printer, waiter}) {}
+      k(Platform{port, clock, keys, display, printer, waiter, files}) {}
 
 int Rig::Run(const std::function<void(Korax&)>& body) {
   try {

@@ -157,6 +157,14 @@ class FakePrinter : public Printer {
   std::string AllOutput() const;
 };
 
+// Syncs nothing; a test can make it fail.
+class FakeFileSync : public FileSync {
+ public:
+  bool SyncFile(const std::string&) override { return !fail; }
+  bool SyncDirectory(const std::string&) override { return !fail; }
+  bool fail = false;
+};
+
 class FakeWaiter : public Waiter {
  public:
   FakeWaiter(VirtualTime& time, FakeSerialPort& port, FakeKeyboard& keys)
@@ -217,6 +225,7 @@ struct Rig {
   FakeDisplay display;
   FakePrinter printer;
   FakeWaiter waiter;
+  FakeFileSync files;
   Korax k;
 
   // Runs `body` until the script ends or the program exits; returns the exit status, or -1
