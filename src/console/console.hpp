@@ -25,8 +25,8 @@ void StdPrintRaw(Korax& k, const char* text);
 
 // One value from the standard input stream, line-edited with echo and ended by Enter.
 // Returns false (value unchanged) when the line holds no number.
-bool StdScanLong(Korax& k, std::int32_t& value);   // "%D"
-bool StdScanFloat(Korax& k, float& value);          // "%f"
+bool StdScanLong(Korax& k, std::int32_t& value);  // "%D"
+bool StdScanFloat(Korax& k, float& value);        // "%f"
 
 // Shows pending screen changes now.
 void PresentNow(Korax& k);

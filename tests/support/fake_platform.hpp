@@ -96,7 +96,7 @@ class FakeSerialPort : public SerialPort {
 // at that virtual time. Break() puts a Ctrl-Break into the current group.
 class FakeKeyboard : public Keyboard {
  public:
-  explicit FakeKeyboard(VirtualTime& time) : time_(time) { groups_.emplace_back(); }
+  explicit FakeKeyboard(VirtualTime& time) : time_(time) {}
 
   FakeKeyboard& Type(std::string_view text);
   FakeKeyboard& Bytes(std::initializer_list<std::uint8_t> bytes);
@@ -127,7 +127,7 @@ class FakeKeyboard : public Keyboard {
   };
   void ReleaseDue();
   VirtualTime& time_;
-  std::deque<Group> groups_;  // groups_[0] is the current (released) queue
+  std::deque<Group> groups_;  // not yet released, in order
   std::deque<Entry> queue_;
   int breaks_ = 0;
 };

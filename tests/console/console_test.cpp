@@ -1,0 +1,87 @@
+// Keyboard polling, Ctrl-Break, idle sleeping and the standard streams.
+#include "console/console.hpp"
+
+#include <gtest/gtest.h>
+
+#include "console/keys.hpp"
+#include "link/drive_exchange.hpp"
+#include "support/fake_platform.hpp"
+
+namespace korax {
+namespace {
+
+using testing::Rig;
+
+TEST(Console, ExtendedKeysArriveAsZeroThenScanCodeWithKeyWaitingBetween) {
+  Rig rig;
+  rig.keys.Key(keys::kF7).Type("a");
+  EXPECT_EQ(ReadKey(rig.k), 0);
+  EXPECT_TRUE(KeyWaiting(rig.k));
+  EXPECT_EQ(ReadKey(rig.k), 65);
+  rig.k.screen.MoveCursor(5, 5);
+  EXPECT_EQ(ReadKeyEcho(rig.k), 'a');
+  EXPECT_EQ(rig.k.screen.At(5, 5).ch, 'a');
+}
+
+TEST(Console, CtrlBreakIsNoticedAtAPollEvenBehindQueuedKeys) {
+  Rig rig;
+  rig.keys.Type("xyz").Break();
+  bool handler_ran = false;
+  static bool* flag = nullptr;
+  flag = &handler_ran;
+  InstallBreakHandler(rig.k, [](Korax&) { *flag = true; });
+  EXPECT_EQ(rig.Run([](Korax& k) { KeyWaiting(k); }), 130);
+  EXPECT_TRUE(handler_ran);
+}
+
+TEST(Console, PollingWithoutProgressSleepsAndShowsTheScreenFirst) {
+  Rig rig;
+  rig.keys.Idle().Type("k");
+  const int presents_before = rig.display.idle_presents_;
+  EXPECT_EQ(ReadKey(rig.k), 'k');
+  EXPECT_EQ(rig.waiter.waits, 1);  // one sleep, no spinning
+  EXPECT_GT(rig.display.idle_presents_, presents_before);
+}
+
+TEST(Console, StdScanReadsAnEditedLineWithEcho) {
+  Rig rig;
+  rig.k.screen.MoveCursor(1, 3);
+  rig.keys.Type("-12x").Bytes({8, 8}).Type("5").Enter().Type("  2.5").Enter();
+  std::int32_t centre = 7;
+  ASSERT_TRUE(StdScanLong(rig.k, centre));
+  EXPECT_EQ(centre, -15);
+  EXPECT_EQ(testing::Row(rig.k.screen, 3, 1, 5), "-15  ");
+  float scale = 0;
+  ASSERT_TRUE(StdScanFloat(rig.k, scale));
+  EXPECT_FLOAT_EQ(scale, 2.5F);
+  EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{1, 5}));
+}
+
+TEST(Console, StdScanKeepsTheValueWhenNothingNumericWasTypedAndWrapsLikeA32BitLong) {
+  Rig rig;
+  rig.keys.Type("abc").Enter().Type("4294967297").Enter();
+  std::int32_t v = 42;
+  EXPECT_FALSE(StdScanLong(rig.k, v));
+  EXPECT_EQ(v, 42);
+  EXPECT_TRUE(StdScanLong(rig.k, v));
+  EXPECT_EQ(v, 1);
+}
+
+TEST(Console, StdPrintGoesToTheGraphicsOverlayWhileGraphicsAreOn) {
+  Rig rig;
+  rig.k.graphics.set_active(true);
+  StdPrint(rig.k, "\nPlease %s:", "input");
+  EXPECT_EQ(testing::Row(rig.k.graphics.overlay(), 2, 1, 13), "Please input:");
+  EXPECT_EQ(testing::Row(rig.k.screen, 2, 1, 6), "      ");
+}
+
+TEST(Console, WaitShiftEmptyReturnsOnceTheLastBitHasLeft) {
+  Rig rig;
+  rig.k.CommandBuffer = {'B', 'H', 13};
+  SendCommand(rig.k, 2);
+  WaitShiftEmpty(rig.k);
+  EXPECT_GE(rig.time.now_ns(), 3 * testing::ByteTimeNs(1200));
+}
+
+}  // namespace
+}  // namespace korax
