@@ -14,6 +14,8 @@ inline constexpr int kValueColumn = 25;
 
 // The name of parameter n ("" when it has none).
 std::string_view ParameterName(int n);
+// The screen label of parameter n: "# 0=" ... "#63=" ("" outside 0-63).
+std::string_view ParameterLabel(int n);
 // Page p (1-3) showing parameter n, and the row it stands on.
 int PageOfParameter(int n);
 int RowOfParameter(int n);
