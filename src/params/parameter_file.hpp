@@ -1,0 +1,41 @@
+// Parameter records: the 64 body lines "#nn=value", the reading of one body line, and the
+// F3 save of the editor's set.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "korax.hpp"
+#include "records/dos_text_file.hpp"
+
+namespace korax {
+
+inline constexpr std::size_t kParameterLineBytes = 40;  // 39 value characters and a CR
+using ParameterLine = std::array<std::uint8_t, kParameterLineBytes>;
+
+// The 64 lines "#nn=" + the value of slot n, each ended by a line feed.
+void WriteParameterBody(Korax& k, DosTextWriter& out);
+
+// One body line: four characters skipped, the rest up to the line feed is the value, kept up
+// to 39 characters with a CR behind (longer values are cut; the line is still read to its
+// end). Returns the number of value characters kept.
+int ReadParameterLine(DosTextReader& in, ParameterLine& line);
+
+// Reads a record's body line by line and stops at its end: the end of the file, or a line that
+// starts with a capital S (the next record's header). Lines missing behind that end read as
+// empty values.
+class ParameterRecordReader {
+ public:
+  explicit ParameterRecordReader(DosTextReader& in) : in_(in) {}
+  // The next value; false (and an empty value) once the record has ended.
+  bool Next(ParameterLine& line, int& length);
+
+ private:
+  DosTextReader& in_;
+  bool ended_ = false;
+};
+
+// F3 in the editor: the save dialog on row 24 for "A:VELDAR.PRM" style files.
+void SaveParameterSet(Korax& k);
+
+}  // namespace korax

@@ -1,0 +1,35 @@
+// Saving a table as a serial-numbered record of a record file: the dialog on row 24, the
+// append of a new record and the replace of an existing one, both done safely (the file on
+// disk is whole before and after, whatever fails).
+#pragma once
+
+#include <string_view>
+
+#include "korax.hpp"
+#include "records/dos_text_file.hpp"
+
+namespace korax {
+
+inline constexpr std::string_view kCannotWrite = "Cannot write the file!";
+
+// What differs between a parameter file and a data-table file.
+struct RecordKind {
+  std::string_view prompt;        // "Input filename (.PRM) (default is 'a:veldar.prm'):"
+  std::string_view default_name;  // "A:VELDAR.PRM"
+  std::string_view letters;       // "PRM"
+  // Writes the record's body lines (each ended by a line feed).
+  void (*write_body)(Korax& k, DosTextWriter& out);
+};
+
+// The whole save, started with SavedCursor recorded; ends with the cursor at SavedCursor.
+// Prompts and messages are written in the current colours (the editor's).
+void SaveRecord(Korax& k, const RecordKind& kind);
+
+// The two ways of writing, for callers that have their own dialog; false after a failure
+// (nothing half-written is left under the file's name).
+bool AppendRecord(Korax& k, std::string_view name, std::string_view key_text,
+                  const RecordKind& kind);
+bool ReplaceRecord(Korax& k, std::string_view name, std::string_view key_text,
+                   const RecordKind& kind);
+
+}  // namespace korax
