@@ -1,0 +1,59 @@
+// Reading the 64 parameters from the drive and writing them back.
+#include <algorithm>
+
+#include "link/drive_exchange.hpp"
+#include "params/parameter_set.hpp"
+#include "params/parameter_tool.hpp"
+
+namespace korax {
+
+namespace {
+
+constexpr int kTensDigits = 7;  // 0 to 6
+constexpr int kUnitsDigits = 10;
+
+// Walks 00 to 63 as the drive numbers them: tens 0 to 6, units 0 to 9, stopping after 63.
+template <typename Body>
+void ForEachParameterNumber(Body body) {
+  for (int tens = 0; tens < kTensDigits; ++tens) {
+    for (int units = 0; units < kUnitsDigits; ++units) {
+      const int n = tens * kUnitsDigits + units;
+      if (n >= static_cast<int>(kParameterCount)) return;
+      body(n, static_cast<std::uint8_t>('0' + tens), static_cast<std::uint8_t>('0' + units));
+    }
+  }
+}
+
+}  // namespace
+
+void ReadParameterSet(Korax& k) {
+  ForEachParameterNumber([&k](int n, std::uint8_t tens, std::uint8_t units) {
+    k.CommandBuffer[0] = '#';
+    k.CommandBuffer[1] = tens;
+    k.CommandBuffer[2] = units;
+    k.CommandBuffer[3] = kCr;
+    SendCommand(k, 3);
+    const int length = ReceiveAnswerUntimed(k);
+    // An answer longer than a slot holds is cut to its first 11 characters: the user still
+    // sees what the drive sent as far as it fits, and no byte lands past the slot.
+    const std::size_t kept = std::min(static_cast<std::size_t>(length), kValueSlotBytes - 1);
+    ValueText& slot = k.ParameterTable[static_cast<std::size_t>(n)];
+    std::copy_n(k.AnswerBuffer.begin(), kept, slot.begin());
+    slot[kept] = kCr;
+  });
+}
+
+void SendParameterSet(Korax& k) {
+  ForEachParameterNumber([&k](int n, std::uint8_t tens, std::uint8_t units) {
+    SendByte(k, '#');
+    SendByte(k, tens);
+    SendByte(k, units);
+    SendByte(k, '=');
+    for (char c : ValueChars(k.ParameterTable[static_cast<std::size_t>(n)])) {
+      SendByte(k, static_cast<std::uint8_t>(c));
+    }
+    SendByte(k, kCr);
+  });
+}
+
+}  // namespace korax

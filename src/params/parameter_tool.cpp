@@ -1,0 +1,72 @@
+// The parameter tool (F7): the menu, the drive mode around the editor, and the way back.
+#include "params/parameter_tool.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "params/parameter_set.hpp"
+
+namespace korax {
+
+namespace {
+
+constexpr int kMenuColumn = 10;
+constexpr std::array<std::string_view, 4> kMenu = {
+    "Please select a item by typing the number",
+    "1-----working with telk",
+    "2-----working with disk",
+    "press any other keys to exit",
+};
+constexpr std::array<std::string_view, 6> kLegend = {
+    " F1:Exit  ", "F2:Send  ", "F3:Save  ", "F4:Compare  ", "F5:Print  ", "F6:Undo ",
+};
+constexpr std::uint8_t kPageAttribute = 0x1F;
+constexpr std::uint8_t kLegendAttribute = 0x2F;
+constexpr std::uint8_t kTerminalAttribute = 0x71;
+constexpr int kLegendRow = 25;
+constexpr Place kCommandLine{40, 8};
+
+void RunDriveMode(Korax& k) {
+  TextScreen& s = k.screen;
+  s.SetAttribute(kPageAttribute);
+  s.ClearWindow();
+  s.MoveCursor(1, kLegendRow);
+  s.SetAttribute(kLegendAttribute);
+  for (std::string_view text : kLegend) s.WriteText(text);
+  s.SetAttribute(kPageAttribute);
+  s.MoveCursor(1, 1);
+  ReadParameterSet(k);
+  TakeUndoCopy(k);
+  k.parameter_page = 1;
+  ShowParameterPage(k, 1);
+  HighlightRow(k, 1);
+  if (EditParameterSet(k) == 60) SendParameterSet(k);
+}
+
+}  // namespace
+
+void RunParameterTool(Korax& k) {
+  TextScreen& s = k.screen;
+  s.SaveRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
+  s.SetWindow(1, 1, kScreenColumns, kScreenRows);
+  s.ClearWindow();
+  for (std::size_t i = 0; i < kMenu.size(); ++i) {
+    s.MoveCursor(kMenuColumn, static_cast<int>(i) + 1);
+    s.WriteText(kMenu[i]);
+  }
+  // A function key ends the menu on its 0 byte; its scan code stays for the terminal loop.
+  const std::uint8_t choice = ReadKey(k);
+  if (choice == '1') {
+    RunDriveMode(k);
+  } else if (choice == '2') {
+    RunDiskMode(k);
+  }
+  s.SetWindow(1, 1, kScreenColumns, kScreenRows);
+  s.RestoreRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
+  s.SetAttribute(kTerminalAttribute);
+  s.MoveCursor(kCommandLine.column, kCommandLine.row);
+  k.CommandBuffer[0] = kCr;
+}
+
+}  // namespace korax
