@@ -1,0 +1,29 @@
+// The PC tick count from CLOCK_MONOTONIC, and the monotonic time in nanoseconds that the other
+// host services share.
+#pragma once
+
+#include <cstdint>
+
+#include "link/tick_clock.hpp"
+
+namespace korax {
+
+inline constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
+// CLOCK_MONOTONIC in nanoseconds.
+std::int64_t MonotonicNowNs();
+
+class MonotonicClock : public TickClock {
+ public:
+  MonotonicClock();
+  // Whole ticks of 65536/1193182 s since the clock was made.
+  std::uint32_t ElapsedTicks() override;
+  // The monotonic time at which the count reaches `tick` (the first nanosecond of that tick).
+  std::int64_t TickTimeNs(std::uint32_t tick) const;
+  std::int64_t start_ns() const { return start_ns_; }
+
+ private:
+  std::int64_t start_ns_;
+};
+
+}  // namespace korax

@@ -1,0 +1,41 @@
+// The waiter on Linux: sleeps in poll() on the terminal and the serial line until a key, a
+// byte, a transmitter change or a deadline, and never spins.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "console/waiter.hpp"
+#include "host/monotonic_clock.hpp"
+#include "host/serial_device.hpp"
+
+namespace korax {
+
+// What the terminal side asks of the waiter: its input descriptor and the time at which it
+// wants to be woken (a lone ESC to decide, a held-back frame to show).
+struct TerminalWake {
+  std::function<int()> input_fd;
+  std::function<std::optional<std::int64_t>()> deadline_ns;
+};
+
+class PollWaiter : public Waiter {
+ public:
+  PollWaiter(MonotonicClock& clock, TermiosSerialPort& port, TerminalWake terminal)
+      : clock_(clock), port_(port), terminal_(std::move(terminal)) {}
+
+  // Returns after the first thing that can matter, or at once when a terminating signal is
+  // pending (then it throws ProgramExit).
+  void Wait(std::optional<std::uint32_t> wake_tick) override;
+
+  // The poll() timeout in milliseconds for a deadline: -1 without one, rounded up so the
+  // sleep never ends before it.
+  static int TimeoutMs(std::optional<std::int64_t> deadline_ns, std::int64_t now_ns);
+
+ private:
+  MonotonicClock& clock_;
+  TermiosSerialPort& port_;
+  TerminalWake terminal_;
+};
+
+}  // namespace korax

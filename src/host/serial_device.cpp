@@ -1,0 +1,327 @@
+// Serial devices through termios: raw 8N1 without flow control, exclusive use, a transmitter
+// paced at the line rate, and a device that may vanish and come back.
+#include "host/serial_device.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/monotonic_clock.hpp"
+#include "host/signals.hpp"
+
+namespace korax {
+
+namespace {
+
+speed_t SpeedOf(LineSettings settings) {
+  switch (BitRateOf(settings)) {
+    case 9600:
+      return B9600;
+    case 4800:
+      return B4800;
+    default:
+      return B1200;
+  }
+}
+
+std::int64_t ByteTimeNs(LineSettings settings) { return 10 * kNsPerSecond / BitRateOf(settings); }
+
+// Raw 8N1, receiver on, modem lines and flow control ignored. VMIN 1 so that a read with no
+// data gives EAGAIN and a read of 0 bytes means the line hung up.
+bool Configure(int fd, LineSettings settings) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return false;
+  cfmakeraw(&tio);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP);
+  tio.c_iflag |= IGNBRK;
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, SpeedOf(settings));
+  cfsetospeed(&tio, SpeedOf(settings));
+  return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+void SleepUntil(std::int64_t at_ns) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(at_ns / kNsPerSecond);
+  ts.tv_nsec = static_cast<long>(at_ns % kNsPerSecond);
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+bool IsLostError(int error) {
+  return error == EIO || error == ENXIO || error == ENODEV || error == EBADF || error == EPIPE;
+}
+
+}  // namespace
+
+const char* SerialErrorText(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return "no such device";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EBUSY:
+    case EWOULDBLOCK:
+      return "in use by another program";
+    case ENOTTY:
+    case EINVAL:
+      return "not a serial device";
+    case EIO:
+      return "line lost";
+    default:
+      return std::strerror(error);
+  }
+}
+
+TermiosSerialPort::TermiosSerialPort(std::array<std::string, kSerialPorts> devices) {
+  for (std::size_t i = 0; i < kSerialPorts; ++i) {
+    lines_[i].device = std::move(devices[i]);
+    lines_[i].byte_ns = ByteTimeNs(lines_[i].settings);
+  }
+}
+
+TermiosSerialPort::~TermiosSerialPort() {
+  for (Line& line : lines_) Close(line);
+}
+
+const std::string& TermiosSerialPort::device(int port) const {
+  static const std::string kNone;
+  if (port < 0 || port >= static_cast<int>(kSerialPorts)) return kNone;
+  return lines_[static_cast<std::size_t>(port)].device;
+}
+
+TermiosSerialPort::Line* TermiosSerialPort::Use(int port) {
+  if (port < 0 || port >= static_cast<int>(kSerialPorts)) return nullptr;
+  Line& line = lines_[static_cast<std::size_t>(port)];
+  if (!line.used) {
+    line.used = true;
+    Open(line, MonotonicNowNs());
+  }
+  return &line;
+}
+
+void TermiosSerialPort::Open(Line& line, std::int64_t now) {
+  line.retry_ns = now + kReopenIntervalNs;
+  auto fail = [&](int error) {
+    if (line.fd >= 0) close(line.fd);  // also drops our flock
+    line.fd = -1;
+    std::snprintf(line.problem.data(), line.problem.size(), "%s: %s", line.device.c_str(),
+                  SerialErrorText(error));
+  };
+  if (line.device.empty()) {
+    std::snprintf(line.problem.data(), line.problem.size(), "no device given");
+    return;
+  }
+  line.fd = open(line.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (line.fd < 0) return fail(errno);
+  // flock catches a second KORAX even where TIOCEXCL does not hold (root ignores it).
+  if (flock(line.fd, LOCK_EX | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? EBUSY : errno);
+  termios saved{};
+  if (tcgetattr(line.fd, &saved) != 0) return fail(errno);
+  if (!Configure(line.fd, line.settings)) return fail(errno);
+  ioctl(line.fd, TIOCEXCL);
+  if (!line.saved_valid) {
+    line.saved = saved;
+    line.saved_valid = true;
+  }
+  line.problem[0] = '\0';
+  line.byte_ns = ByteTimeNs(line.settings);
+  line.line_free_ns = now;
+  line.pending_count = 0;
+}
+
+void TermiosSerialPort::Close(Line& line) {
+  if (line.fd < 0) return;
+  if (line.saved_valid) {
+    ioctl(line.fd, TIOCNXCL);
+    tcsetattr(line.fd, TCSANOW, &line.saved);
+  }
+  close(line.fd);
+  line.fd = -1;
+}
+
+void TermiosSerialPort::Lose(Line& line, const char* reason, std::int64_t now) {
+  if (line.fd >= 0) close(line.fd);
+  line.fd = -1;
+  line.pending_count = 0;
+  line.retry_ns = now + kReopenIntervalNs;
+  std::snprintf(line.problem.data(), line.problem.size(), "%s: %s", line.device.c_str(), reason);
+}
+
+int TermiosSerialPort::DeviceQueue(const Line& line) const {
+  int queued = 0;
+  if (line.fd < 0 || ioctl(line.fd, TIOCOUTQ, &queued) != 0) return 0;
+  return queued;
+}
+
+void TermiosSerialPort::Flush(Line& line, std::int64_t now) {
+  while (line.fd >= 0 && line.pending_count > 0 && line.pending_at[line.pending_head] <= now) {
+    const ssize_t n = write(line.fd, &line.pending[line.pending_head], 1);
+    if (n == 1) {
+      line.pending_head = (line.pending_head + 1) % kPendingSendBytes;
+      --line.pending_count;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // device full: later
+    Lose(line, SerialErrorText(n < 0 ? errno : EIO), now);
+    return;
+  }
+}
+
+void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
+  while (line.fd >= 0 && line.rx_count < kReceiveQueueBytes) {
+    // Read straight into the free run of the ring.
+    const std::size_t tail = (line.rx_head + line.rx_count) % kReceiveQueueBytes;
+    const std::size_t room =
+        std::min(kReceiveQueueBytes - line.rx_count, kReceiveQueueBytes - tail);
+    const ssize_t n = read(line.fd, line.rx.data() + tail, room);
+    if (n > 0) {
+      line.rx_count += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    // A hang-up (0 bytes) or an I/O error: a pulled adapter or a closed pseudo-terminal.
+    Lose(line, n == 0 ? "line lost" : (IsLostError(errno) ? "line lost" : SerialErrorText(errno)),
+         now);
+    return;
+  }
+}
+
+void TermiosSerialPort::ServiceLine(Line& line, std::int64_t now) {
+  if (!line.used) return;
+  if (line.fd < 0) {
+    if (now >= line.retry_ns) Open(line, now);
+    if (line.fd < 0) return;
+  }
+  Flush(line, now);
+  Drain(line, now);
+}
+
+void TermiosSerialPort::Service() {
+  const std::int64_t now = MonotonicNowNs();
+  for (Line& line : lines_) ServiceLine(line, now);
+}
+
+bool TermiosSerialPort::HoldingFree(const Line& line) const {
+  return line.pending_count == 0 && DeviceQueue(line) < kDeviceQueueBusyBytes;
+}
+
+void TermiosSerialPort::Accept(Line& line, std::uint8_t byte, std::int64_t now) {
+  if (line.pending_count >= kPendingSendBytes) return;  // a device that takes nothing
+  const std::int64_t start = std::max(now, line.line_free_ns);
+  line.line_free_ns = start + line.byte_ns;
+  const std::size_t slot = (line.pending_head + line.pending_count) % kPendingSendBytes;
+  line.pending[slot] = byte;
+  line.pending_at[slot] = start;
+  ++line.pending_count;
+  Flush(line, now);
+}
+
+void TermiosSerialPort::PortInit(int port, LineSettings settings) {
+  Line* line = Use(port);
+  if (line == nullptr) return;
+  line->settings = settings;
+  line->byte_ns = ByteTimeNs(settings);
+  if (line->fd >= 0 && !Configure(line->fd, settings)) {
+    Lose(*line, SerialErrorText(errno), MonotonicNowNs());
+  }
+}
+
+void TermiosSerialPort::PortSend(int port, std::uint8_t byte) {
+  Line* line = Use(port);
+  if (line == nullptr) return;
+  std::int64_t now = MonotonicNowNs();
+  ServiceLine(*line, now);
+  const std::int64_t give_up = now + kStuckSendLimitNs;
+  // Wait, sleeping, until the holding register is free; a dead line takes the byte at once.
+  while (line->fd >= 0 && !HoldingFree(*line) && now < give_up) {
+    ThrowIfSignalled();
+    const std::int64_t front = line->pending_count > 0 ? line->pending_at[line->pending_head] : now;
+    if (front > now) {
+      SleepUntil(front);
+    } else {
+      // The device itself is full: wait until it can take a byte, a byte time at most.
+      pollfd p{line->fd, POLLOUT, 0};
+      poll(&p, 1, static_cast<int>(std::max<std::int64_t>(1, line->byte_ns / 1'000'000)));
+    }
+    now = MonotonicNowNs();
+    ServiceLine(*line, now);
+  }
+  if (line->fd < 0) return;  // dead line: the byte is dropped
+  Accept(*line, byte, now);
+}
+
+std::uint16_t TermiosSerialPort::PortReceive(int port) {
+  if (port < 0 || port >= static_cast<int>(kSerialPorts)) return 0;
+  Line& line = lines_[static_cast<std::size_t>(port)];
+  if (line.rx_count == 0) return 0;
+  const std::uint8_t byte = line.rx[line.rx_head];
+  line.rx_head = (line.rx_head + 1) % kReceiveQueueBytes;
+  --line.rx_count;
+  return byte;
+}
+
+std::uint16_t TermiosSerialPort::PortStatus(int port) {
+  ThrowIfSignalled();
+  Line* line = Use(port);
+  if (line == nullptr) return kTransmitterFree;
+  const std::int64_t now = MonotonicNowNs();
+  ServiceLine(*line, now);
+  std::uint16_t status = 0;
+  if (line->rx_count > 0) status |= kDataReady;
+  if (line->fd < 0) return status | kTransmitterFree;  // dead line: nothing holds a byte
+  const int queued = DeviceQueue(*line);
+  if (line->pending_count == 0 && queued < kDeviceQueueBusyBytes) status |= kHoldingEmpty;
+  if (line->pending_count == 0 && queued == 0 && now >= line->line_free_ns) status |= kShiftEmpty;
+  return status;
+}
+
+const char* TermiosSerialPort::Problem(int port) {
+  if (port < 0 || port >= static_cast<int>(kSerialPorts)) return "no such port";
+  Line* line = Use(port);
+  return line->problem[0] != '\0' ? line->problem.data() : nullptr;
+}
+
+PortWakeup TermiosSerialPort::Wakeup(int port, std::int64_t now_ns) const {
+  PortWakeup w;
+  if (port < 0 || port >= static_cast<int>(kSerialPorts)) return w;
+  const Line& line = lines_[static_cast<std::size_t>(port)];
+  if (!line.used) return w;
+  auto consider = [&w](std::int64_t t) {
+    if (!w.at_ns || t < *w.at_ns) w.at_ns = t;
+  };
+  if (line.fd < 0) {
+    consider(line.retry_ns);
+    return w;
+  }
+  w.fd = line.fd;
+  if (line.rx_count < kReceiveQueueBytes) w.events |= POLLIN;
+  if (line.pending_count > 0) {
+    const std::int64_t front = line.pending_at[line.pending_head];
+    if (front > now_ns) {
+      consider(front);
+    } else {
+      w.events |= POLLOUT;  // the device refused it: wake when it takes bytes again
+    }
+  }
+  if (line.line_free_ns > now_ns) consider(line.line_free_ns);
+  if (DeviceQueue(line) > 0) consider(now_ns + line.byte_ns);  // the device is still draining
+  return w;
+}
+
+}  // namespace korax

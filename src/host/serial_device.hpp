@@ -1,0 +1,97 @@
+// The serial port service on Linux tty devices (real ports, USB adapters, pseudo-terminals),
+// with the PC's transmitter modelled at the line rate and a bounded receive queue.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "link/serial_port.hpp"
+
+namespace korax {
+
+inline constexpr std::size_t kSerialPorts = 2;  // COM1, COM2
+inline constexpr std::size_t kReceiveQueueBytes = 4096;
+inline constexpr std::size_t kPendingSendBytes = 16;
+inline constexpr std::size_t kProblemTextBytes = 160;
+// The device's own output queue counts as busy from this many bytes on.
+inline constexpr int kDeviceQueueBusyBytes = 16;
+inline constexpr std::int64_t kReopenIntervalNs = 1'000'000'000;
+// How long a send waits for a device that takes no bytes before it gives the byte up.
+inline constexpr std::int64_t kStuckSendLimitNs = 2'000'000'000;
+
+// What the waiter should watch for one port: its descriptor and events, and the time at which
+// the port's state changes by itself (a byte leaving, a retry of a missing device).
+struct PortWakeup {
+  int fd = -1;
+  short events = 0;
+  std::optional<std::int64_t> at_ns;
+};
+
+class TermiosSerialPort : public SerialPort {
+ public:
+  // `devices[i]` is the device for port index i. A port's device is opened on its first use.
+  explicit TermiosSerialPort(std::array<std::string, kSerialPorts> devices);
+  ~TermiosSerialPort() override;
+  TermiosSerialPort(const TermiosSerialPort&) = delete;
+  TermiosSerialPort& operator=(const TermiosSerialPort&) = delete;
+
+  void PortInit(int port, LineSettings settings) override;
+  void PortSend(int port, std::uint8_t byte) override;
+  std::uint16_t PortReceive(int port) override;
+  std::uint16_t PortStatus(int port) override;
+  const char* Problem(int port) override;
+
+  // For the waiter. A port never used has nothing to watch.
+  PortWakeup Wakeup(int port, std::int64_t now_ns) const;
+  // Takes in what arrived, releases the bytes that are due and retries missing devices, on
+  // every port in use. Never blocks.
+  void Service();
+
+  const std::string& device(int port) const;
+
+ private:
+  struct Line {
+    std::string device;
+    bool used = false;
+    int fd = -1;
+    bool saved_valid = false;
+    termios saved{};  // the device's settings before we took it, put back on close
+    LineSettings settings = k1200Bps;
+    std::int64_t byte_ns = 0;       // 10 bit times at the current rate
+    std::int64_t line_free_ns = 0;  // when the last accepted byte has left the line
+    // Bytes accepted by the modelled transmitter but not yet written to the device, each with
+    // the time it enters the shift register.
+    std::array<std::uint8_t, kPendingSendBytes> pending{};
+    std::array<std::int64_t, kPendingSendBytes> pending_at{};
+    std::size_t pending_head = 0;
+    std::size_t pending_count = 0;
+    std::array<std::uint8_t, kReceiveQueueBytes> rx{};
+    std::size_t rx_head = 0;
+    std::size_t rx_count = 0;
+    std::array<char, kProblemTextBytes> problem{};  // empty while the device works
+    std::int64_t retry_ns = 0;
+  };
+
+  Line* Use(int port);
+  void Open(Line& line, std::int64_t now);
+  void Close(Line& line);
+  void Lose(Line& line, const char* reason, std::int64_t now);
+  void ServiceLine(Line& line, std::int64_t now);
+  void Flush(Line& line, std::int64_t now);
+  void Drain(Line& line, std::int64_t now);
+  bool HoldingFree(const Line& line) const;
+  int DeviceQueue(const Line& line) const;
+  void Accept(Line& line, std::uint8_t byte, std::int64_t now);
+
+  std::array<Line, kSerialPorts> lines_;
+};
+
+// The reason text for an errno from opening or using a serial device.
+const char* SerialErrorText(int error);
+
+}  // namespace korax
