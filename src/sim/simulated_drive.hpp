@@ -5,31 +5,55 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "sim/drive_command.hpp"
+#include "sim/drive_values.hpp"
 #include "sim/line_peer.hpp"
 
 namespace korax::sim {
 
-inline constexpr int kDriveParameters = 64;
-inline constexpr int kDriveTableEntries = 48;
+// A received line longer than this is cut here and answered with kLineTooLong.
+inline constexpr std::size_t kMaxLineLength = 80;
 
-// The values a drive holds; loaded from a file or the built-in defaults.
-struct DriveValues {
-  std::array<std::string, kDriveParameters> parameters;
-  std::array<std::string, kDriveTableEntries> table;
-  static DriveValues Defaults();
-};
+// The drive's error lines (each followed by CR).
+inline constexpr std::string_view kUnknownCommand = "?E01";
+inline constexpr std::string_view kValueRefused = "?E02";  // number out of range, value too long
+inline constexpr std::string_view kLineTooLong = "?E03";
+
+// The monitor command streams one position answer per period while the line can carry it.
+inline constexpr std::int64_t kMonitorPeriodNs = 50'000'000;
+inline constexpr int kMonitorAmplitude = 100;
+inline constexpr int kMonitorSamplesPerCycle = 100;
 
 enum class Fault {
   kNone,
-  kSlow,     // answers start late and trickle
-  kNoCr,     // answers never end with CR
-  kNoise,    // random bytes between answers
-  kSilent,   // never answers
+  kSlow,    // answers start late and trickle
+  kNoCr,    // answers never end with CR
+  kNoise,   // random bytes between answers
+  kSilent,  // never answers
 };
+
+struct FaultOptions {
+  std::int64_t slow_start_ns = 400'000'000;  // from the command's CR to the first byte
+  std::int64_t slow_gap_ns = 40'000'000;     // extra pause before each further byte
+  std::uint32_t noise_seed = 1;
+  int noise_max_bytes = 3;                       // a burst is 1 to this many bytes
+  std::int64_t noise_max_pause_ns = 20'000'000;  // quiet time before a burst, at most
+};
+
+// What the drive reports to an observer (the pseudo-terminal runner's log).
+enum class LineEvent {
+  kReceived,  // a command line came in (text without its CR), or a lone cursor byte
+  kSent,      // an answer was queued (text without its CR)
+  kNoise,     // a burst of noise bytes was queued
+  kBitRate,   // the drive switched its rate (text: the new rate)
+};
+using LineObserver = std::function<void(LineEvent, std::string_view text, std::int64_t ns)>;
 
 class SimulatedDrive : public LinePeer {
  public:
@@ -43,25 +67,58 @@ class SimulatedDrive : public LinePeer {
   int bps() const { return bps_; }
   void set_bps(int bps) { bps_ = bps; }
   void set_fault(Fault fault) { fault_ = fault; }
+  Fault fault() const { return fault_; }
+  void set_fault_options(const FaultOptions& options);
+  bool monitoring() const { return monitoring_; }
 
   const DriveValues& values() const { return values_; }
   DriveValues& values() { return values_; }
-  // Every complete command line received (without its CR), oldest first.
+  // Every complete command line received (without its CR), oldest first; a lone cursor byte
+  // counts as a line of its own.
   const std::vector<std::string>& received_lines() const { return received_lines_; }
+  // A long-running drive keeps no history; its observer logs instead.
+  void set_keep_received_lines(bool keep) { keep_received_lines_ = keep; }
+  void set_observer(LineObserver observer) { observer_ = std::move(observer); }
 
  private:
-  // Implementation state is the sim's own; see simulated_drive.cpp.
+  struct OutByte {
+    std::uint8_t byte;
+    std::int64_t not_before_ns;  // the byte may not start before this
+  };
+
   void HandleLine(std::int64_t now_ns);
-  void Queue(const std::string& bytes, std::int64_t earliest_ns);
+  void Execute(const DriveCommand& command, std::int64_t now_ns);
+  // Queues an answer line, shaped by the fault in force.
+  void Answer(std::string_view text, std::int64_t now_ns);
+  void QueueNoise(std::int64_t now_ns);
+  void QueueMonitorSample();
+  std::int64_t ByteNs() const;
+  std::int64_t SampleDelayNs() const;
+  std::int64_t QueueEndNs() const;  // when the queued bytes will all be out
+  std::uint32_t NextRandom();
+  void Notify(LineEvent event, std::string_view text, std::int64_t ns) const;
 
   DriveValues values_;
   int bps_ = 1200;
   Fault fault_ = Fault::kNone;
-  std::string line_;
-  std::vector<std::string> received_lines_;
-  std::deque<std::uint8_t> out_;
-  std::int64_t next_out_ns_ = 0;
+  FaultOptions fault_options_;
+  std::uint32_t random_state_ = 1;
+
+  std::array<char, kMaxLineLength> line_{};
+  std::size_t line_length_ = 0;
+  bool line_overflow_ = false;
   int selected_entry_ = 0;
+
+  std::deque<OutByte> out_;
+  std::int64_t line_free_ns_ = 0;  // when the drive's last byte was complete
+
+  bool monitoring_ = false;
+  std::int64_t next_sample_ns_ = 0;
+  int sample_index_ = 0;
+
+  bool keep_received_lines_ = true;
+  std::vector<std::string> received_lines_;
+  LineObserver observer_;
 };
 
 }  // namespace korax::sim
