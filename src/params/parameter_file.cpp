@@ -1,0 +1,75 @@
+// Parameter records on disk: writing the body, reading one body line, and the F3 save.
+#include "params/parameter_file.hpp"
+
+#include "params/parameter_set.hpp"
+#include "records/record_save.hpp"
+
+namespace korax {
+
+namespace {
+
+constexpr int kSkippedChars = 4;  // "#nn=", not checked
+
+// Reads the rest of a line after `skipped` of its characters were dropped. A line feed among
+// the skipped characters ends the line there: a short line must not swallow the next one.
+int ReadRestOfLine(DosTextReader& in, int skipped, ParameterLine& line) {
+  int c = 0;
+  for (; skipped < kSkippedChars; ++skipped) {
+    c = in.Get();
+    if (c == kEndOfFile || c == kLf) {
+      line[0] = kCr;
+      return 0;
+    }
+  }
+  std::size_t length = 0;
+  for (c = in.Get(); c != kEndOfFile && c != kLf; c = in.Get()) {
+    if (length + 1 < line.size()) line[length++] = static_cast<std::uint8_t>(c);
+  }
+  line[length] = kCr;
+  return static_cast<int>(length);
+}
+
+void WriteBody(Korax& k, DosTextWriter& out) { WriteParameterBody(k, out); }
+
+constexpr RecordKind kParameterRecord{
+    "Input filename (.PRM) (default is 'a:veldar.prm'):", "A:VELDAR.PRM", "PRM", &WriteBody};
+
+}  // namespace
+
+void WriteParameterBody(Korax& k, DosTextWriter& out) {
+  for (std::size_t n = 0; n < kParameterCount; ++n) {
+    out.Put('#');
+    out.Put(static_cast<std::uint8_t>('0' + n / 10));
+    out.Put(static_cast<std::uint8_t>('0' + n % 10));
+    out.Put('=');
+    out.Write(ValueChars(k.ParameterTable[n]));
+    out.Put(kLf);
+  }
+}
+
+int ReadParameterLine(DosTextReader& in, ParameterLine& line) {
+  return ReadRestOfLine(in, 0, line);
+}
+
+bool ParameterRecordReader::Next(ParameterLine& line, int& length) {
+  if (!ended_) {
+    const int first = in_.Get();
+    if (first == kEndOfFile || first == 'S') {
+      ended_ = true;
+    } else if (first == kLf) {
+      line[0] = kCr;  // an empty line: an empty value
+      length = 0;
+      return true;
+    } else {
+      length = ReadRestOfLine(in_, 1, line);
+      return true;
+    }
+  }
+  line[0] = kCr;
+  length = 0;
+  return false;
+}
+
+void SaveParameterSet(Korax& k) { SaveRecord(k, kParameterRecord); }
+
+}  // namespace korax

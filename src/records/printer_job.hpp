@@ -1,0 +1,33 @@
+// One printout on "LPT1" as a DOS text stream (LF as CR LF), closed on every way out.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "korax.hpp"
+#include "records/dos_text_file.hpp"
+
+namespace korax {
+
+inline constexpr std::string_view kCannotOpenPrinter = "Cannot open the printer!";
+
+class PrinterJob {
+ public:
+  explicit PrinterJob(Korax& k) : k_(k) {}
+  ~PrinterJob() { Finish(); }
+  PrinterJob(const PrinterJob&) = delete;
+  PrinterJob& operator=(const PrinterJob&) = delete;
+
+  // False when the printer cannot be opened.
+  bool Open();
+  DosTextWriter& out() { return out_; }
+  // Ends the job; false when the printer did not take all of it.
+  bool Finish();
+
+ private:
+  Korax& k_;
+  std::unique_ptr<PrinterStream> stream_;
+  DosTextWriter out_;
+};
+
+}  // namespace korax
