@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "console/stroke_font.hpp"
 #include "console/text_screen.hpp"
 
 namespace korax {
@@ -30,6 +31,12 @@ class GraphicsScreen {
     pixels_[static_cast<std::size_t>(y) * kGraphicsWidth + x] = colour & 0x0F;
     ++version_;
   }
+  // The colour a pixel shows: pixel value 0 is the background colour, as the EGA's palette
+  // entry 0 is, so a change of background recolours everything not drawn on.
+  std::uint8_t Shown(int x, int y) const {
+    const std::uint8_t value = Pixel(x, y);
+    return value == 0 ? background : value;
+  }
   void Fill(std::uint8_t colour) {
     pixels_.fill(colour & 0x0F);
     ++version_;
@@ -39,6 +46,9 @@ class GraphicsScreen {
   // pixels; a blank cell lets the pixels show through.
   TextScreen& overlay() { return overlay_; }
   const TextScreen& overlay() const { return overlay_; }
+
+  // The stroked font, read when graphics mode is entered.
+  StrokeFont font;
 
   std::uint8_t background = 0;
   std::uint8_t colour = 15;
