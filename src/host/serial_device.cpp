@@ -139,6 +139,7 @@ void TermiosSerialPort::Open(Line& line, std::int64_t now) {
   }
   line.problem[0] = '\0';
   line.byte_ns = ByteTimeNs(line.settings);
+  line.holding_until_ns = now;
   line.line_free_ns = now;
   line.pending_count = 0;
 }
@@ -168,7 +169,7 @@ int TermiosSerialPort::DeviceQueue(const Line& line) const {
 }
 
 void TermiosSerialPort::Flush(Line& line, std::int64_t now) {
-  while (line.fd >= 0 && line.pending_count > 0 && line.pending_at[line.pending_head] <= now) {
+  while (line.fd >= 0 && line.pending_count > 0) {
     const ssize_t n = write(line.fd, &line.pending[line.pending_head], 1);
     if (n == 1) {
       line.pending_head = (line.pending_head + 1) % kPendingSendBytes;
@@ -177,7 +178,7 @@ void TermiosSerialPort::Flush(Line& line, std::int64_t now) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // device full: later
-    Lose(line, SerialErrorText(n < 0 ? errno : EIO), now);
+    Lose(line, n < 0 && !IsLostError(errno) ? SerialErrorText(errno) : "line lost", now);
     return;
   }
 }
@@ -217,17 +218,20 @@ void TermiosSerialPort::Service() {
   for (Line& line : lines_) ServiceLine(line, now);
 }
 
-bool TermiosSerialPort::HoldingFree(const Line& line) const {
-  return line.pending_count == 0 && DeviceQueue(line) < kDeviceQueueBusyBytes;
+bool TermiosSerialPort::HoldingFree(const Line& line, std::int64_t now) const {
+  return now >= line.holding_until_ns && line.pending_count == 0 &&
+         DeviceQueue(line) < kDeviceQueueBusyBytes;
 }
 
+// The byte goes to the device at once: the model lets at most one byte wait behind the one on
+// the line, so the device is never more than that ahead of the line, and nothing is left
+// unwritten when the program stops sending.
 void TermiosSerialPort::Accept(Line& line, std::uint8_t byte, std::int64_t now) {
   if (line.pending_count >= kPendingSendBytes) return;  // a device that takes nothing
   const std::int64_t start = std::max(now, line.line_free_ns);
+  line.holding_until_ns = start;
   line.line_free_ns = start + line.byte_ns;
-  const std::size_t slot = (line.pending_head + line.pending_count) % kPendingSendBytes;
-  line.pending[slot] = byte;
-  line.pending_at[slot] = start;
+  line.pending[(line.pending_head + line.pending_count) % kPendingSendBytes] = byte;
   ++line.pending_count;
   Flush(line, now);
 }
@@ -249,11 +253,10 @@ void TermiosSerialPort::PortSend(int port, std::uint8_t byte) {
   ServiceLine(*line, now);
   const std::int64_t give_up = now + kStuckSendLimitNs;
   // Wait, sleeping, until the holding register is free; a dead line takes the byte at once.
-  while (line->fd >= 0 && !HoldingFree(*line) && now < give_up) {
+  while (line->fd >= 0 && !HoldingFree(*line, now) && now < give_up) {
     ThrowIfSignalled();
-    const std::int64_t front = line->pending_count > 0 ? line->pending_at[line->pending_head] : now;
-    if (front > now) {
-      SleepUntil(front);
+    if (line->holding_until_ns > now) {
+      SleepUntil(line->holding_until_ns);
     } else {
       // The device itself is full: wait until it can take a byte, a byte time at most.
       pollfd p{line->fd, POLLOUT, 0};
@@ -286,7 +289,9 @@ std::uint16_t TermiosSerialPort::PortStatus(int port) {
   if (line->rx_count > 0) status |= kDataReady;
   if (line->fd < 0) return status | kTransmitterFree;  // dead line: nothing holds a byte
   const int queued = DeviceQueue(*line);
-  if (line->pending_count == 0 && queued < kDeviceQueueBusyBytes) status |= kHoldingEmpty;
+  if (now >= line->holding_until_ns && line->pending_count == 0 && queued < kDeviceQueueBusyBytes) {
+    status |= kHoldingEmpty;
+  }
   if (line->pending_count == 0 && queued == 0 && now >= line->line_free_ns) status |= kShiftEmpty;
   return status;
 }
@@ -311,14 +316,8 @@ PortWakeup TermiosSerialPort::Wakeup(int port, std::int64_t now_ns) const {
   }
   w.fd = line.fd;
   if (line.rx_count < kReceiveQueueBytes) w.events |= POLLIN;
-  if (line.pending_count > 0) {
-    const std::int64_t front = line.pending_at[line.pending_head];
-    if (front > now_ns) {
-      consider(front);
-    } else {
-      w.events |= POLLOUT;  // the device refused it: wake when it takes bytes again
-    }
-  }
+  if (line.pending_count > 0) w.events |= POLLOUT;  // wake when the device takes bytes again
+  if (line.holding_until_ns > now_ns) consider(line.holding_until_ns);
   if (line.line_free_ns > now_ns) consider(line.line_free_ns);
   if (DeviceQueue(line) > 0) consider(now_ns + line.byte_ns);  // the device is still draining
   return w;

@@ -62,12 +62,13 @@ class TermiosSerialPort : public SerialPort {
     bool saved_valid = false;
     termios saved{};  // the device's settings before we took it, put back on close
     LineSettings settings = k1200Bps;
-    std::int64_t byte_ns = 0;       // 10 bit times at the current rate
-    std::int64_t line_free_ns = 0;  // when the last accepted byte has left the line
-    // Bytes accepted by the modelled transmitter but not yet written to the device, each with
-    // the time it enters the shift register.
+    std::int64_t byte_ns = 0;  // 10 bit times at the current rate
+    // The modelled transmitter: the last accepted byte waits in the holding register until
+    // holding_until_ns, then shifts out until line_free_ns.
+    std::int64_t holding_until_ns = 0;
+    std::int64_t line_free_ns = 0;
+    // Bytes the device would not take yet (its own buffer full), oldest first.
     std::array<std::uint8_t, kPendingSendBytes> pending{};
-    std::array<std::int64_t, kPendingSendBytes> pending_at{};
     std::size_t pending_head = 0;
     std::size_t pending_count = 0;
     std::array<std::uint8_t, kReceiveQueueBytes> rx{};
@@ -83,8 +84,8 @@ class TermiosSerialPort : public SerialPort {
   void Lose(Line& line, const char* reason, std::int64_t now);
   void ServiceLine(Line& line, std::int64_t now);
   void Flush(Line& line, std::int64_t now);
+  bool HoldingFree(const Line& line, std::int64_t now) const;
   void Drain(Line& line, std::int64_t now);
-  bool HoldingFree(const Line& line) const;
   int DeviceQueue(const Line& line) const;
   void Accept(Line& line, std::uint8_t byte, std::int64_t now);
 

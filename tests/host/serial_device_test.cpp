@@ -1,0 +1,317 @@
+// The termios serial port over real pseudo-terminals: bytes both ways, line-rate pacing,
+// settings, exclusive use, and devices that are missing, vanish and come back.
+#include "host/serial_device.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "host/monotonic_clock.hpp"
+
+namespace korax {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// A pseudo-terminal pair: the test holds the master, the port opens the slave by its name.
+struct Pty {
+  Pty() {
+    int slave = -1;
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    name = ttyname(slave);
+    close(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  }
+  ~Pty() { CloseMaster(); }
+  void CloseMaster() {
+    if (master >= 0) close(master);
+    master = -1;
+  }
+  // Reads what the PC sent until `count` bytes came or a second passed.
+  std::string Read(std::size_t count) const {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + 1s;
+    while (got.size() < count && std::chrono::steady_clock::now() < end) {
+      pollfd p{master, POLLIN, 0};
+      poll(&p, 1, 20);
+      char buf[256];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  void Write(const std::string& bytes) const {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  int master = -1;
+  std::string name;
+};
+
+struct TempDir {
+  TempDir() {
+    char templ[] = "/tmp/korax-serial-XXXXXX";
+    path = mkdtemp(templ);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  fs::path path;
+};
+
+// Sends as the drive exchange does: each byte once the transmitter is free.
+void SendLine(TermiosSerialPort& port, const std::string& text) {
+  for (char c : text) {
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while ((port.PortStatus(0) & kTransmitterFree) == 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), end) << "transmitter never freed";
+      std::this_thread::sleep_for(1ms);
+    }
+    port.PortSend(0, static_cast<std::uint8_t>(c));
+  }
+}
+
+// Receives until `count` bytes or two seconds; each result must be a clean byte.
+std::string ReceiveBytes(TermiosSerialPort& port, std::size_t count) {
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  while (got.size() < count && std::chrono::steady_clock::now() < end) {
+    if ((port.PortStatus(0) & kDataReady) == 0) {
+      std::this_thread::sleep_for(1ms);
+      continue;
+    }
+    const std::uint16_t word = port.PortReceive(0);
+    EXPECT_EQ(word >> 8, 0) << "a clean byte has a zero high byte";
+    got.push_back(static_cast<char>(word & 0xFF));
+  }
+  return got;
+}
+
+TEST(SerialDevice, BytesGoBothWaysInOrder) {
+  Pty pty;
+  TermiosSerialPort port({pty.name, ""});
+  port.PortInit(0, k9600Bps);
+  EXPECT_EQ(port.Problem(0), nullptr);
+
+  SendLine(port, "#00\r#01=250\r");
+  EXPECT_EQ(pty.Read(12), "#00\r#01=250\r");
+
+  pty.Write("250\r\n-7\r");
+  EXPECT_EQ(ReceiveBytes(port, 8), "250\r\n-7\r");
+  EXPECT_EQ(port.PortStatus(0) & kDataReady, 0);
+}
+
+TEST(SerialDevice, PortInitSetsRawEightNoneOneAtEachRate) {
+  struct Case {
+    LineSettings settings;
+    speed_t speed;
+  };
+  Pty pty;
+  TermiosSerialPort port({pty.name, ""});
+  for (const Case& c : {Case{k9600Bps, B9600}, Case{k4800Bps, B4800}, Case{k1200Bps, B1200}}) {
+    port.PortInit(0, c.settings);
+    termios tio{};
+    ASSERT_EQ(tcgetattr(pty.master, &tio), 0);  // a pty pair shares the slave's settings
+    EXPECT_EQ(cfgetospeed(&tio), c.speed) << int{c.settings};
+    EXPECT_EQ(cfgetispeed(&tio), c.speed) << int{c.settings};
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0U);
+    EXPECT_NE(tio.c_cflag & CLOCAL, 0U);
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0U);
+    EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL), 0U);
+    EXPECT_EQ(tio.c_oflag & OPOST, 0U);
+  }
+  // Bytes that a cooked line would change (CR, ^C, ^S, DEL) go through untouched both ways.
+  const std::string raw = "\r\n\x03\x11\x13\x7f\x1a";
+  SendLine(port, raw);
+  EXPECT_EQ(pty.Read(raw.size()), raw);
+  pty.Write(raw);
+  EXPECT_EQ(ReceiveBytes(port, raw.size()), raw);
+}
+
+TEST(SerialDevice, TransmitterIsPacedAtTheLineRate) {
+  Pty pty;
+  TermiosSerialPort port({pty.name, ""});
+  port.PortInit(0, k1200Bps);  // 8.3 ms a byte
+  ASSERT_EQ(port.PortStatus(0) & kTransmitterFree, kTransmitterFree);
+
+  // The first byte goes straight into the shift register; the second waits in the holding one.
+  port.PortSend(0, 'A');
+  EXPECT_EQ(port.PortStatus(0) & kTransmitterFree, kHoldingEmpty);
+  port.PortSend(0, 'B');
+  EXPECT_EQ(port.PortStatus(0) & kTransmitterFree, 0);
+  std::this_thread::sleep_for(40ms);  // well past both byte times
+  EXPECT_EQ(port.PortStatus(0) & kTransmitterFree, kTransmitterFree);
+  EXPECT_EQ(pty.Read(2), "AB");
+
+  // Twelve sends in a row cannot finish faster than the line carries ten of them.
+  const std::int64_t start = MonotonicNowNs();
+  for (char c : std::string("0123456789AB")) port.PortSend(0, static_cast<std::uint8_t>(c));
+  const std::int64_t elapsed_ms = (MonotonicNowNs() - start) / 1'000'000;
+  EXPECT_GE(elapsed_ms, 80);
+  EXPECT_LT(elapsed_ms, 1000);
+  EXPECT_EQ(pty.Read(12), "0123456789AB");
+
+  // The waiter is told when the transmitter changes next, and nothing once the line is idle.
+  port.PortSend(0, 'C');
+  const PortWakeup busy = port.Wakeup(0, MonotonicNowNs());
+  ASSERT_TRUE(busy.at_ns.has_value());
+  EXPECT_GT(*busy.at_ns, MonotonicNowNs());
+  std::this_thread::sleep_for(40ms);
+  port.Service();
+  const PortWakeup idle = port.Wakeup(0, MonotonicNowNs());
+  EXPECT_FALSE(idle.at_ns.has_value());
+  EXPECT_EQ(idle.fd >= 0, true);
+  EXPECT_NE(idle.events & POLLIN, 0);
+}
+
+TEST(SerialDevice, ReceiveQueueIsBoundedAndLosesNothing) {
+  Pty pty;
+  TermiosSerialPort port({pty.name, ""});
+  port.PortInit(0, k9600Bps);
+  // More than the queue holds, fed as the kernel takes it, so the queue fills and wraps.
+  std::string sent;
+  for (int i = 0; i < 10000; ++i) sent.push_back(static_cast<char>('a' + i % 26));
+  std::string got;
+  std::size_t written = 0;
+  bool saw_full_queue = false;
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (got.size() < sent.size() && std::chrono::steady_clock::now() < end) {
+    if (written < sent.size()) {
+      const ssize_t n = write(pty.master, sent.data() + written, sent.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+    }
+    port.Service();
+    if ((port.Wakeup(0, MonotonicNowNs()).events & POLLIN) == 0) saw_full_queue = true;
+    // Take a little at a time so the queue stays full while the writer is ahead.
+    for (int i = 0; i < 700 && (port.PortStatus(0) & kDataReady) != 0; ++i) {
+      got.push_back(static_cast<char>(port.PortReceive(0)));
+    }
+  }
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent) << "bytes lost or out of order";
+  EXPECT_TRUE(saw_full_queue) << "a full queue stops asking for input";
+}
+
+TEST(SerialDevice, SecondUserOfADeviceGetsAClearProblem) {
+  Pty pty;
+  TermiosSerialPort first({pty.name, ""});
+  first.PortInit(0, k9600Bps);
+  ASSERT_EQ(first.Problem(0), nullptr);
+
+  TermiosSerialPort second({pty.name, ""});
+  second.PortInit(0, k9600Bps);
+  ASSERT_NE(second.Problem(0), nullptr);
+  EXPECT_EQ(std::string(second.Problem(0)), pty.name + ": in use by another program");
+  EXPECT_EQ(second.PortStatus(0), kTransmitterFree);
+
+  // The first keeps the line to itself.
+  pty.Write("ok\r");
+  EXPECT_EQ(ReceiveBytes(first, 3), "ok\r");
+  second.PortSend(0, 'X');
+  SendLine(first, "Y");
+  EXPECT_EQ(pty.Read(1), "Y");
+}
+
+TEST(SerialDevice, UnusableDevicesAreReportedAndActAsADeadLine) {
+  TempDir dir;
+  const std::string plain_file = (dir.path / "not-a-tty").string();
+  std::FILE* f = std::fopen(plain_file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  struct Case {
+    std::string device;
+    std::string problem;
+  };
+  for (const Case& c : {Case{"/dev/korax-no-such-port", "/dev/korax-no-such-port: no such device"},
+                        Case{plain_file, plain_file + ": not a serial device"}}) {
+    TermiosSerialPort port({c.device, ""});
+    port.PortInit(0, k1200Bps);
+    ASSERT_NE(port.Problem(0), nullptr) << c.device;
+    EXPECT_EQ(std::string(port.Problem(0)), c.problem);
+    // A dead line: nothing comes in, the transmitter is always free, sends never wait.
+    EXPECT_EQ(port.PortStatus(0), kTransmitterFree);
+    const std::int64_t start = MonotonicNowNs();
+    for (int i = 0; i < 100; ++i) port.PortSend(0, 'x');
+    EXPECT_LT(MonotonicNowNs() - start, 100'000'000);
+    EXPECT_EQ(port.PortStatus(0), kTransmitterFree);
+    // The waiter polls no descriptor for it, only the retry time.
+    const PortWakeup w = port.Wakeup(0, MonotonicNowNs());
+    EXPECT_EQ(w.fd, -1);
+    ASSERT_TRUE(w.at_ns.has_value());
+  }
+  // The file was not written to.
+  EXPECT_EQ(fs::file_size(plain_file), 0U);
+}
+
+// The device is reached through a link, so the test can make it vanish and come back as a new
+// pseudo-terminal, as a USB adapter that is pulled and plugged in again.
+TEST(SerialDevice, LostDeviceIsReportedAndUsedAgainWhenItComesBack) {
+  TempDir dir;
+  const fs::path link = dir.path / "ttyUSB0";
+  auto first = std::make_unique<Pty>();
+  fs::create_symlink(first->name, link);
+
+  TermiosSerialPort port({link.string(), ""});
+  port.PortInit(0, k4800Bps);
+  ASSERT_EQ(port.Problem(0), nullptr);
+  SendLine(port, "A\r");
+  EXPECT_EQ(first->Read(2), "A\r");
+
+  first->CloseMaster();  // the adapter is pulled
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  while (port.Problem(0) == nullptr && std::chrono::steady_clock::now() < end) {
+    port.PortStatus(0);
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_NE(port.Problem(0), nullptr);
+  EXPECT_EQ(std::string(port.Problem(0)), link.string() + ": line lost");
+  EXPECT_EQ(port.PortStatus(0), kTransmitterFree);
+  port.PortSend(0, 'x');  // dropped, no error
+  EXPECT_EQ(port.Wakeup(0, MonotonicNowNs()).fd, -1) << "a hung-up descriptor is not polled";
+
+  // Plugged in again: the port opens it by itself, with the bit rate it had.
+  Pty second;
+  fs::remove(link);
+  fs::create_symlink(second.name, link);
+  const auto back_by = std::chrono::steady_clock::now() + 3s;
+  while (port.Problem(0) != nullptr && std::chrono::steady_clock::now() < back_by) {
+    port.PortStatus(0);
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(port.Problem(0), nullptr);
+  termios tio{};
+  ASSERT_EQ(tcgetattr(second.master, &tio), 0);
+  EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B4800));
+  SendLine(port, "B\r");
+  EXPECT_EQ(second.Read(2), "B\r");
+  second.Write("7\r");
+  EXPECT_EQ(ReceiveBytes(port, 2), "7\r");
+}
+
+TEST(SerialDevice, PortsOpenOnFirstUseAndOnlyTheirOwnDevice) {
+  Pty com1;
+  Pty com2;
+  TermiosSerialPort port({com1.name, com2.name});
+  // Nothing is opened until a port is used, so a second KORAX on COM2 is not locked out.
+  TermiosSerialPort other({com2.name, ""});
+  other.PortInit(0, k9600Bps);
+  EXPECT_EQ(other.Problem(0), nullptr);
+
+  port.PortInit(0, k9600Bps);
+  EXPECT_EQ(port.Problem(0), nullptr);
+  EXPECT_EQ(port.Wakeup(1, MonotonicNowNs()).fd, -1);
+  EXPECT_FALSE(port.Wakeup(1, MonotonicNowNs()).at_ns.has_value());
+  EXPECT_STREQ(port.Problem(5), "no such port");
+  EXPECT_EQ(port.PortStatus(-1), kTransmitterFree);
+}
+
+}  // namespace
+}  // namespace korax
