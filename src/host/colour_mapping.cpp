@@ -1,0 +1,88 @@
+// PC colours to terminal colours and the SGR sequences between them.
+#include "host/colour_mapping.hpp"
+
+#include "host/cga_palette.hpp"
+
+namespace korax {
+
+ColourDepth DepthForColours(int colours) {
+  if (colours >= 256) return ColourDepth::k256;
+  if (colours >= 16) return ColourDepth::k16;
+  if (colours >= 8) return ColourDepth::k8;
+  return ColourDepth::kNone;
+}
+
+TerminalColours MapColours(ColourDepth depth, std::uint8_t fg, std::uint8_t bg) {
+  fg &= 0x0F;
+  bg &= 0x0F;
+  switch (depth) {
+    case ColourDepth::k256:
+      return {kCgaToXterm256[fg], kCgaToXterm256[bg], false};
+    case ColourDepth::k16:
+      return {kCgaToAnsi[fg], kCgaToAnsi[bg], false};
+    case ColourDepth::k8:
+      return {kCgaToAnsi[fg] & 7, kCgaToAnsi[bg] & 7, fg >= 8};
+    case ColourDepth::kNone:
+      break;
+  }
+  return {-1, -1, fg >= 8};
+}
+
+namespace {
+
+void AppendNumber(int value, std::string& out) {
+  if (value >= 100) out.push_back(static_cast<char>('0' + value / 100));
+  if (value >= 10) out.push_back(static_cast<char>('0' + value / 10 % 10));
+  out.push_back(static_cast<char>('0' + value % 10));
+}
+
+// One colour as SGR parameters; `base` is 30 for foregrounds and 40 for backgrounds.
+void AppendColour(ColourDepth depth, int colour, int base, std::string& out) {
+  if (colour < 0) {
+    AppendNumber(base + 9, out);
+  } else if (depth == ColourDepth::k256) {
+    AppendNumber(base + 8, out);
+    out.append(";5;");
+    AppendNumber(colour, out);
+  } else if (colour >= 8) {
+    AppendNumber(base + 60 + colour - 8, out);  // aixterm bright colours 90-97, 100-107
+  } else {
+    AppendNumber(base + colour, out);
+  }
+}
+
+}  // namespace
+
+void AppendSgr(ColourDepth depth, const std::optional<TerminalColours>& from,
+               const TerminalColours& to, std::string& out) {
+  // Bold can only be switched off portably by a reset, which then names everything.
+  const bool reset = !from.has_value() || (from->bold && !to.bold);
+  if (!reset && *from == to) return;
+  out.append("\x1b[");
+  bool first = true;
+  const auto separate = [&] {
+    if (!first) out.push_back(';');
+    first = false;
+  };
+  if (reset) {
+    out.push_back('0');
+    first = false;
+  }
+  if (to.bold && (reset || !from->bold)) {
+    separate();
+    out.push_back('1');
+  }
+  if (depth != ColourDepth::kNone) {
+    if (reset ? to.fg >= 0 : to.fg != from->fg) {
+      separate();
+      AppendColour(depth, to.fg, 30, out);
+    }
+    if (reset ? to.bg >= 0 : to.bg != from->bg) {
+      separate();
+      AppendColour(depth, to.bg, 40, out);
+    }
+  }
+  out.push_back('m');
+}
+
+}  // namespace korax

@@ -1,0 +1,37 @@
+// How the PC's 16 colours are drawn on terminals of different colour depths, as the SGR
+// escape sequences that switch between them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace korax {
+
+enum class ColourDepth {
+  kNone,  // no colour: bright foregrounds as bold only
+  k8,     // 8 colours: bright foregrounds from bold
+  k16,    // the ANSI colours, bright ones included
+  k256,   // the xterm palette's fixed entries nearest to the true CGA colours
+};
+
+// From terminfo's colour count.
+ColourDepth DepthForColours(int colours);
+
+// What the terminal is asked to show for a cell: its colour numbers and boldness.
+struct TerminalColours {
+  int fg = -1;  // -1: the terminal's default
+  int bg = -1;
+  bool bold = false;
+  friend bool operator==(const TerminalColours&, const TerminalColours&) = default;
+};
+
+// The terminal colours for a PC foreground and background colour (0-15 each).
+TerminalColours MapColours(ColourDepth depth, std::uint8_t fg, std::uint8_t bg);
+
+// Appends the SGR sequence that takes the terminal from `from` (unknown when empty) to `to`,
+// naming only what changes; nothing when nothing changes.
+void AppendSgr(ColourDepth depth, const std::optional<TerminalColours>& from,
+               const TerminalColours& to, std::string& out);
+
+}  // namespace korax

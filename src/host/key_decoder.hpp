@@ -1,0 +1,72 @@
+// Turns the bytes a terminal sends for keys into PC key bytes (extended keys as 0 and the scan
+// code) and Ctrl-Break notices. Pure: bytes and the time they arrived go in, keys come out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace korax {
+
+class KeyDecoder {
+ public:
+  // A lone ESC becomes the Esc key once nothing follows it for this long; bytes of one key
+  // sequence arrive well within it.
+  static constexpr std::int64_t kEscapeTimeoutNs = 25'000'000;
+  // Key bytes waiting to be taken; a flood beyond this is dropped, never buffered.
+  static constexpr std::size_t kQueueCapacity = 4096;
+
+  // Decodes bytes that arrived at now_ns.
+  void Feed(std::span<const std::uint8_t> bytes, std::int64_t now_ns);
+  // Settles a pending lone ESC (or an unfinished sequence) whose time is up.
+  void Tick(std::int64_t now_ns);
+  // When Tick must be called to settle what is pending; nothing when nothing is pending.
+  std::optional<std::int64_t> deadline_ns() const;
+
+  bool KeyWaiting() const { return count_ > 0; }
+  // The next key byte; 0 when none is queued.
+  std::uint8_t TakeKey();
+  // True once for each Ctrl-C received, whatever keys are queued ahead of it.
+  bool TakeBreak();
+
+ private:
+  enum class State {
+    kGround,
+    kEscape,     // after ESC
+    kCsi,        // after ESC [
+    kLinuxFkey,  // after ESC [ [ (the Linux console's F1-F5)
+    kSs3,        // after ESC O
+    kString,     // inside ESC ] or ESC _ ... until ST or BEL
+    kStringEsc,  // ESC seen inside a string: the ST's backslash should follow
+    kUtf8,
+  };
+
+  void Byte(std::uint8_t byte);
+  void GroundByte(std::uint8_t byte);
+  void EscapeByte(std::uint8_t byte);
+  void CsiByte(std::uint8_t byte);
+  void Ss3Byte(std::uint8_t byte);
+  void FinishCsi(std::uint8_t final_byte);
+  void Utf8Byte(std::uint8_t byte);
+  void StartParams();
+  void Push(std::uint8_t byte);
+  void PushExtended(std::uint8_t scan);
+
+  State state_ = State::kGround;
+  std::int64_t sequence_start_ns_ = 0;
+  // Numeric parameters of the sequence being read; the first two are all a key needs.
+  std::array<int, 2> params_{};
+  int param_index_ = 0;
+  bool private_marker_ = false;  // '?', '<', '=' or '>' first: a report, never a key
+  bool intermediate_ = false;
+  char32_t utf8_value_ = 0;
+  int utf8_remaining_ = 0;
+
+  std::array<std::uint8_t, kQueueCapacity> queue_{};
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+  std::uint32_t breaks_ = 0;
+};
+
+}  // namespace korax
