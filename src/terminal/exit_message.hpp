@@ -1,0 +1,11 @@
+// The message main prints on the real terminal once the screen is restored.
+#pragma once
+
+#include "korax.hpp"
+
+namespace korax {
+
+// Copies `text` into exit_message, cut to fit and always terminated.
+void KeepExitMessage(Korax& k, const char* text);
+
+}  // namespace korax

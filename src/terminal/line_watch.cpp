@@ -1,0 +1,42 @@
+// Following the serial device's problems on row 6.
+#include "terminal/line_watch.hpp"
+
+#include <cstring>
+
+#include "terminal/terminal_screen.hpp"
+
+namespace korax {
+
+namespace {
+
+constexpr const char* kLineBack = "Serial line is back.";
+
+// Copies the text, cut to the buffer, so it can be compared on later passes.
+void Keep(std::array<char, 81>& out, const char* text) {
+  std::size_t i = 0;
+  for (; text != nullptr && i + 1 < out.size() && text[i] != '\0'; ++i) out[i] = text[i];
+  out[i] = '\0';
+}
+
+bool Same(const std::array<char, 81>& kept, const char* text) {
+  std::array<char, 81> now{};
+  Keep(now, text);
+  return std::strcmp(kept.data(), now.data()) == 0;
+}
+
+}  // namespace
+
+LineWatch::LineWatch(Korax& k) { Keep(problem_, k.os.port.Problem(k.port_index)); }
+
+void LineWatch::Check(Korax& k) {
+  const char* problem = k.os.port.Problem(k.port_index);
+  if (Same(problem_, problem)) return;
+  Keep(problem_, problem);
+  const Place cursor{k.screen.CursorColumn(), k.screen.CursorRow()};
+  const std::uint8_t attribute = k.screen.Attribute();
+  ShowRowSixMessage(k, problem_[0] != '\0' ? problem_.data() : kLineBack);
+  k.screen.SetAttribute(attribute);
+  k.screen.MoveCursor(cursor.column, cursor.row);
+}
+
+}  // namespace korax

@@ -1,0 +1,22 @@
+// Row 6 follows the serial device: a device that goes away is shown as a lost line, and its
+// return is shown too, while the program keeps running.
+#pragma once
+
+#include <array>
+
+#include "korax.hpp"
+
+namespace korax {
+
+class LineWatch {
+ public:
+  // Takes the device's state as start-up left it, already shown on row 6.
+  explicit LineWatch(Korax& k);
+  // Shows a change of the device's state on row 6; the cursor and colours stay as they were.
+  void Check(Korax& k);
+
+ private:
+  std::array<char, 81> problem_{};  // the text last shown, empty while the line works
+};
+
+}  // namespace korax

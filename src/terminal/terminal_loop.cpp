@@ -1,0 +1,183 @@
+// The terminal loop's passes and its key table.
+#include "terminal/terminal_loop.hpp"
+
+#include <array>
+
+#include "console/console.hpp"
+#include "console/keys.hpp"
+#include "datatable/data_table_editor.hpp"
+#include "link/drive_exchange.hpp"
+#include "link/port.hpp"
+#include "params/parameter_tool.hpp"
+#include "status/drive_status.hpp"
+#include "terminal/clear_screen.hpp"
+#include "terminal/exit_program.hpp"
+#include "terminal/graph_mode.hpp"
+#include "terminal/help_box.hpp"
+#include "terminal/history_recall.hpp"
+#include "terminal/line_watch.hpp"
+#include "terminal/sent_line.hpp"
+#include "terminal/terminal_screen.hpp"
+#include "transfer/file_transfer.hpp"
+
+namespace korax {
+
+namespace {
+
+// A key's action returns the index of the last byte of the line it leaves in CommandBuffer.
+using KeyAction = int (*)(Korax&);
+
+// After a tool the pass goes on as for a typed lone CR.
+int LoneCr(Korax& k) {
+  k.CommandBuffer[0] = kCr;
+  return 0;
+}
+
+template <void (*Tool)(Korax&)>
+int RunTool(Korax& k) {
+  Tool(k);
+  return LoneCr(k);
+}
+
+int Exit(Korax& k) { ExitProgram(k); }
+
+int GraphSwitch(Korax& k) {
+  ToggleGraphMode(k);
+  k.PlotX = -1;
+  return LoneCr(k);
+}
+
+template <std::uint8_t Byte>
+int CursorByte(Korax& k) {
+  k.CommandBuffer[0] = Byte;
+  return 0;
+}
+
+struct KeyBinding {
+  std::uint8_t scan;
+  KeyAction action;
+  // Keys that work on the text screen do nothing while graph mode is on: the graph holds the
+  // terminal screen in ScreenSave, which they would overwrite, and their screens are hidden.
+  bool needs_text_screen;
+};
+
+constexpr std::array<KeyBinding, 13> kKeyTable{{
+    {keys::kF1, Exit, false},
+    {keys::kF2, RunTool<ClearScreen>, true},
+    {keys::kF3, GraphSwitch, false},
+    {keys::kF4, RunTool<ShowHelp>, true},
+    {keys::kF5, HistoryRecall, true},
+    {keys::kF6, RunTool<CopyFileToDrive>, true},
+    {keys::kF7, RunTool<RunParameterTool>, true},
+    {keys::kF8, RunTool<ShowDriveStatus>, true},
+    {keys::kF9, RunTool<RunDataTableEditor>, true},
+    {keys::kUp, CursorByte<30>, false},
+    {keys::kLeft, CursorByte<29>, false},
+    {keys::kRight, CursorByte<28>, false},
+    {keys::kDown, CursorByte<31>, false},
+}};
+
+// Any other scan code stays in CommandBuffer[0] as the line's first byte.
+int Dispatch(Korax& k, std::uint8_t scan) {
+  k.CommandBuffer[0] = scan;
+  for (const KeyBinding& binding : kKeyTable) {
+    if (binding.scan != scan) continue;
+    if (binding.needs_text_screen && k.GraphMode) return 0;
+    return binding.action(k);
+  }
+  return 0;
+}
+
+void Store(Korax& k, int index, std::uint8_t byte) {
+  if (index >= 0 && index < static_cast<int>(kLineBytes)) {
+    k.CommandBuffer[static_cast<std::size_t>(index)] = byte;
+  }
+}
+
+// Typing after the first character; returns the index of the CR that ends the line. A
+// character that would not leave room for the CR is refused with the bell, and an extended
+// key's two bytes go in together or not at all.
+int TypeLine(Korax& k, int n) {
+  for (;;) {
+    const std::uint8_t key = ReadKey(k);
+    if (key == kCr) {
+      Store(k, ++n, key);
+      return n;
+    }
+    const int needed = key == kBackspace ? 0 : (key == 0 ? 2 : 1);
+    if (n + needed >= kMaxLineCharacters) {
+      if (key == 0 && KeyWaiting(k)) ReadKey(k);
+      k.screen.WriteChar(7);
+      continue;
+    }
+    Store(k, ++n, key);
+    k.screen.WriteChar(key);
+    if (key != kBackspace) continue;
+    if (k.screen.CursorColumn() > kCommandLine.column - 1) {
+      k.screen.ClearToEol();
+      n -= 2;
+    } else {
+      // The line was empty already and the cursor stepped onto the label's last column.
+      k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
+      n -= 1;
+    }
+  }
+}
+
+void TakeAnswer(Korax& k) {
+  const TimedAnswer answer = ReceiveAnswerTimed(k);
+  if (answer.timed_out) {
+    k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
+    k.screen.SetAttribute(kTerminalAttribute);
+    k.screen.WriteText("Time out!");
+    k.screen.SetForeground(kBlue);
+  }
+  if (k.GraphMode) {
+    // A timed-out answer is plotted from the bytes that did come.
+    const int count = answer.timed_out ? answer.received : answer.length;
+    PlotAnswer(
+        k, std::span<const std::uint8_t>(k.AnswerBuffer).first(static_cast<std::size_t>(count)));
+    return;
+  }
+  ShowAnswer(
+      k,
+      std::span<const std::uint8_t>(k.AnswerBuffer).first(static_cast<std::size_t>(answer.length)));
+  k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
+}
+
+void Pass(Korax& k, LineWatch& watch) {
+  if (!k.GraphMode) watch.Check(k);
+  if (PortStatus(k) & kDataReady) TakeAnswer(k);
+  if (!KeyWaiting(k)) return;
+  std::uint8_t first = ReadKey(k);
+  while (first == kCr) first = ReadKey(k);
+  k.CommandBuffer[0] = first;
+  k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
+  k.screen.ClearToEol();
+  int n = 0;
+  if (first == 0) n = Dispatch(k, ReadKey(k));
+  if (k.GraphMode) return;
+  const std::uint8_t byte = k.CommandBuffer[static_cast<std::size_t>(n)];
+  k.screen.WriteChar(byte);
+  if (!IsControlByte(byte)) n = TypeLine(k, n);
+  SendLine(k, n);
+}
+
+}  // namespace
+
+void ShowAnswer(Korax& k, std::span<const std::uint8_t> answer) {
+  k.screen.MoveCursor(kAnswerLine.column, kAnswerLine.row);
+  for (const std::uint8_t byte : answer) {
+    if (byte == kLf) continue;
+    if (byte == kBackspace && k.screen.CursorColumn() <= kAnswerLine.column) continue;
+    k.screen.WriteChar(byte);
+  }
+  k.screen.ClearToEol();
+}
+
+void TerminalLoop(Korax& k) {
+  LineWatch watch(k);
+  for (;;) Pass(k, watch);
+}
+
+}  // namespace korax

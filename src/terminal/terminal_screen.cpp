@@ -1,0 +1,79 @@
+// Drawing the terminal screen's fixed parts.
+#include "terminal/terminal_screen.hpp"
+
+#include <array>
+#include <cstring>
+
+namespace korax {
+
+namespace {
+
+struct LegendEntry {
+  Place key_place;
+  const char* key;
+  Place word_place;
+  const char* word;
+};
+
+constexpr std::array<LegendEntry, 9> kLegend{{
+    {{2, 24}, "F1", {5, 24}, "Exit"},
+    {{11, 24}, "F2", {14, 24}, "Clear"},
+    {{21, 24}, "F3", {24, 24}, "Graphic"},
+    {{33, 24}, "F4", {36, 24}, "Help"},
+    {{42, 24}, "F5", {45, 24}, "History"},
+    {{54, 24}, "F6", {57, 24}, "Copy File"},
+    {{68, 24}, "F7", {71, 24}, "Parameter"},
+    {{2, 25}, "F8", {5, 25}, "Status"},
+    {{13, 25}, "F9", {16, 25}, "Data Table"},
+}};
+
+void WriteAt(Korax& k, Place place, const char* text) {
+  k.screen.MoveCursor(place.column, place.row);
+  k.screen.WriteText(text);
+}
+
+}  // namespace
+
+void WriteToRowEnd(Korax& k, const char* text, std::size_t capacity) {
+  const int room = kScreenColumns - k.screen.CursorColumn() + 1;
+  for (std::size_t i = 0; i < capacity && text[i] != '\0' && static_cast<int>(i) < room; ++i) {
+    k.screen.WriteChar(static_cast<std::uint8_t>(text[i]));
+  }
+}
+
+void ShowAxisPrefix(Korax& k) {
+  k.screen.MoveCursor(kAxisPrefixPlace.column, kAxisPrefixPlace.row);
+  WriteToRowEnd(k, k.AxisPrefix.data(), k.AxisPrefix.size());
+  // A prefix that filled the row has wrapped the cursor; there is nothing left to clear.
+  if (k.screen.CursorRow() == kAxisPrefixPlace.row) k.screen.ClearToEol();
+}
+
+void DrawTerminalScreen(Korax& k) {
+  k.screen.SetForeground(kBlack);
+  k.screen.MoveCursor(27, 1);
+  WriteToRowEnd(k, k.WorkingDirectory.data(), k.WorkingDirectory.size());
+  k.screen.MoveCursor(kAxisPrefixPlace.column, kAxisPrefixPlace.row);
+  WriteToRowEnd(k, k.AxisPrefix.data(), k.AxisPrefix.size());
+  for (const LegendEntry& e : kLegend) WriteAt(k, e.word_place, e.word);
+  k.screen.SetForeground(kRed);
+  WriteAt(k, {1, 1}, "Current Working Directory");
+  WriteAt(k, {70, 1}, "Axis");
+  for (const LegendEntry& e : kLegend) WriteAt(k, e.key_place, e.key);
+}
+
+void DrawLineLabels(Korax& k) {
+  k.screen.SetForeground(kRed);
+  WriteAt(k, {30, 8}, "Command : ");
+  WriteAt(k, {30, 10}, "Answer  : ");
+  k.screen.SetForeground(kBlue);
+}
+
+void ShowRowSixMessage(Korax& k, const char* text) {
+  k.screen.MoveCursor(kMessagePlace.column, kMessagePlace.row);
+  k.screen.ClearToEol();
+  k.screen.SetForeground(kRed);
+  WriteToRowEnd(k, text, std::strlen(text));
+  k.screen.SetForeground(kBlue);
+}
+
+}  // namespace korax

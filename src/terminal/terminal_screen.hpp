@@ -1,0 +1,39 @@
+// The terminal screen's fixed layout: row 1's directory and axis prefix, the key legend on rows
+// 24 and 25, and the command and answer labels.
+#pragma once
+
+#include <cstdint>
+
+#include "korax.hpp"
+
+namespace korax {
+
+inline constexpr std::uint8_t kTerminalAttribute = 0x71;  // blue on light grey
+inline constexpr std::uint8_t kBlack = 0;
+inline constexpr std::uint8_t kBlue = 1;
+inline constexpr std::uint8_t kGreen = 2;
+inline constexpr std::uint8_t kRed = 4;
+inline constexpr std::uint8_t kLightGrey = 7;
+inline constexpr std::uint8_t kYellow = 14;
+inline constexpr std::uint8_t kWhite = 15;
+
+inline constexpr Place kCommandLine{40, 8};
+inline constexpr Place kAnswerLine{40, 10};
+inline constexpr Place kMessagePlace{20, 6};
+inline constexpr Place kAxisPrefixPlace{75, 1};
+
+// Row 1 and the legend, without clearing; leaves the foreground red.
+void DrawTerminalScreen(Korax& k);
+// "Command : " and "Answer  : " in red, then the foreground blue; the cursor stays after the
+// second label.
+void DrawLineLabels(Korax& k);
+// The axis prefix at the top right in the current colour, cut at the screen's edge so it never
+// runs onto row 2, and the rest of the row cleared.
+void ShowAxisPrefix(Korax& k);
+// Writes text at the cursor, at most `capacity` bytes and never past the row's end.
+void WriteToRowEnd(Korax& k, const char* text, std::size_t capacity);
+// A message on row 6 from column 20 in red, cut at the screen's edge; the foreground is blue
+// after it and the cursor is left behind the text.
+void ShowRowSixMessage(Korax& k, const char* text);
+
+}  // namespace korax
