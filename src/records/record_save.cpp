@@ -71,9 +71,10 @@ bool CopyForAppend(const std::string& path, DosTextWriter& out) {
 // equal to the key. A header line is compared whole: one longer than the HeaderBuffer holds is
 // a different serial number and is copied, never replaced. Returns whether a header matched.
 bool CopyReplacing(Korax& k, DosTextReader& in, std::string_view key_text, const RecordKind& kind,
-                   DosTextWriter& out) {
+                   DosTextWriter& out, int& last) {
   int c = in.Get();
   while (c != kEndOfFile) {
+    last = c;
     if (c != 'S') {
       out.Put(static_cast<std::uint8_t>(c));
       c = in.Get();
@@ -87,6 +88,7 @@ bool CopyReplacing(Korax& k, DosTextReader& in, std::string_view key_text, const
     for (;;) {
       c = in.Get();
       if (c == kEndOfFile) break;
+      last = c;
       out.Put(static_cast<std::uint8_t>(c));
       if (c == kLf) {
         ended_with_lf = true;
@@ -143,9 +145,11 @@ bool ReplaceRecord(Korax& k, std::string_view name, std::string_view key_text,
   SafeFile file(k, DosPath(k, name));
   if (!file.Begin()) return false;
   DosTextWriter& out = file.writer();
-  if (!CopyReplacing(k, in, key_text, kind, out)) {
+  int last = kEndOfFile;
+  if (!CopyReplacing(k, in, key_text, kind, out, last)) {
     // The lookup can claim a header that the whole-line compare does not (a cut candidate);
-    // the record then goes to the end rather than being dropped.
+    // the record then goes to the end, on a line of its own, rather than being dropped.
+    if (last != kEndOfFile && last != kLf) out.Put(kLf);
     WriteNewRecord(k, key_text, kind, out);
   }
   in.Close();

@@ -1,0 +1,222 @@
+// The save dialog over a real directory: the bytes of appended and replaced records, the
+// backup, and saves that fail without losing what was on disk.
+#include "records/record_save.hpp"
+
+#include <gtest/gtest.h>
+
+#include "records/test_files.hpp"
+#include "support/fake_platform.hpp"
+
+namespace korax {
+namespace {
+
+using testing::Dos;
+using testing::Rig;
+using testing::RowTrimmed;
+using testing::TempDrive;
+
+bool throw_in_body = false;
+
+void SmallBody(Korax&, DosTextWriter& out) {
+  out.Write("#00=new\n");
+  if (throw_in_body) throw ProgramExit{130};
+  out.Write("#01=\n");
+}
+
+constexpr RecordKind kKind{"Input filename (.PRM) (default is 'a:veldar.prm'):", "A:VELDAR.PRM",
+                           "PRM", &SmallBody};
+const std::string kNewBody = Dos("#00=new\n#01=\n");
+
+struct SaveRig {
+  SaveRig() : drive(rig.k) {
+    rig.k.screen.SetAttribute(0x1F);
+    rig.k.SavedCursor = Place{27, 5};
+  }
+  int Save() {
+    return rig.Run([](Korax& k) { SaveRecord(k, kKind); });
+  }
+  Rig rig;
+  TempDrive drive;
+};
+
+TEST(SaveRecord, AppendsToANewDefaultFileAndReportsItsPath) {
+  SaveRig s;
+  s.rig.keys.Enter().Type("12").Enter();
+  EXPECT_EQ(s.Save(), -2);
+  EXPECT_EQ(s.drive.Read("VELDAR.PRM"), Dos("S12\n") + kNewBody);
+  EXPECT_EQ(RowTrimmed(s.rig.k.screen, 24),
+            "Last file saved to " + (s.drive.path() / "VELDAR.PRM").string());
+  EXPECT_EQ(s.rig.k.screen.At(1, 24).attr, 0x1F);
+  EXPECT_EQ(s.rig.k.screen.HardwareCursor(), (Place{27, 5}));
+  EXPECT_EQ(s.drive.Names(), std::set<std::string>{"VELDAR.PRM"});
+}
+
+TEST(SaveRecord, AppendLeavesEarlierContentAndMendsItsEnd) {
+  const struct {
+    const char* what;
+    std::string before;
+    std::string kept;
+  } cases[] = {
+      {"whole file", Dos("S1\n#00=1\n#01=2\n"), Dos("S1\n#00=1\n#01=2\n")},
+      {"no last line end", Dos("S1\n#00=1\n#01=2"), Dos("S1\n#00=1\n#01=2\n")},
+      {"Ctrl-Z end mark", Dos("S1\n#00=1\n") + "\x1a", Dos("S1\n#00=1\n")},
+      {"line feeds alone", "S1\n#00=1\n", "S1\n#00=1\n"},
+  };
+  for (const auto& c : cases) {
+    SaveRig s;
+    s.drive.Write("set1.prm", c.before);
+    s.rig.keys.Type("a:set1").Enter().Type("Ab9").Enter();
+    s.Save();
+    EXPECT_EQ(s.drive.Read("set1.prm"), c.kept + Dos("SAb9\n") + kNewBody) << c.what;
+  }
+}
+
+const std::string kThreeRecords =
+    Dos("SAB12\n#00=1\n#01=2\nS7\n#00=3\n#01=4\nSab12\n#00=5\n#01=6\n");
+
+TEST(SaveRecord, ReplaceRewritesTheFirstMatchKeepsItsHeaderAndLeavesTheBackup) {
+  SaveRig s;
+  s.drive.Write("VELDAR.PRM", kThreeRecords);
+  s.rig.keys.Enter().Type("ab12").Enter().Type("y");
+  s.Save();
+  EXPECT_EQ(s.drive.Read("VELDAR.PRM"),
+            Dos("SAB12\n") + kNewBody + Dos("S7\n#00=3\n#01=4\nSab12\n#00=5\n#01=6\n"));
+  EXPECT_EQ(s.drive.Read("VELDAR.bak"), kThreeRecords);
+  EXPECT_EQ(RowTrimmed(s.rig.k.screen, 24),
+            "Last file saved to " + (s.drive.path() / "VELDAR.PRM").string());
+  EXPECT_EQ(s.rig.k.screen.HardwareCursor(), (Place{27, 5}));
+  EXPECT_EQ(s.drive.Names(), (std::set<std::string>{"VELDAR.PRM", "VELDAR.bak"}));
+}
+
+TEST(SaveRecord, ReplaceCopiesOtherRecordsUnderTheReadingRules) {
+  SaveRig s;
+  // Stray CRs go, bare line feeds come back as CR LF, the copy ends at a Ctrl-Z, and a last
+  // header line without its line end stays so.
+  s.drive.Write("VELDAR.PRM", "S7\n#00=\r3\nS1\r\n#00=1\nS12\x1a junk");
+  s.rig.keys.Enter().Type("1").Enter().Type("Y");
+  s.Save();
+  EXPECT_EQ(s.drive.Read("VELDAR.PRM"), Dos("S7\n#00=3\nS1\n") + kNewBody + "S12");
+}
+
+TEST(SaveRecord, ReplaceOfAHeaderTheWholeLineCompareRefusesAppendsInstead) {
+  // The lookup compares a last line without line end minus its last character, so "1"
+  // finds "S12"; that record must not be overwritten, and the save must not vanish.
+  SaveRig s;
+  s.drive.Write("VELDAR.PRM", "#00=0\nS12");
+  s.rig.keys.Enter().Type("1").Enter().Type("Y");
+  s.Save();
+  EXPECT_EQ(s.drive.Read("VELDAR.PRM"), Dos("#00=0\nS12\nS1\n") + kNewBody);
+}
+
+TEST(SaveRecord, AHeaderLongerThanTheBufferIsCopiedWholeAndNeverReplaced) {
+  SaveRig s;
+  const std::string long_header = "S" + std::string(17, '4') + "LONGER STILL";
+  s.drive.Write("VELDAR.PRM", Dos(long_header + "\n#00=1\nS" + std::string(17, '4') + "\n#00=2\n"));
+  s.rig.keys.Enter().Type(std::string(17, '4')).Enter().Type("y");
+  s.Save();
+  EXPECT_EQ(s.drive.Read("VELDAR.PRM"),
+            Dos(long_header + "\n#00=1\nS" + std::string(17, '4') + "\n") + kNewBody);
+}
+
+TEST(SaveRecord, DecliningTheReplaceWritesNothing) {
+  SaveRig s;
+  s.drive.Write("VELDAR.PRM", kThreeRecords);
+  s.rig.keys.Enter().Type("ab12").Enter().Key(59);  // F1's 0 declines; 59 stays queued
+  s.Save();
+  EXPECT_EQ(s.drive.Read("VELDAR.PRM"), kThreeRecords);
+  EXPECT_FALSE(s.drive.Exists("VELDAR.bak"));
+  EXPECT_EQ(RowTrimmed(s.rig.k.screen, 24), "");
+  EXPECT_TRUE(s.rig.keys.KeyWaiting());
+}
+
+TEST(SaveRecord, TheQuestionStandsOnRow24) {
+  SaveRig s;
+  s.drive.Write("VELDAR.PRM", kThreeRecords);
+  s.rig.keys.Enter().Type("AB12").Enter();
+  EXPECT_EQ(s.Save(), -1);  // waiting for the answer
+  EXPECT_EQ(RowTrimmed(s.rig.k.screen, 24),
+            "This number already exist! Push Y to overwrite or N to exit.");
+}
+
+void ExpectCannotWrite(SaveRig& s) {
+  EXPECT_EQ(RowTrimmed(s.rig.k.screen, 24), "Cannot write the file!");
+  EXPECT_EQ(s.rig.k.screen.At(1, 24).attr, 0x1F);
+  EXPECT_EQ(s.rig.k.screen.HardwareCursor(), (Place{27, 5}));
+}
+
+TEST(SaveRecord, AFailedSyncLeavesTheFileAsItWas) {
+  for (const char* serial : {"99", "7"}) {  // an append and a replace
+    SaveRig s;
+    s.drive.Write("VELDAR.PRM", kThreeRecords);
+    s.rig.files.fail = true;
+    s.rig.keys.Enter().Type(serial).Enter().Type("y");
+    s.Save();
+    ExpectCannotWrite(s);
+    EXPECT_EQ(s.drive.Read("VELDAR.PRM"), kThreeRecords) << serial;
+    EXPECT_EQ(s.drive.Names(), std::set<std::string>{"VELDAR.PRM"}) << serial;
+  }
+}
+
+TEST(SaveRecord, AnUnwritableDirectoryIsReported) {
+  SaveRig s;
+  s.drive.Write("VELDAR.PRM", kThreeRecords);
+  std::filesystem::permissions(
+      s.drive.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (std::ofstream(s.drive.path() / "probe").good()) {
+    GTEST_SKIP() << "running with rights that ignore directory permissions";
+  }
+  s.rig.keys.Enter().Type("99").Enter();
+  s.Save();
+  ExpectCannotWrite(s);
+  EXPECT_EQ(s.drive.Read("VELDAR.PRM"), kThreeRecords);
+}
+
+TEST(SaveRecord, ADirectoryThatCannotHoldFilesIsReported) {
+  SaveRig s;
+  s.rig.k.drive_directories[0] = "/proc";
+  s.rig.keys.Enter().Enter();
+  s.Save();
+  ExpectCannotWrite(s);
+}
+
+TEST(SaveRecord, AnExceptionDuringTheWriteRemovesTheTemporaryFile) {
+  for (const char* serial : {"99", "7"}) {
+    SaveRig s;
+    s.drive.Write("VELDAR.PRM", kThreeRecords);
+    s.rig.keys.Enter().Type(serial).Enter().Type("y");
+    throw_in_body = true;
+    EXPECT_EQ(s.Save(), 130);
+    throw_in_body = false;
+    EXPECT_EQ(s.drive.Read("VELDAR.PRM"), kThreeRecords);
+    std::set<std::string> names = s.drive.Names();
+    names.erase("VELDAR.bak");  // a replace made its backup before the write
+    EXPECT_EQ(names, std::set<std::string>{"VELDAR.PRM"}) << serial;
+  }
+}
+
+TEST(SaveRecord, ANameWithoutRoomForItsExtensionIsRefused) {
+  SaveRig s;
+  s.rig.keys.Type("a:abcdefghijklmn").Enter();
+  s.Save();
+  ExpectCannotWrite(s);
+  EXPECT_TRUE(s.drive.Names().empty());
+}
+
+TEST(SaveRecord, TheExtensionRuleDecidesTheFileName) {
+  const struct {
+    const char* typed;
+    const char* file;
+  } cases[] = {{"set1", "set1.prm"},
+               {"SET1.PRM", "SET1.PRM"},
+               {"set1.Prm", "set1.Prm"},
+               {"set1.txt", "set1.txt.prm"}};
+  for (const auto& c : cases) {
+    SaveRig s;
+    s.rig.keys.Type(std::string("a:") + c.typed).Enter().Type("1").Enter();
+    s.Save();
+    EXPECT_EQ(s.drive.Names(), std::set<std::string>{c.file}) << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace korax
