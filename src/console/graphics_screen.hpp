@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "console/stroke_font.hpp"
 #include "console/text_screen.hpp"
@@ -36,6 +37,12 @@ class GraphicsScreen {
   std::uint8_t Shown(int x, int y) const {
     const std::uint8_t value = Pixel(x, y);
     return value == 0 ? background : value;
+  }
+  // A row of pixel values for fast readers; empty outside the screen.
+  std::span<const std::uint8_t> Row(int y) const {
+    if (y < 0 || y >= kGraphicsHeight) return {};
+    return std::span<const std::uint8_t>(pixels_).subspan(
+        static_cast<std::size_t>(y) * kGraphicsWidth, kGraphicsWidth);
   }
   void Fill(std::uint8_t colour) {
     pixels_.fill(colour & 0x0F);
