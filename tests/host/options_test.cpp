@@ -1,0 +1,121 @@
+// Command line and environment: what each combination asks the program to do.
+#include "host/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korax {
+namespace {
+
+using Env = std::map<std::string, std::string>;
+
+Options Parse(const std::vector<const char*>& args, const Env& env = {}) {
+  return ParseOptions(args, [&env](const char* name) -> const char* {
+    const auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  });
+}
+
+TEST(Options, ActionsAndDevices) {
+  struct Case {
+    std::vector<const char*> args;
+    Env env;
+    OptionAction action;
+    std::string com1, com2;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}, OptionAction::kRun, "/dev/ttyS0", "/dev/ttyS1"},
+      {{}, {{"KORAX_COM1", "/dev/ttyUSB0"}}, OptionAction::kRun, "/dev/ttyUSB0", "/dev/ttyS1"},
+      {{}, {{"KORAX_COM2", "/dev/ttyUSB1"}}, OptionAction::kRun, "/dev/ttyS0", "/dev/ttyUSB1"},
+      // Options beat the environment, in both spellings.
+      {{"--com1", "/dev/ttyACM0"},
+       {{"KORAX_COM1", "/dev/ttyUSB0"}},
+       OptionAction::kRun,
+       "/dev/ttyACM0",
+       "/dev/ttyS1"},
+      {{"--com2=/dev/pts/7"},
+       {{"KORAX_COM2", "/dev/ttyUSB1"}},
+       OptionAction::kRun,
+       "/dev/ttyS0",
+       "/dev/pts/7"},
+      // An empty variable is as if unset.
+      {{}, {{"KORAX_COM1", ""}}, OptionAction::kRun, "/dev/ttyS0", "/dev/ttyS1"},
+      {{"--help"}, {}, OptionAction::kHelp, "/dev/ttyS0", "/dev/ttyS1"},
+      {{"-h"}, {}, OptionAction::kHelp, "/dev/ttyS0", "/dev/ttyS1"},
+      {{"--version"}, {}, OptionAction::kVersion, "/dev/ttyS0", "/dev/ttyS1"},
+      {{"--list-ports", "--help"}, {}, OptionAction::kHelp, "/dev/ttyS0", "/dev/ttyS1"},
+      {{"--list-ports"}, {}, OptionAction::kListPorts, "/dev/ttyS0", "/dev/ttyS1"},
+  };
+  for (const Case& c : cases) {
+    const Options o = Parse(c.args, c.env);
+    const std::string label = c.args.empty() ? "(no arguments)" : c.args[0];
+    EXPECT_EQ(o.action, c.action) << label << " " << o.error;
+    EXPECT_EQ(o.devices[0], c.com1) << label;
+    EXPECT_EQ(o.devices[1], c.com2) << label;
+  }
+}
+
+TEST(Options, MistakesAreUsageErrorsWithAReason) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--help", "-x"}, "unknown option '-x'"},
+      {{"COM1"}, "unexpected argument 'COM1'"},
+      {{"--com1"}, "--com1 needs a value"},
+      {{"--com1", ""}, "--com1 needs a value"},
+      {{"--com2="}, "--com2 needs a value"},
+      {{"--sim-fault", "slow"}, "--sim-values and --sim-fault need --simulate"},
+      {{"--simulate", "--sim-fault", "sometimes"},
+       "unknown fault 'sometimes' (none, slow, no-cr, noise, silent)"},
+      {{"--simulate", "--sim-values"}, "--sim-values needs a value"},
+  };
+  for (const Case& c : cases) {
+    const Options o = Parse(c.args);
+    EXPECT_EQ(o.action, OptionAction::kError) << c.args[0];
+    EXPECT_EQ(o.error, c.error) << c.args[0];
+  }
+}
+
+TEST(Options, SimulatorPrinterGraphicsAndDriveLetters) {
+  const Options o = Parse({"--simulate", "--sim-values", "drive.txt", "--sim-fault=no-cr"},
+                          {{"KORAX_GRAPHICS", "kitty"},
+                           {"KORAX_LPT1", "/dev/usb/lp0"},
+                           {"KORAX_DRIVE_A", "/media/floppy"},
+                           {"KORAX_DRIVE_C", ""},
+                           {"KORAX_DRIVE_Z", "/srv/z"},
+                           {"KORAX_DRIVE_a", "/lower/case/is/not/a/drive"}});
+  EXPECT_EQ(o.action, OptionAction::kRun);
+  EXPECT_TRUE(o.simulate);
+  EXPECT_EQ(o.sim_values, "drive.txt");
+  EXPECT_EQ(o.sim_fault, "no-cr");
+  EXPECT_EQ(o.graphics, "kitty");
+  EXPECT_EQ(o.lpt1, "/dev/usb/lp0");
+  std::array<std::string, kDriveLetters> drives{};
+  drives[0] = "/media/floppy";
+  drives[25] = "/srv/z";
+  EXPECT_EQ(o.drive_directories, drives);
+
+  const Options plain = Parse({});
+  EXPECT_FALSE(plain.simulate);
+  EXPECT_TRUE(plain.lpt1.empty());
+  EXPECT_TRUE(plain.graphics.empty());
+}
+
+TEST(Options, HelpNamesEveryOptionAndVariable) {
+  const std::string help = HelpText();
+  for (const char* word :
+       {"--com1", "--com2", "--simulate", "--sim-values", "--sim-fault", "--list-ports", "--help",
+        "--version", "KORAX_COM1", "KORAX_COM2", "KORAX_GRAPHICS", "KORAX_LPT1", "KORAX_DRIVE_A"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  EXPECT_EQ(VersionText().rfind("korax 1.95", 0), 0U);
+}
+
+}  // namespace
+}  // namespace korax

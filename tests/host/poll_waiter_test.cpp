@@ -1,0 +1,201 @@
+// The sleeping wait: what wakes it, its deadlines, and the terminating signals that end it.
+#include "host/poll_waiter.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "host/signals.hpp"
+#include "korax.hpp"
+
+namespace korax {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct PtyLine {
+  PtyLine() {
+    int slave = -1;
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    name = ttyname(slave);
+    close(slave);
+  }
+  ~PtyLine() { close(master); }
+  int master = -1;
+  std::string name;
+};
+
+struct Pipe {
+  Pipe() { EXPECT_EQ(pipe(fds), 0); }
+  ~Pipe() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  int fds[2];
+};
+
+double MsSince(std::int64_t start) { return static_cast<double>(MonotonicNowNs() - start) / 1e6; }
+
+TEST(PollWaiter, TimeoutIsRoundedUpAndAbsentWithoutADeadline) {
+  struct Case {
+    std::optional<std::int64_t> deadline;
+    int ms;
+  };
+  const std::int64_t now = 5'000'000'000;
+  for (const Case& c : {Case{std::nullopt, -1}, Case{now - 1, 0}, Case{now, 0}, Case{now + 1, 1},
+                        Case{now + 1'000'000, 1}, Case{now + 1'500'000, 2},
+                        Case{now + 3'600'000'000'000, 3'600'000}}) {
+    EXPECT_EQ(PollWaiter::TimeoutMs(c.deadline, now), c.ms);
+  }
+}
+
+TEST(PollWaiter, WakesForAByteOnTheLineAKeyAndTheWakeTick) {
+  InstallSignalHandlers();
+  PtyLine line;
+  Pipe keys;
+  MonotonicClock clock;
+  TermiosSerialPort port({line.name, ""});
+  port.PortInit(0, k9600Bps);
+  PollWaiter waiter(clock, port, TerminalWake{[&] { return keys.fds[0]; }, {}});
+
+  // A byte from the drive: the wait ends and the port shows it at once.
+  std::thread drive([&] {
+    std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(write(line.master, "7", 1), 1);
+  });
+  std::int64_t start = MonotonicNowNs();
+  waiter.Wait(std::nullopt);
+  drive.join();
+  EXPECT_LT(MsSince(start), 2000);
+  EXPECT_NE(port.PortStatus(0) & kDataReady, 0);
+  EXPECT_EQ(port.PortReceive(0), '7');
+
+  // A key on the terminal.
+  std::thread typist([&] {
+    std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(write(keys.fds[1], "x", 1), 1);
+  });
+  start = MonotonicNowNs();
+  waiter.Wait(std::nullopt);
+  typist.join();
+  EXPECT_LT(MsSince(start), 2000);
+  char key = 0;
+  ASSERT_EQ(read(keys.fds[0], &key, 1), 1);
+
+  // A time limit: not before its tick, and not long after.
+  const std::uint32_t wake = clock.ElapsedTicks() + 3;
+  start = MonotonicNowNs();
+  waiter.Wait(wake);
+  EXPECT_GE(clock.ElapsedTicks(), wake);
+  EXPECT_LT(MsSince(start), 1000);
+}
+
+TEST(PollWaiter, WakesForTheTransmitterAndTheTerminalDeadline) {
+  InstallSignalHandlers();
+  PtyLine line;
+  MonotonicClock clock;
+  TermiosSerialPort port({line.name, ""});
+  port.PortInit(0, k1200Bps);
+  std::optional<std::int64_t> frame_due;
+  PollWaiter waiter(clock, port, TerminalWake{{}, [&] { return frame_due; }});
+
+  // Two bytes: the second waits in the holding register, and the wait ends when it moves on.
+  port.PortSend(0, 'A');
+  port.PortSend(0, 'B');
+  ASSERT_EQ(port.PortStatus(0) & kHoldingEmpty, 0);
+  std::int64_t start = MonotonicNowNs();
+  while ((port.PortStatus(0) & kShiftEmpty) == 0 && MsSince(start) < 1000) {
+    waiter.Wait(std::nullopt);
+  }
+  EXPECT_NE(port.PortStatus(0) & kShiftEmpty, 0);
+  EXPECT_LT(MsSince(start), 1000);
+
+  frame_due = MonotonicNowNs() + 30'000'000;
+  start = MonotonicNowNs();
+  waiter.Wait(std::nullopt);
+  EXPECT_GE(MsSince(start), 29);
+  EXPECT_LT(MsSince(start), 1000);
+}
+
+TEST(Signals, TerminatingSignalEndsTheWaitAndThePollWithItsStatus) {
+  InstallSignalHandlers();
+  PtyLine line;
+  MonotonicClock clock;
+  TermiosSerialPort port({line.name, ""});
+  port.PortInit(0, k9600Bps);
+  PollWaiter waiter(clock, port, TerminalWake{});
+
+  struct Case {
+    int signo;
+    int status;
+  };
+  for (const Case& c : {Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
+    // Sent while the program sleeps with nothing pending: the wait must not sleep on.
+    std::thread sender([&] {
+      std::this_thread::sleep_for(50ms);
+      kill(getpid(), c.signo);
+    });
+    int status = -1;
+    try {
+      waiter.Wait(std::nullopt);
+      waiter.Wait(std::nullopt);  // the first may return on EINTR before the note is seen
+    } catch (const ProgramExit& e) {
+      status = e.status;
+    }
+    sender.join();
+    EXPECT_EQ(status, c.status);
+    // Busy loops that only read the port status are ended too.
+    EXPECT_THROW(port.PortStatus(0), ProgramExit);
+    ClearPendingSignalForTest();
+    EXPECT_NO_THROW(port.PortStatus(0));
+  }
+}
+
+void WriteRestoreMark() {
+  const char mark[] = "restored\n";
+  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, mark, sizeof mark - 1);
+}
+
+TEST(Signals, CrashRestoresTheTerminalThenTakesItsDefaultCourse) {
+  // Run in a child: it crashes, its restore hook must run first, and it must die of the signal.
+  Pipe out;
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(out.fds[1], STDOUT_FILENO);
+    InstallSignalHandlers();
+    SetTerminalRestoreHook(WriteRestoreMark);
+    raise(SIGSEGV);
+    _exit(0);
+  }
+  close(out.fds[1]);
+  out.fds[1] = -1;
+  std::string got;
+  char buf[64];
+  for (ssize_t n; (n = read(out.fds[0], buf, sizeof buf)) > 0;) got.append(buf, n);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(got, "restored\n");
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+}
+
+TEST(MonotonicClock, TicksAreWholePcTicks) {
+  MonotonicClock clock;
+  // 18.2065 ticks a second: tick 18 is not yet a second, tick 19 is past it.
+  EXPECT_LT(clock.TickTimeNs(18) - clock.start_ns(), 1'000'000'000);
+  EXPECT_GT(clock.TickTimeNs(19) - clock.start_ns(), 1'000'000'000);
+  // 1193182 ticks are exactly 65536 s.
+  EXPECT_EQ(clock.TickTimeNs(1193182) - clock.start_ns(), 65536LL * 1'000'000'000);
+  const std::uint32_t now = clock.ElapsedTicks();
+  EXPECT_LE(clock.TickTimeNs(now), MonotonicNowNs());
+  EXPECT_GT(clock.TickTimeNs(now + 1), clock.TickTimeNs(now));
+}
+
+}  // namespace
+}  // namespace korax
