@@ -1,2 +1,140 @@
-// Wiring: options, the real platform services, and the program.
-int main() { return 0; }
+// Wiring: options, the real platform services, and the program. Every service is an RAII
+// object, so the terminal and the line are given back on every way out.
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "host/file_sync.hpp"
+#include "host/lp_printer.hpp"
+#include "host/monotonic_clock.hpp"
+#include "host/options.hpp"
+#include "host/poll_waiter.hpp"
+#include "host/port_list.hpp"
+#include "host/pty_drive.hpp"
+#include "host/serial_device.hpp"
+#include "host/signals.hpp"
+#include "host/terminal_frontend.hpp"
+#include "korax.hpp"
+#include "terminal/start_up.hpp"
+
+namespace korax {
+namespace {
+
+constexpr int kInternalErrorStatus = 70;
+constexpr int kCannotStartStatus = 1;
+
+void WriteOut(int fd, const char* text) {
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t n = write(fd, text, left);
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+int RunProgram(const Options& options) {
+  std::array<std::string, kSerialPorts> devices = options.devices;
+
+  // The drive child is started before our handlers exist, so it does not inherit them.
+  std::unique_ptr<SimulatedDriveProcess> drive;
+  if (options.simulate) {
+    SimOptions sim;
+    sim.values_file = options.sim_values;
+    sim.fault = options.sim_fault;
+    std::string error;
+    if (!CheckSimOptions(sim, &error)) {
+      std::fprintf(stderr, "korax: %s\n", error.c_str());
+      return kUsageExitStatus;
+    }
+    drive = SpawnSimulatedDrive(sim, &error);
+    if (!drive) {
+      std::fprintf(stderr, "korax: cannot start the simulated drive: %s\n", error.c_str());
+      return kCannotStartStatus;
+    }
+    devices[0] = drive->device();
+  }
+
+  InstallSignalHandlers();
+  int status = 0;
+  std::array<char, sizeof(Korax::exit_message) + 96> message{};
+  {
+    TermiosSerialPort port(devices);
+    MonotonicClock clock;
+    LpPrinter printer(options.lpt1);
+    FsyncFileSync files;
+    FrontendOptions frontend_options;
+    frontend_options.graphics = options.graphics;
+    TerminalFrontend frontend(frontend_options);
+    SetTerminalRestoreHook(&TerminalFrontend::CrashRestore);
+    PollWaiter waiter(clock, port,
+                      TerminalWake{[&frontend] { return frontend.input_fd(); },
+                                   [&frontend] { return frontend.next_deadline_ns(); }});
+    auto k =
+        std::make_unique<Korax>(Platform{port, clock, frontend, frontend, printer, waiter, files});
+    k->drive_directories = options.drive_directories;
+
+    try {
+      StartUp(*k);
+    } catch (const ProgramExit& exit) {
+      status = exit.status;
+    } catch (const std::exception& e) {
+      status = kInternalErrorStatus;
+      std::snprintf(message.data(), message.size(), "korax: internal error: %s\n", e.what());
+    }
+    if (message[0] == '\0') {
+      // exit_message is the program's own fixed buffer; copy it bounded, whatever it holds.
+      const auto& kept = k->exit_message;
+      const std::size_t length = strnlen(kept.data(), kept.size());
+      std::memcpy(message.data(), kept.data(), std::min(length, message.size() - 1));
+    }
+    // The screen goes back first, so the message lands on the user's own terminal.
+    frontend.Restore();
+    SetTerminalRestoreHook(nullptr);
+  }
+  WriteOut(STDOUT_FILENO, message.data());
+  return status;
+}
+
+int Main(int argc, char** argv) {
+  const std::span<const char* const> args(const_cast<const char* const*>(argv) + 1,
+                                          argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
+  const Options options = ParseOptions(args, [](const char* name) { return std::getenv(name); });
+  switch (options.action) {
+    case OptionAction::kHelp:
+      std::fputs(HelpText(), stdout);
+      return 0;
+    case OptionAction::kVersion:
+      std::fputs(VersionText().c_str(), stdout);
+      return 0;
+    case OptionAction::kListPorts:
+      std::fputs(FormatPortList(ListPorts()).c_str(), stdout);
+      return 0;
+    case OptionAction::kError:
+      std::fprintf(stderr, "korax: %s\nTry 'korax --help' for more information.\n",
+                   options.error.c_str());
+      return kUsageExitStatus;
+    case OptionAction::kRun:
+      break;
+  }
+  try {
+    return RunProgram(options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korax: internal error: %s\n", e.what());
+    return kInternalErrorStatus;
+  } catch (const ProgramExit& exit) {
+    return exit.status;  // a signal before the program proper started
+  }
+}
+
+}  // namespace
+}  // namespace korax
+
+int main(int argc, char** argv) { return korax::Main(argc, argv); }
