@@ -8,4 +8,8 @@ namespace korax {
 // F8: returns with the whole screen restored, the window the whole screen, attribute 0x71.
 void ShowDriveStatus(Korax& k);
 
+// Sends CommandBuffer bytes 0 to length, waits without limit for one answer and writes its
+// characters at the cursor; returns their number.
+int QueryStatusItem(Korax& k, int length);
+
 }  // namespace korax

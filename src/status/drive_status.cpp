@@ -1,0 +1,101 @@
+// The drive status page: the fifteen status registers asked one after the other and shown
+// beside their labels in a cyan panel on the right of the screen.
+#include "status/drive_status.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "link/drive_exchange.hpp"
+
+namespace korax {
+
+namespace {
+
+// The panel: screen columns 50-80 of the whole height; places below are window places.
+constexpr int kPanelLeft = 50;
+constexpr int kPanelRight = 80;
+constexpr std::uint8_t kPanelAttribute = 0x30;
+constexpr std::uint8_t kTerminalAttribute = 0x71;
+constexpr int kFirstItemRow = 3;
+constexpr int kLabelColumn = 2;
+constexpr int kAnswerColumn = 14;
+
+struct StatusItem {
+  std::string_view label;
+  std::string_view query;  // prefix and four letters; CR is added when sent
+};
+
+constexpr std::array<StatusItem, 15> kStatusItems{{
+    {"#INST(bit): ", "!inst"},
+    {"#OUST(bit): ", "!oust"},
+    {"#STAT(bit): ", "!stat"},
+    {"#ALST(bit): ", "!alst"},
+    {"#ISMI(bit): ", "!ismi"},
+    {"#ONMI(bit): ", "!onmi"},
+    {"#OFMI(bit): ", "!ofmi"},
+    {"#ONMO(bit): ", "!onmo"},
+    {"#OFMO(bit): ", "!ofmo"},
+    {"#KENC(dec): ", "#kenc"},
+    {"#KREF(dec): ", "#kref"},
+    {"#TPOS(dec): ", "#tpos"},
+    {"#TVEL(dec): ", "#tvel"},
+    {"#KACC(dec): ", "#kacc"},
+    {"MODE      : ", "#mode"},
+}};
+
+constexpr int kQueryLength = 5;  // index of the CR: six bytes go out
+
+void DrawPanel(Korax& k) {
+  TextScreen& s = k.screen;
+  s.SetWindow(kPanelLeft, 1, kPanelRight, kScreenRows);
+  s.SetAttribute(kPanelAttribute);
+  s.ClearWindow();
+  s.MoveCursor(1, 2);
+  s.WriteText("***** TELK Driver Status *****");
+  int row = kFirstItemRow;
+  for (const StatusItem& item : kStatusItems) {
+    s.MoveCursor(kLabelColumn, row++);
+    s.WriteText(item.label);
+  }
+  s.MoveCursor(kLabelColumn, 24);
+  s.WriteText("** press Enter key to exit **");
+}
+
+}  // namespace
+
+int QueryStatusItem(Korax& k, int length) {
+  SendCommand(k, length);
+  const int count = ReceiveAnswerUntimed(k);
+  for (int i = 0; i < count && i < static_cast<int>(kLineBytes); ++i) {
+    k.screen.WriteChar(k.AnswerBuffer[static_cast<std::size_t>(i)]);
+  }
+  return count;
+}
+
+void ShowDriveStatus(Korax& k) {
+  k.screen.SaveRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
+  DrawPanel(k);
+
+  int row = kFirstItemRow;
+  for (const StatusItem& item : kStatusItems) {
+    static_assert(kQueryLength < static_cast<int>(kLineBytes));
+    for (std::size_t i = 0; i < item.query.size(); ++i) {
+      k.CommandBuffer[i] = static_cast<std::uint8_t>(item.query[i]);
+    }
+    k.CommandBuffer[kQueryLength] = kCr;
+    k.screen.MoveCursor(kAnswerColumn, row++);
+    QueryStatusItem(k, kQueryLength);
+  }
+
+  // One byte only: of an extended key the scan code stays queued for the terminal loop.
+  while (!KeyWaiting(k)) {
+  }
+  ReadKey(k);
+
+  k.screen.SetWindow(1, 1, kScreenColumns, kScreenRows);
+  k.screen.RestoreRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
+  k.screen.SetAttribute(kTerminalAttribute);
+}
+
+}  // namespace korax

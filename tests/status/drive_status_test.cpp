@@ -1,0 +1,167 @@
+// The status page: the queries on the line, the panel's cells, wrapping answers, leaving.
+#include "status/drive_status.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/keys.hpp"
+#include "support/fake_platform.hpp"
+
+namespace korax {
+namespace {
+
+using testing::Rig;
+using testing::Row;
+using testing::ScriptedPeer;
+
+const std::vector<std::string> kQueries = {"!inst", "!oust", "!stat", "!alst", "!ismi",
+                                           "!onmi", "!ofmi", "!onmo", "!ofmo", "#kenc",
+                                           "#kref", "#tpos", "#tvel", "#kacc", "#mode"};
+
+// A terminal-like screen to come back to: text in 0x71 with a red label.
+void DrawTerminal(TextScreen& s) {
+  s.SetAttribute(0x71);
+  s.ClearWindow();
+  s.MoveCursor(30, 8);
+  s.SetForeground(4);
+  s.WriteText("Command : ");
+  s.SetForeground(1);
+  s.MoveCursor(1, 20);
+  s.WriteText(std::string(80, 'x'));
+}
+
+// Each query is answered with its own name, so every answer can be told apart. The peer uses
+// the first rule that matches, so a test's own answers go in first.
+void AnswerAll(ScriptedPeer& peer) {
+  for (const std::string& q : kQueries) peer.Answer(q, q.substr(1) + "=1\r");
+}
+
+TEST(DriveStatus, QueriesGoOutInOrderEachAfterThePreviousAnswer) {
+  ScriptedPeer peer;
+  AnswerAll(peer);
+  Rig rig(&peer);
+  rig.keys.Idle().Enter();
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -2);
+  EXPECT_EQ(peer.lines(), kQueries);
+  std::string all;
+  for (const std::string& q : kQueries) all += q + "\r";
+  EXPECT_EQ(peer.received(), all);
+}
+
+// A drive that does not answer holds the page at that item: nothing more goes out.
+TEST(DriveStatus, SilentItemHoldsThePage) {
+  ScriptedPeer peer;
+  for (int i = 0; i < 4; ++i) peer.Answer(kQueries[i], "0\r", testing::Ms(30));
+  Rig rig(&peer);
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -1);
+  EXPECT_EQ(peer.received(), "!inst\r!oust\r!stat\r!alst\r!ismi\r");
+}
+
+// With no key the page stays up, so the test reads it as the user sees it.
+TEST(DriveStatus, PanelCellsAndAttributes) {
+  ScriptedPeer peer;
+  peer.Answer("!stat", "\r");  // an empty answer leaves the place behind its label blank
+  AnswerAll(peer);
+  Rig rig(&peer);
+  DrawTerminal(rig.k.screen);
+  const TextScreen before = rig.k.screen;
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -1);
+  const TextScreen& s = rig.k.screen;
+
+  EXPECT_EQ(Row(s, 1, 50, 31), std::string(31, ' '));
+  EXPECT_EQ(Row(s, 2, 50, 31), "***** TELK Driver Status *****" + std::string(1, ' '));
+  EXPECT_EQ(Row(s, 3, 50, 31), " #INST(bit): inst=1" + std::string(12, ' '));
+  EXPECT_EQ(Row(s, 5, 50, 31), " #STAT(bit): " + std::string(18, ' '));
+  EXPECT_EQ(Row(s, 12, 50, 31), " #KENC(dec): kenc=1" + std::string(12, ' '));
+  EXPECT_EQ(Row(s, 17, 50, 31), " MODE      : mode=1" + std::string(12, ' '));
+  EXPECT_EQ(Row(s, 18, 50, 31), std::string(31, ' '));
+  EXPECT_EQ(Row(s, 24, 50, 31), " ** press Enter key to exit **" + std::string(1, ' '));
+  const char* labels[] = {
+      "#INST(bit): ", "#OUST(bit): ", "#STAT(bit): ", "#ALST(bit): ", "#ISMI(bit): ",
+      "#ONMI(bit): ", "#OFMI(bit): ", "#ONMO(bit): ", "#OFMO(bit): ", "#KENC(dec): ",
+      "#KREF(dec): ", "#TPOS(dec): ", "#TVEL(dec): ", "#KACC(dec): ", "MODE      : "};
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(Row(s, 3 + i, 51, 12), labels[i]) << i;
+
+  // The panel is black on cyan throughout; the screen left of it is untouched.
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      if (col >= 50) {
+        ASSERT_EQ(s.At(col, row).attr, 0x30) << col << "," << row;
+      } else {
+        ASSERT_EQ(s.At(col, row), before.At(col, row)) << col << "," << row;
+      }
+    }
+  }
+}
+
+// An answer longer than the 18 columns behind the label goes on at the panel's left edge.
+TEST(DriveStatus, LongAnswerWrapsInsideThePanel) {
+  ScriptedPeer peer;
+  peer.Answer("!inst", "0123456789abcdefghXYZ\r");
+  AnswerAll(peer);
+  Rig rig(&peer);
+  DrawTerminal(rig.k.screen);
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -1);
+  EXPECT_EQ(Row(rig.k.screen, 3, 63, 18), "0123456789abcdefgh");
+  EXPECT_EQ(Row(rig.k.screen, 4, 50, 4), "XYZU");  // over the start of the next label
+  EXPECT_EQ(Row(rig.k.screen, 4, 63, 6), "oust=1");
+  EXPECT_EQ(rig.k.screen.At(49, 4), (Cell{' ', 0x71}));  // nothing spills left of the panel
+}
+
+// An answer longer than the answer buffer is cut at 39 characters; the line stays in step.
+TEST(DriveStatus, OverlongAnswerIsCutAtTheBuffer) {
+  ScriptedPeer peer;
+  peer.Answer("!inst", std::string(60, 'a') + "\r");
+  AnswerAll(peer);
+  Rig rig(&peer);
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -1);
+  EXPECT_EQ(Row(rig.k.screen, 3, 63, 18), std::string(18, 'a'));
+  // 21 more on the next row, of which the next answer overwrites six from column 63.
+  EXPECT_EQ(Row(rig.k.screen, 4, 50, 22), std::string(13, 'a') + "oust=1" + "aa ");
+  EXPECT_EQ(peer.lines(), kQueries);
+}
+
+// Any key leaves; of an extended key only its 0 is taken, the scan code stays queued, as does
+// a second key.
+TEST(DriveStatus, AnyKeyLeavesAndTheScreenComesBackExactly) {
+  struct Case {
+    std::vector<std::uint8_t> keys;
+    std::vector<std::uint8_t> left_queued;
+  };
+  const Case cases[] = {
+      {{'x'}, {}},
+      {{13}, {}},
+      {{0, keys::kF7}, {keys::kF7}},
+      {{'a', 'b'}, {'b'}},
+  };
+  for (const Case& c : cases) {
+    ScriptedPeer peer;
+    for (const std::string& q : kQueries) peer.Answer(q, "1\r", testing::Ms(20));
+    Rig rig(&peer);
+    DrawTerminal(rig.k.screen);
+    rig.k.screen.SetAttribute(0x4E);
+    const TextScreen before = rig.k.screen;
+    rig.keys.Idle();
+    for (std::uint8_t b : c.keys) rig.keys.Bytes({b});
+    EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -2);
+    EXPECT_EQ(peer.lines(), kQueries);
+    for (int row = 1; row <= 25; ++row) {
+      for (int col = 1; col <= 80; ++col) {
+        ASSERT_EQ(rig.k.screen.At(col, row), before.At(col, row)) << col << "," << row;
+      }
+    }
+    EXPECT_EQ(rig.k.screen.Attribute(), 0x71);
+    rig.k.screen.MoveCursor(1, 1);  // the window is the whole screen again
+    EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{1, 1}));
+    for (std::uint8_t b : c.left_queued) {
+      ASSERT_TRUE(rig.keys.KeyWaiting());
+      EXPECT_EQ(rig.keys.TakeKey(), b);
+    }
+    EXPECT_FALSE(rig.keys.KeyWaiting());
+  }
+}
+
+}  // namespace
+}  // namespace korax
