@@ -1,0 +1,137 @@
+// The difference painter for the 80 x 25 cells.
+#include "host/cell_painter.hpp"
+
+#include "host/cp437.hpp"
+
+namespace korax {
+
+namespace {
+
+std::size_t Index(int column, int row) {
+  return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
+}
+
+void AppendNumber(int value, std::string& out) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && n < 11);
+  while (n > 0) out.push_back(digits[--n]);
+}
+
+void AppendCursorPosition(Place place, std::string& out) {
+  out.append("\x1b[");
+  AppendNumber(place.row, out);
+  if (place.column > 1) {
+    out.push_back(';');
+    AppendNumber(place.column, out);
+  }
+  out.push_back('H');
+}
+
+// Unchanged cells worth rewriting instead of skipping with a cursor movement.
+constexpr int kMaxRewrittenGap = 4;
+
+}  // namespace
+
+void FrameFromText(const TextScreen& text, TermFrame& frame) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = text.At(column, row);
+      frame[Index(column, row)] = {Cp437ToUnicode(cell.ch),
+                                   static_cast<std::uint8_t>(cell.attr & 0x0F),
+                                   static_cast<std::uint8_t>((cell.attr >> 4) & 0x07)};
+    }
+  }
+}
+
+void CellPainter::Invalidate() {
+  valid_ = false;
+  at_.reset();
+  colours_.reset();
+}
+
+void CellPainter::AppendGlyph(char32_t ch, std::string& out) const {
+  if (!utf8_) {
+    // Without a UTF-8 terminal only ASCII is safe to send.
+    out.push_back(ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : (ch == 0xA0 ? ' ' : '?'));
+    return;
+  }
+  if (ch < 0x80) {
+    out.push_back(static_cast<char>(ch));
+  } else if (ch < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else if (ch < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+  }
+}
+
+void CellPainter::Put(const TermCell& cell, int column, int row, std::string& out) {
+  const TerminalColours colours = MapColours(depth_, cell.fg, cell.bg);
+  AppendSgr(depth_, colours_, colours, out);
+  colours_ = colours;
+  AppendGlyph(cell.ch, out);
+  shown_[Index(column, row)] = cell;
+  if (column >= terminal_columns_) {
+    at_.reset();
+  } else {
+    at_ = Place{column + 1, row};
+  }
+}
+
+void CellPainter::MoveTo(const TermFrame& frame, int column, int row, std::string& out) {
+  if (at_.has_value() && at_->row == row && at_->column == column) return;
+  if (at_.has_value() && at_->row == row && at_->column < column) {
+    // A short run of cells that are already right may be cheaper to write again.
+    const int gap = column - at_->column;
+    if (gap <= kMaxRewrittenGap && colours_.has_value()) {
+      bool cheap = true;
+      for (int c = at_->column; c < column && cheap; ++c) {
+        const TermCell& cell = frame[Index(c, row)];
+        cheap = cell.ch < 0x80 && MapColours(depth_, cell.fg, cell.bg) == *colours_;
+      }
+      if (cheap) {
+        for (int c = at_->column; c < column; ++c) Put(frame[Index(c, row)], c, row, out);
+        return;
+      }
+    }
+    out.append("\x1b[");
+    if (gap > 1) AppendNumber(gap, out);
+    out.push_back('C');
+  } else {
+    AppendCursorPosition({column, row}, out);
+  }
+  at_ = Place{column, row};
+}
+
+void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const TermCell& cell = frame[Index(column, row)];
+      if (valid_ && shown_[Index(column, row)] == cell) continue;
+      MoveTo(frame, column, row, out);
+      Put(cell, column, row, out);
+    }
+  }
+  valid_ = true;
+  if (cursor.column < 1 || cursor.column > kScreenColumns || cursor.row < 1 ||
+      cursor.row > kScreenRows) {
+    return;
+  }
+  if (!at_.has_value() || !(*at_ == cursor)) {
+    AppendCursorPosition(cursor, out);
+    at_ = cursor;
+  }
+}
+
+}  // namespace korax

@@ -1,0 +1,64 @@
+// Brings a terminal from the 80 x 25 cells it shows to new ones with as few bytes as it can:
+// only changed cells are written, colours are switched only when they change, and the cursor
+// is moved only when it is not already where the next cell goes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/place.hpp"
+#include "console/text_screen.hpp"
+#include "host/colour_mapping.hpp"
+
+namespace korax {
+
+// One cell as the terminal shows it: a Unicode glyph and PC colour numbers (0-15).
+struct TermCell {
+  char32_t ch = U' ';
+  std::uint8_t fg = 7;
+  std::uint8_t bg = 0;
+  friend bool operator==(const TermCell&, const TermCell&) = default;
+};
+
+using TermFrame = std::array<TermCell, kScreenColumns * kScreenRows>;
+
+// The text screen's cells as glyphs and colours (blink is not shown).
+void FrameFromText(const TextScreen& text, TermFrame& frame);
+
+class CellPainter {
+ public:
+  CellPainter() = default;
+  CellPainter(ColourDepth depth, bool utf8) : depth_(depth), utf8_(utf8) {}
+
+  // The terminal's width: writing its last column leaves the cursor in a wrap state that
+  // differs between terminals, so the next cell is placed explicitly.
+  void set_terminal_columns(int columns) { terminal_columns_ = columns; }
+
+  // What the terminal shows is unknown (cleared, resized, drawn over): the next Paint writes
+  // every cell.
+  void Invalidate();
+  // Someone else moved the cursor or changed the colours.
+  void ForgetCursor() { at_.reset(); }
+  void ForgetColours() { colours_.reset(); }
+
+  // Appends the bytes that bring the terminal to `frame` and put the cursor at `cursor`
+  // (a screen place, 1-based).
+  void Paint(const TermFrame& frame, Place cursor, std::string& out);
+
+ private:
+  void MoveTo(const TermFrame& frame, int column, int row, std::string& out);
+  void Put(const TermCell& cell, int column, int row, std::string& out);
+  void AppendGlyph(char32_t ch, std::string& out) const;
+
+  ColourDepth depth_ = ColourDepth::k256;
+  bool utf8_ = true;
+  int terminal_columns_ = kScreenColumns;
+  TermFrame shown_{};
+  bool valid_ = false;
+  std::optional<Place> at_;
+  std::optional<TerminalColours> colours_;
+};
+
+}  // namespace korax

@@ -1,0 +1,104 @@
+// The terminal front end: shows the text screen (or the graphics screen) on the user's
+// terminal and reads its keys, and gives the terminal back as it was on every way out.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/display.hpp"
+#include "console/keyboard.hpp"
+#include "host/cell_painter.hpp"
+#include "host/key_decoder.hpp"
+
+namespace korax {
+
+struct FrontendOptions {
+  std::string graphics;  // KORAX_GRAPHICS: "sixel", "kitty", "symbols" or "" (ask the terminal)
+  int input_fd = 0;      // the terminal's two sides; a test gives a pseudo-terminal
+  int output_fd = 1;
+  std::string term;                      // empty: $TERM
+  std::int64_t (*clock_ns)() = nullptr;  // CLOCK_MONOTONIC when null
+};
+
+class PixelEncoder;
+
+class TerminalFrontend : public Display, public Keyboard {
+ public:
+  // Frames while output keeps coming, and pixel frames always, at most this often.
+  static constexpr std::int64_t kFrameIntervalNs = 50'000'000;
+
+  // Raw mode and the alternate screen when input and output are a terminal with a usable TERM;
+  // otherwise nothing is shown and keys are read from the input's bytes, if any.
+  explicit TerminalFrontend(const FrontendOptions& options);
+  ~TerminalFrontend() override;
+  TerminalFrontend(const TerminalFrontend&) = delete;
+  TerminalFrontend& operator=(const TerminalFrontend&) = delete;
+
+  // Gives the terminal back: normal screen, modes, colours, cursor. Idempotent.
+  void Restore();
+  // The same from a crash handler: only writes and tcsetattr, no allocation or locks.
+  static void CrashRestore();
+
+  // For poll(): -1 once the input has ended.
+  int input_fd() const;
+  // CLOCK_MONOTONIC time at which the program must look again: a lone ESC to settle, a held-back
+  // frame to show.
+  std::optional<std::int64_t> next_deadline_ns() const;
+  bool is_terminal() const { return terminal_; }
+
+  void Present(const TextScreen& text, const GraphicsScreen& graphics,
+               PresentReason reason) override;
+  bool HasGraphics() override { return terminal_; }
+  void Bell() override;
+
+  bool KeyWaiting() override;
+  std::uint8_t TakeKey() override;
+  bool TakeBreak() override;
+
+ private:
+  enum class Pictures { kSymbols, kSixel, kKitty };
+
+  std::int64_t Now() const;
+  void ReadInput();
+  bool StartTerminal(const std::string& term);
+  void ChooseGraphics(const std::string& choice);
+  void CheckSize();
+  void Draw(const TextScreen& text, const GraphicsScreen& graphics);
+  void DrawTooSmall();
+  void DrawPixels(const GraphicsScreen& graphics);
+  void Flush();
+
+  FrontendOptions options_;
+  bool terminal_ = false;
+  bool active_ = false;  // the terminal is in our modes and needs restoring
+  bool input_open_ = true;
+  termios saved_termios_{};
+  bool have_saved_termios_ = false;
+  struct Curses;
+  std::unique_ptr<Curses> curses_;
+
+  KeyDecoder decoder_;
+  CellPainter painter_;
+  TermFrame frame_{};
+  std::unique_ptr<PixelEncoder> pixels_;
+  Pictures pictures_ = Pictures::kSymbols;
+  std::string out_;
+
+  int rows_ = 0;
+  int columns_ = 0;
+  bool too_small_ = false;
+  bool too_small_shown_ = false;
+  bool drawn_once_ = false;
+  bool showing_graphics_ = false;
+  bool cursor_hidden_ = false;
+  std::uint64_t shown_text_version_ = 0;
+  std::uint64_t shown_graphics_version_ = 0;
+  std::int64_t last_frame_ns_ = 0;
+  bool frame_held_ = false;
+};
+
+}  // namespace korax

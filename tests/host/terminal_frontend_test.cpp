@@ -1,0 +1,496 @@
+// The terminal front end on a pseudo-terminal, its output read back through libvterm: cells,
+// colours, cursor, the bytes it costs, the frame policy, keys, graphics and giving the terminal
+// back. Also the colour sequences and the graphics probe's answer reader.
+#include "host/terminal_frontend.hpp"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "console/graphics_screen.hpp"
+#include "console/text_screen.hpp"
+#include "host/cga_palette.hpp"
+#include "host/colour_mapping.hpp"
+#include "host/terminal_probe.hpp"
+
+namespace korax {
+namespace {
+
+// These tests are not linked against libvterm, so it is loaded at run time.
+struct VtermLibrary {
+  VtermLibrary() {
+    handle = dlopen("libvterm.so.0", RTLD_NOW);
+    if (handle == nullptr) return;
+    Load(new_, "vterm_new");
+    Load(free_, "vterm_free");
+    Load(set_utf8, "vterm_set_utf8");
+    Load(obtain_screen, "vterm_obtain_screen");
+    Load(obtain_state, "vterm_obtain_state");
+    Load(screen_reset, "vterm_screen_reset");
+    Load(enable_altscreen, "vterm_screen_enable_altscreen");
+    Load(input_write, "vterm_input_write");
+    Load(get_cell, "vterm_screen_get_cell");
+    Load(get_cursorpos, "vterm_state_get_cursorpos");
+    Load(set_size, "vterm_set_size");
+  }
+  template <typename F>
+  void Load(F& f, const char* name) {
+    f = reinterpret_cast<F>(dlsym(handle, name));
+    if (f == nullptr) handle = nullptr;
+  }
+  void* handle = nullptr;
+  decltype(&vterm_new) new_ = nullptr;
+  decltype(&vterm_free) free_ = nullptr;
+  decltype(&vterm_set_utf8) set_utf8 = nullptr;
+  decltype(&vterm_obtain_screen) obtain_screen = nullptr;
+  decltype(&vterm_obtain_state) obtain_state = nullptr;
+  decltype(&vterm_screen_reset) screen_reset = nullptr;
+  decltype(&vterm_screen_enable_altscreen) enable_altscreen = nullptr;
+  decltype(&vterm_input_write) input_write = nullptr;
+  decltype(&vterm_screen_get_cell) get_cell = nullptr;
+  decltype(&vterm_state_get_cursorpos) get_cursorpos = nullptr;
+  decltype(&vterm_set_size) set_size = nullptr;
+};
+
+const VtermLibrary& Vterm() {
+  static const VtermLibrary library;
+  return library;
+}
+
+std::int64_t g_now_ns = 1'000'000'000;
+std::int64_t FakeNow() { return g_now_ns; }
+constexpr std::int64_t kMs = 1'000'000;
+
+// A pseudo-terminal whose far end is a libvterm screen.
+class PtyScreen {
+ public:
+  explicit PtyScreen(int columns = 80, int rows = 25) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+    const VtermLibrary& v = Vterm();
+    vt_ = v.new_(rows, columns);
+    v.set_utf8(vt_, 1);
+    screen_ = v.obtain_screen(vt_);
+    v.enable_altscreen(screen_, 1);
+    v.screen_reset(screen_, 1);
+  }
+  ~PtyScreen() {
+    Vterm().free_(vt_);
+    close(master_);
+    close(slave_);
+  }
+
+  int slave() const { return slave_; }
+
+  // Feeds what the program wrote into the emulator; returns how many bytes that was.
+  std::size_t Pump() {
+    std::size_t total = 0;
+    char buffer[8192];
+    for (;;) {
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      last_output_.append(buffer, static_cast<std::size_t>(n));
+      Vterm().input_write(vt_, buffer, static_cast<std::size_t>(n));
+      total += static_cast<std::size_t>(n);
+    }
+    return total;
+  }
+  const std::string& output() const { return last_output_; }
+  void ClearOutput() { last_output_.clear(); }
+
+  void Type(std::string_view keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  void Resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+    Vterm().set_size(vt_, rows, columns);
+  }
+
+  VTermScreenCell CellAt(int column, int row) const {  // 1-based
+    VTermScreenCell cell{};
+    Vterm().get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return cell;
+  }
+  char32_t Glyph(int column, int row) const { return CellAt(column, row).chars[0]; }
+  std::string Text(int row, int column, int count) const {
+    std::string text;
+    for (int c = column; c < column + count; ++c) {
+      const char32_t ch = Glyph(c, row);
+      text.push_back(ch == 0 ? ' ' : (ch < 128 ? static_cast<char>(ch) : '?'));
+    }
+    return text;
+  }
+  // Palette index of a cell's colours; -1 for the default or a direct colour.
+  static int Index(const VTermColor& colour) {
+    return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1;
+  }
+  int Fg(int column, int row) const { return Index(CellAt(column, row).fg); }
+  int Bg(int column, int row) const { return Index(CellAt(column, row).bg); }
+  Place Cursor() const {
+    VTermPos pos{};
+    Vterm().get_cursorpos(Vterm().obtain_state(vt_), &pos);
+    return {pos.col + 1, pos.row + 1};
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  std::string last_output_;
+};
+
+int Xterm(int cga) { return kCgaToXterm256[static_cast<std::size_t>(cga)]; }
+
+class FrontendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Vterm().handle == nullptr) GTEST_SKIP() << "libvterm is not installed";
+    setenv("LC_ALL", "C.UTF-8", 1);
+    g_now_ns = 1'000'000'000;
+  }
+  FrontendOptions Options(const PtyScreen& pty) {
+    FrontendOptions options;
+    options.graphics = "symbols";
+    options.input_fd = pty.slave();
+    options.output_fd = pty.slave();
+    options.term = "xterm-256color";
+    options.clock_ns = &FakeNow;
+    return options;
+  }
+  // The terminal screen's look: blue on light grey, red labels, a black value.
+  static void DrawLayout(TextScreen& text) {
+    text.SetAttribute(0x71);
+    text.ClearWindow();
+    text.SetForeground(4);
+    text.MoveCursor(1, 1);
+    text.WriteText("Current Working Directory");
+    text.SetForeground(0);
+    text.MoveCursor(27, 1);
+    text.WriteText("/home/service/drives");
+    text.SetForeground(4);
+    text.MoveCursor(30, 8);
+    text.WriteText("Command : ");
+    text.MoveCursor(30, 10);
+    text.WriteText("Answer  : ");
+    text.SetForeground(1);
+    text.MoveCursor(40, 8);
+  }
+  TextScreen text_;
+  GraphicsScreen graphics_;
+};
+
+TEST_F(FrontendTest, ShowsCellsInTheirCgaColoursWithTheCursorInPlace) {
+  PtyScreen pty;
+  TerminalFrontend frontend(Options(pty));
+  ASSERT_TRUE(frontend.is_terminal());
+  EXPECT_TRUE(frontend.HasGraphics());
+  DrawLayout(text_);
+  text_.MoveCursor(1, 3);
+  text_.SetAttribute(0x1F);
+  for (const int code : {0, 1, 3, 28, 29, 30, 31, 127, 130, 196, 219}) {
+    text_.WriteChar(static_cast<std::uint8_t>(code == 0 ? ' ' : code));
+  }
+  text_.MoveCursor(1, 4);
+  text_.SetAttribute(0xF4);  // blink bit set: shown without blinking, background light grey
+  text_.WriteText("b");
+  text_.MoveCursor(44, 8);
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  pty.Pump();
+
+  EXPECT_EQ(pty.Text(1, 1, 25), "Current Working Directory");
+  EXPECT_EQ(pty.Fg(1, 1), Xterm(4));
+  EXPECT_EQ(pty.Bg(1, 1), Xterm(7));
+  EXPECT_EQ(pty.Text(1, 27, 20), "/home/service/drives");
+  EXPECT_EQ(pty.Fg(27, 1), Xterm(0));
+  EXPECT_EQ(pty.Text(8, 30, 10), "Command : ");
+  EXPECT_EQ(pty.Fg(60, 12), Xterm(1));  // a blank of the base attribute
+  EXPECT_EQ(pty.Bg(60, 12), Xterm(7));
+  const std::u32string glyphs = U" \u263A\u2665\u221F\u2194\u25B2\u25BC\u2302\u00E9\u2500\u2588";
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    EXPECT_EQ(pty.Glyph(static_cast<int>(i) + 1, 3), glyphs[i]) << i;
+    EXPECT_EQ(pty.Fg(static_cast<int>(i) + 1, 3), Xterm(15));
+    EXPECT_EQ(pty.Bg(static_cast<int>(i) + 1, 3), Xterm(1));
+  }
+  EXPECT_EQ(pty.Bg(1, 4), Xterm(7));
+  EXPECT_FALSE(pty.CellAt(1, 4).attrs.blink);
+  EXPECT_EQ(pty.Cursor(), (Place{44, 8}));
+}
+
+TEST_F(FrontendTest, DrawsByDifferencesInFewBytes) {
+  PtyScreen pty;
+  TerminalFrontend frontend(Options(pty));
+  pty.Pump();
+  DrawLayout(text_);
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  const std::size_t full = pty.Pump();
+  EXPECT_LE(full, 6u * 1024u) << "the whole terminal screen from blank";
+
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  EXPECT_EQ(pty.Pump(), 0u) << "nothing changed, nothing sent";
+
+  // A typed character echoed on the command line.
+  text_.WriteChar('x');
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  EXPECT_LE(pty.Pump(), 32u);
+  EXPECT_EQ(pty.Glyph(40, 8), U'x');
+  EXPECT_EQ(pty.Cursor(), (Place{41, 8}));
+
+  // One cell elsewhere, in another colour, with the cursor staying on the command line.
+  const Place cursor = text_.HardwareCursor();
+  text_.MoveCursor(20, 6);
+  text_.SetForeground(4);
+  text_.WriteChar('!');
+  text_.MoveCursor(cursor.column, cursor.row);
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  EXPECT_LE(pty.Pump(), 32u);
+  EXPECT_EQ(pty.Glyph(20, 6), U'!');
+  EXPECT_EQ(pty.Fg(20, 6), Xterm(4));
+  EXPECT_EQ(pty.Cursor(), cursor);
+
+  // Every cell changed but one colour scheme: still the whole screen within the limit.
+  text_.SetAttribute(0x1F);
+  text_.ClearWindow();
+  text_.WriteText("Parameter page");
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  EXPECT_LE(pty.Pump(), 6u * 1024u);
+  EXPECT_EQ(pty.Text(1, 1, 14), "Parameter page");
+  EXPECT_EQ(pty.Bg(80, 25), Xterm(1));
+}
+
+TEST_F(FrontendTest, BusyOutputIsShownAtMostEveryFrameInterval) {
+  PtyScreen pty;
+  TerminalFrontend frontend(Options(pty));
+  DrawLayout(text_);
+  frontend.Present(text_, graphics_, PresentReason::kBusy);
+  pty.Pump();
+  EXPECT_FALSE(frontend.next_deadline_ns().has_value());
+
+  g_now_ns += 10 * kMs;
+  text_.WriteText("1");
+  frontend.Present(text_, graphics_, PresentReason::kBusy);
+  EXPECT_EQ(pty.Pump(), 0u) << "held back";
+  ASSERT_TRUE(frontend.next_deadline_ns().has_value());
+  EXPECT_EQ(*frontend.next_deadline_ns(), g_now_ns - 10 * kMs + TerminalFrontend::kFrameIntervalNs);
+
+  g_now_ns = *frontend.next_deadline_ns();
+  frontend.Present(text_, graphics_, PresentReason::kBusy);
+  EXPECT_GT(pty.Pump(), 0u);
+  EXPECT_EQ(pty.Glyph(40, 8), U'1');
+  EXPECT_FALSE(frontend.next_deadline_ns().has_value());
+
+  // The program going idle shows the newest screen at once.
+  g_now_ns += 1 * kMs;
+  text_.WriteText("2");
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  pty.Pump();
+  EXPECT_EQ(pty.Glyph(41, 8), U'2');
+}
+
+TEST_F(FrontendTest, KeysFromTheTerminal) {
+  PtyScreen pty;
+  TerminalFrontend frontend(Options(pty));
+  pty.Type("\033OPa\033[3~\xc3\xa9\x03z");
+  EXPECT_TRUE(frontend.TakeBreak()) << "Ctrl-C is noticed behind the keys queued before it";
+  EXPECT_FALSE(frontend.TakeBreak());
+  std::vector<int> keys;
+  while (frontend.KeyWaiting()) keys.push_back(frontend.TakeKey());
+  EXPECT_EQ(keys, (std::vector<int>{0, 59, 'a', 0, 83, 130, 'z'}));
+
+  pty.Type("\033");
+  EXPECT_FALSE(frontend.KeyWaiting());
+  ASSERT_TRUE(frontend.next_deadline_ns().has_value());
+  g_now_ns = *frontend.next_deadline_ns();
+  ASSERT_TRUE(frontend.KeyWaiting());
+  EXPECT_EQ(frontend.TakeKey(), 27);
+  EXPECT_EQ(frontend.input_fd(), pty.slave());
+}
+
+TEST_F(FrontendTest, GraphicsAsSymbolsAndTheTextScreenBackAfter) {
+  PtyScreen pty;
+  TerminalFrontend frontend(Options(pty));
+  DrawLayout(text_);
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  pty.Pump();
+
+  graphics_.set_active(true);
+  graphics_.background = 1;
+  graphics_.Fill(1);
+  graphics_.SetPixel(0, 0, 14);  // top left dot of cell (1, 1)
+  graphics_.overlay().SetAttribute(0x0F);
+  graphics_.overlay().MoveCursor(1, 3);
+  graphics_.overlay().WriteText("Gain?");
+  g_now_ns += 100 * kMs;
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  pty.Pump();
+  EXPECT_EQ(pty.Glyph(1, 1), U'\u2801');
+  EXPECT_EQ(pty.Fg(1, 1), Xterm(14));
+  EXPECT_EQ(pty.Bg(1, 1), Xterm(1));
+  EXPECT_EQ(pty.Glyph(2, 1), U' ');
+  EXPECT_EQ(pty.Text(3, 1, 5), "Gain?");
+  EXPECT_EQ(pty.Text(8, 30, 10), "          ") << "the text screen is not shown";
+
+  graphics_.set_active(false);
+  g_now_ns += 100 * kMs;
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  pty.Pump();
+  EXPECT_EQ(pty.Text(1, 1, 25), "Current Working Directory");
+  EXPECT_EQ(pty.Text(3, 1, 5), "     ");
+  EXPECT_EQ(pty.Bg(1, 3), Xterm(7));
+  EXPECT_EQ(pty.Text(8, 30, 10), "Command : ");
+  EXPECT_EQ(pty.Cursor(), (Place{40, 8}));
+}
+
+TEST_F(FrontendTest, TooSmallTerminalAsksToBeEnlargedThenRedrawsFully) {
+  PtyScreen pty;
+  TerminalFrontend frontend(Options(pty));
+  DrawLayout(text_);
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  pty.Pump();
+
+  pty.Resize(70, 20);
+  text_.WriteText("q");
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  pty.Pump();
+  EXPECT_EQ(pty.Text(1, 1, 40), "Please enlarge to 80 x 25 (now 70 x 20) ");
+  EXPECT_EQ(pty.Text(8, 30, 10), "          ");
+
+  pty.Resize(79, 40);
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  pty.Pump();
+  EXPECT_EQ(pty.Text(1, 1, 74),
+            "KORAX needs an 80 x 25 terminal: please enlarge this window (now 79 x 40) ");
+  EXPECT_EQ(pty.Text(8, 30, 10), "          ");
+
+  pty.Resize(100, 30);
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  pty.Pump();
+  EXPECT_EQ(pty.Text(1, 1, 25), "Current Working Directory");
+  EXPECT_EQ(pty.Text(8, 30, 11), "Command : q");
+  EXPECT_EQ(pty.Bg(80, 25), Xterm(7));
+  EXPECT_EQ(pty.Bg(81, 25), -1) << "outside the 80 x 25 screen the terminal keeps its own look";
+}
+
+TEST_F(FrontendTest, RestoreGivesTheShellItsScreenAndModesBack) {
+  PtyScreen pty;
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
+  ASSERT_EQ(write(pty.slave(), "shell$ korax", 12), 12);
+  pty.Pump();
+  {
+    TerminalFrontend frontend(Options(pty));
+    termios raw{};
+    tcgetattr(pty.slave(), &raw);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
+    DrawLayout(text_);
+    frontend.Present(text_, graphics_, PresentReason::kIdle);
+    pty.Pump();
+    EXPECT_EQ(pty.Text(1, 1, 7), "Current");
+    frontend.Restore();
+    frontend.Restore();  // again: harmless
+    pty.Pump();
+    EXPECT_EQ(pty.Text(1, 1, 12), "shell$ korax");
+  }
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST(FrontendWithoutTerminal, ReadsKeysFromItsInputAndShowsNothing) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  ASSERT_EQ(write(pipe_fds[1], "\r2\033OP", 5), 5);
+  close(pipe_fds[1]);
+  FrontendOptions options;
+  options.input_fd = pipe_fds[0];
+  options.output_fd = pipe_fds[0];
+  TerminalFrontend frontend(options);
+  EXPECT_FALSE(frontend.is_terminal());
+  EXPECT_FALSE(frontend.HasGraphics());
+  std::vector<int> keys;
+  while (frontend.KeyWaiting()) keys.push_back(frontend.TakeKey());
+  EXPECT_EQ(keys, (std::vector<int>{13, '2', 0, 59}));
+  EXPECT_EQ(frontend.input_fd(), -1) << "the input ended: nothing left to poll";
+  close(pipe_fds[0]);
+}
+
+TEST(ColourMapping, SequencesForEachDepth) {
+  struct Case {
+    ColourDepth depth;
+    std::uint8_t fg, bg;
+    const char* sgr;
+  };
+  const std::vector<Case> cases = {
+      {ColourDepth::k256, 1, 7, "\x1b[0;38;5;19;48;5;248m"},
+      {ColourDepth::k256, 14, 1, "\x1b[0;38;5;227;48;5;19m"},
+      {ColourDepth::k16, 1, 4, "\x1b[0;34;41m"},    // DOS blue is ANSI 4, DOS red ANSI 1
+      {ColourDepth::k16, 6, 3, "\x1b[0;33;46m"},    // brown is ANSI yellow, cyan ANSI 6
+      {ColourDepth::k16, 12, 0, "\x1b[0;91;40m"},   // bright colours 90-97
+      {ColourDepth::k8, 15, 1, "\x1b[0;1;37;44m"},  // bright from bold
+      {ColourDepth::kNone, 15, 1, "\x1b[0;1m"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendSgr(c.depth, std::nullopt, MapColours(c.depth, c.fg, c.bg), out);
+    EXPECT_EQ(out, c.sgr) << static_cast<int>(c.fg) << "/" << static_cast<int>(c.bg);
+  }
+
+  // Only what changes is named; bold going off needs a reset.
+  std::string out;
+  AppendSgr(ColourDepth::k256, MapColours(ColourDepth::k256, 1, 7),
+            MapColours(ColourDepth::k256, 4, 7), out);
+  EXPECT_EQ(out, "\x1b[38;5;124m");
+  out.clear();
+  AppendSgr(ColourDepth::k8, MapColours(ColourDepth::k8, 15, 1), MapColours(ColourDepth::k8, 7, 1),
+            out);
+  EXPECT_EQ(out, "\x1b[0;37;44m");
+  out.clear();
+  AppendSgr(ColourDepth::k16, MapColours(ColourDepth::k16, 1, 7),
+            MapColours(ColourDepth::k16, 1, 7), out);
+  EXPECT_EQ(out, "");
+}
+
+TEST(TerminalProbe, ReadsTheAnswers) {
+  struct Case {
+    const char* name;
+    std::string replies;
+    bool done, sixel, kitty;
+    std::string typed;
+  };
+  const std::vector<Case> cases = {
+      {"xterm with sixel", "\033[?63;1;2;4;6;9;15;22c", true, true, false, ""},
+      {"kitty", "\033_Gi=31;OK\033\\\033[?62;c", true, false, true, ""},
+      {"kitty refusing", "\033_Gi=31;ENOTSUPPORTED:no\033\\\033[?62;c", true, false, false, ""},
+      {"plain VT100", "\033[?1;2c", true, false, false, ""},
+      {"attribute 14 is not 4", "\033[?62;14c", true, false, false, ""},
+      {"keys around the answer", "ab\033[?62;4cq", true, true, false, "abq"},
+      {"answer not complete yet", "\033[?62;4", false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    TerminalAbilities abilities;
+    std::string typed;
+    EXPECT_EQ(ParseProbeReplies(c.replies, abilities, typed), c.done) << c.name;
+    if (!c.done) continue;
+    EXPECT_EQ(abilities.sixel, c.sixel) << c.name;
+    EXPECT_EQ(abilities.kitty, c.kitty) << c.name;
+    EXPECT_EQ(typed, c.typed) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace korax
