@@ -1,0 +1,221 @@
+// The parameter tool: the menu, the bytes of reading and sending the set, the drive-mode screen
+// and the way back to the terminal.
+#include "params/parameter_tool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.hpp"
+#include "console/keys.hpp"
+#include "params/parameter_set.hpp"
+#include "support/fake_platform.hpp"
+
+namespace korax {
+namespace {
+
+using testing::Rig;
+using testing::Row;
+using testing::RowTrimmed;
+using testing::ScriptedPeer;
+
+std::string Two(int n) {
+  return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+}
+
+// A peer answering "#nn" with "v<n>" and CR, except where a test sets its own answer first.
+void AnswerAll(ScriptedPeer& peer) {
+  for (int n = 0; n < 64; ++n) peer.Answer("#" + Two(n), "v" + std::to_string(n) + "\r");
+}
+
+std::string ReadCommands() {
+  std::string bytes;
+  for (int n = 0; n < 64; ++n) bytes += "#" + Two(n) + "\r";
+  return bytes;
+}
+
+// A terminal screen with something in every cell, so a restore that misses a cell shows.
+void PaintTerminal(Korax& k) {
+  for (int row = 1; row <= 25; ++row) {
+    k.screen.SetAttribute(static_cast<std::uint8_t>(0x70 + row % 8));
+    k.screen.MoveCursor(1, row);
+    for (int col = 1; col <= 80; ++col) {
+      if (row == 25 && col == 80) break;  // the last cell would scroll the screen
+      k.screen.WriteChar(static_cast<std::uint8_t>('A' + (row + col) % 26));
+    }
+  }
+  k.screen.SetAttribute(0x71);
+  k.screen.MoveCursor(52, 8);
+}
+
+ScreenSaveBuffer Snapshot(const Korax& k) {
+  ScreenSaveBuffer cells{};
+  k.screen.SaveRect(1, 1, 80, 25, cells);
+  return cells;
+}
+
+void ExpectBackAtTerminal(const Korax& k, const ScreenSaveBuffer& before) {
+  EXPECT_EQ(Snapshot(k), before);
+  EXPECT_EQ(k.screen.Attribute(), 0x71);
+  EXPECT_EQ(k.screen.CursorColumn(), 40);
+  EXPECT_EQ(k.screen.CursorRow(), 8);
+  EXPECT_EQ(k.CommandBuffer[0], kCr);
+}
+
+// Checks at every byte the PC sends that the drive has nothing left to say: each command goes
+// out only after the whole previous answer has come in.
+class InTurnPeer : public LinePeer {
+ public:
+  explicit InTurnPeer(ScriptedPeer& inner) : inner_(inner) {}
+  void Receive(std::uint8_t byte, std::int64_t now_ns, int sender_bps) override {
+    if (inner_.NextByteTime()) ++early_bytes;
+    inner_.Receive(byte, now_ns, sender_bps);
+  }
+  std::optional<std::int64_t> NextByteTime() const override { return inner_.NextByteTime(); }
+  std::uint8_t TakeByte(int receiver_bps) override { return inner_.TakeByte(receiver_bps); }
+  int early_bytes = 0;
+
+ private:
+  ScriptedPeer& inner_;
+};
+
+TEST(ParameterTool, MenuOtherKeysReturnWithTheScreenAsItWas) {
+  const struct {
+    const char* what;
+    std::uint8_t key;
+  } cases[] = {{"Enter", keys::kEnter}, {"Escape", keys::kEscape}, {"x", 'x'}, {"3", '3'}};
+  for (const auto& c : cases) {
+    ScriptedPeer peer;
+    Rig rig(&peer);
+    PaintTerminal(rig.k);
+    const ScreenSaveBuffer before = Snapshot(rig.k);
+    rig.keys.Bytes({c.key});
+    EXPECT_EQ(rig.Run(RunParameterTool), -2) << c.what;
+    ExpectBackAtTerminal(rig.k, before);
+    EXPECT_EQ(rig.port.SentText(), "") << c.what;
+  }
+}
+
+TEST(ParameterTool, FunctionKeyAtTheMenuLeavesItsScanCodeQueued) {
+  ScriptedPeer peer;
+  Rig rig(&peer);
+  PaintTerminal(rig.k);
+  const ScreenSaveBuffer before = Snapshot(rig.k);
+  rig.keys.Key(keys::kF8);
+  EXPECT_EQ(rig.Run(RunParameterTool), -2);
+  ExpectBackAtTerminal(rig.k, before);
+  EXPECT_TRUE(KeyWaiting(rig.k));
+  EXPECT_EQ(ReadKey(rig.k), keys::kF8);
+}
+
+TEST(ParameterTool, MenuText) {
+  ScriptedPeer peer;
+  Rig rig(&peer);
+  PaintTerminal(rig.k);
+  EXPECT_EQ(rig.Run(RunParameterTool), -1);  // waits at the menu
+  EXPECT_EQ(RowTrimmed(rig.k.screen, 1), "         Please select a item by typing the number");
+  EXPECT_EQ(RowTrimmed(rig.k.screen, 2), "         1-----working with telk");
+  EXPECT_EQ(RowTrimmed(rig.k.screen, 3), "         2-----working with disk");
+  EXPECT_EQ(RowTrimmed(rig.k.screen, 4), "         press any other keys to exit");
+  for (int row = 5; row <= 25; ++row) EXPECT_EQ(RowTrimmed(rig.k.screen, row), "") << row;
+  EXPECT_EQ(rig.k.screen.At(10, 1).attr, 0x71);
+  EXPECT_EQ(rig.k.screen.At(80, 25).attr, 0x71);
+}
+
+TEST(ParameterTool, ReadsZeroToSixtyThreeEachAfterThePreviousAnswer) {
+  ScriptedPeer script;
+  AnswerAll(script);
+  InTurnPeer peer(script);
+  Rig rig(&peer);
+  rig.keys.Type("1");
+  EXPECT_EQ(rig.Run(RunParameterTool), -1);  // now in the editor
+  EXPECT_EQ(rig.port.SentText(), ReadCommands());
+  EXPECT_EQ(peer.early_bytes, 0);
+  for (int n = 0; n < 64; ++n) {
+    EXPECT_EQ(ValueChars(rig.k.ParameterTable[static_cast<std::size_t>(n)]),
+              "v" + std::to_string(n));
+  }
+}
+
+TEST(ParameterTool, DriveModeScreen) {
+  ScriptedPeer peer;
+  AnswerAll(peer);
+  Rig rig(&peer);
+  rig.keys.Type("1");
+  EXPECT_EQ(rig.Run(RunParameterTool), -1);
+  const TextScreen& s = rig.k.screen;
+  EXPECT_EQ(Row(s, 25, 1, 58), " F1:Exit  F2:Send  F3:Save  F4:Compare  F5:Print  F6:Undo ");
+  for (int col = 1; col <= 80; ++col) {
+    EXPECT_EQ(s.At(col, 25).attr, col <= 58 ? 0x2F : 0x1F) << col;
+    EXPECT_EQ(s.At(col, 1).attr, 0x2F) << col;
+    EXPECT_EQ(s.At(col, 2).attr, 0x1F) << col;
+  }
+  EXPECT_EQ(Row(s, 1, 1, 26), " resolution         # 0=v0");
+  EXPECT_EQ(Row(s, 22, 1, 27), " KORAX mode         #21=v21");
+  EXPECT_EQ(RowTrimmed(s, 23), "");
+  EXPECT_EQ(RowTrimmed(s, 24), "");
+  EXPECT_EQ(s.CursorColumn(), 25);
+  EXPECT_EQ(s.CursorRow(), 1);
+  EXPECT_EQ(rig.k.parameter_page, 1);
+}
+
+// What the drive sends is the value, byte for byte, within the slot: a lone CR is empty, a
+// byte behind a CR starts the next value, an answer too long for a slot keeps 11 characters.
+TEST(ParameterTool, SendWritesBackWhatWasRead) {
+  ScriptedPeer peer;
+  peer.Answer("#07", "\r");
+  peer.Answer("#03", "5\r\n");
+  peer.Answer("#04", "x\r");
+  peer.Answer("#09", "123456789012345\r");
+  AnswerAll(peer);
+  Rig rig(&peer);
+  rig.keys.Type("1").Idle().Key(keys::kF2);
+  EXPECT_EQ(rig.Run(RunParameterTool), -2);
+
+  std::string writes;
+  for (int n = 0; n < 64; ++n) {
+    std::string value = "v" + std::to_string(n);
+    if (n == 3) value = "5";
+    if (n == 4) value = "\nx";
+    if (n == 7) value = "";
+    if (n == 9) value = "12345678901";
+    writes += "#" + Two(n) + "=" + value + "\r";
+  }
+  EXPECT_EQ(rig.port.SentText(), ReadCommands() + writes);
+  EXPECT_EQ(rig.k.ParameterTable[9][11], kCr);
+  EXPECT_EQ(rig.k.ParameterTable[10][0], 'v');  // the long answer did not spill
+}
+
+TEST(ParameterTool, LeavingRestoresTheTerminal) {
+  const struct {
+    const char* what;
+    std::uint8_t last;  // the byte that ends the editor
+    bool sends;
+  } cases[] = {
+      {"F1", keys::kF1, false}, {"F2", keys::kF2, true}, {";", ';', false}, {"<", '<', true}};
+  for (const auto& c : cases) {
+    Rig rig;  // the simulated drive
+    PaintTerminal(rig.k);
+    const ScreenSaveBuffer before = Snapshot(rig.k);
+    rig.keys.Type("1").Idle().Bytes({0, c.last});
+    EXPECT_EQ(rig.Run(RunParameterTool), -2) << c.what;
+    ExpectBackAtTerminal(rig.k, before);
+    const std::string sent = rig.port.SentText();
+    EXPECT_EQ(sent.substr(0, ReadCommands().size()), ReadCommands()) << c.what;
+    EXPECT_EQ(sent.size() > ReadCommands().size(), c.sends) << c.what;
+  }
+}
+
+// Edits made in the editor reach the drive with F2.
+TEST(ParameterTool, EditsReachTheDriveOnSend) {
+  Rig rig;
+  const std::string untouched = rig.drive.values().parameters[2];
+  rig.keys.Type("1").Idle().Type("7").Type("P").Type("-3").Key(keys::kF2);
+  EXPECT_EQ(rig.Run(RunParameterTool), -2);
+  EXPECT_EQ(rig.drive.values().parameters[0], "7");
+  EXPECT_EQ(rig.drive.values().parameters[1], "-3");
+  EXPECT_EQ(rig.drive.values().parameters[2], untouched);
+}
+
+}  // namespace
+}  // namespace korax
