@@ -1,0 +1,106 @@
+// Runs a program in a pseudo-terminal read by libvterm, so a test can type keys and look at the
+// screen as the user would see it: text, colours, cursor, and whether the program gave the
+// terminal back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace korax::e2e {
+
+using namespace std::chrono_literals;
+
+// Where the build put `korax` and `telk-sim`.
+std::string BinaryPath(std::string_view name);
+
+struct Launch {
+  std::vector<std::string> args;                         // after the program name
+  std::vector<std::pair<std::string, std::string>> env;  // added to (or replacing) ours
+  std::string cwd;                                       // empty: ours
+  int columns = 80;
+  int rows = 25;
+};
+
+// A cell's colour: the palette index the program chose (-1 for the terminal's default or a
+// direct colour) and the RGB it shows as.
+struct CellColour {
+  int index = -1;
+  std::uint8_t r = 0, g = 0, b = 0;
+};
+
+class TerminalSession {
+ public:
+  // Starts `program` with TERM=xterm-256color and a UTF-8 locale; nullptr when it cannot start.
+  static std::unique_ptr<TerminalSession> Start(const std::string& program, const Launch& launch);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Types bytes as the terminal would send them ("\r", "\033OP" for F1, "\x03" for Ctrl-C).
+  void Send(std::string_view bytes);
+  // Reads whatever the program wrote, waiting up to `wait` for the first byte.
+  void Pump(std::chrono::milliseconds wait = 0ms);
+  // Polls the program until `condition` holds; false after `timeout`.
+  bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
+  bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = 10s);
+  // The exit status (128 + signal for a signal), once the program has ended within `timeout`.
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 10s);
+
+  // Screen places are 1-based (column, row). Text comes as UTF-8; empty cells are spaces.
+  std::string Text(int column, int row, int count) const;
+  std::string Row(int row) const { return Text(1, row, columns_); }
+  char32_t Glyph(int column, int row) const;
+  CellColour Foreground(int column, int row) const;
+  CellColour Background(int column, int row) const;
+  bool Bold(int column, int row) const;
+  std::pair<int, int> Cursor() const;  // (column, row)
+  bool AnyText() const;                // something other than blanks is shown
+  bool AltScreen() const { return alt_screen_; }
+  // The whole screen as text, for failure messages.
+  std::string Dump() const;
+
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+
+ private:
+  TerminalSession() = default;
+  static int OnTermProp(int prop, void* value, void* user);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int columns_ = 80;
+  int rows_ = 25;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool alt_screen_ = false;
+  std::optional<int> exit_status_;
+};
+
+// A `telk-sim` drive on a pseudo-terminal of its own, for tests that want to watch the line.
+class SimulatedDriveProcess {
+ public:
+  static std::unique_ptr<SimulatedDriveProcess> Start(const std::vector<std::string>& args = {});
+  ~SimulatedDriveProcess();
+  // The pseudo-terminal to open as the serial port (the first line telk-sim prints).
+  const std::string& device() const { return device_; }
+
+ private:
+  SimulatedDriveProcess() = default;
+  pid_t pid_ = -1;
+  int stdout_fd_ = -1;
+  std::string device_;
+};
+
+}  // namespace korax::e2e
