@@ -11,7 +11,8 @@
 namespace korax::e2e {
 namespace {
 
-// The xterm palette entries nearest to the CGA colours the screen uses.
+// The xterm palette entries nearest to the CGA colours the screen uses. Colours are checked by
+// index: libvterm's own RGB table for entries 16-255 is not xterm's.
 constexpr int kBlack = 16;       // 000000 -> 000000
 constexpr int kBlue = 19;        // 0000AA -> 0000AF
 constexpr int kRed = 124;        // AA0000 -> AF0000
@@ -87,11 +88,6 @@ TEST_F(StartupTest, TerminalScreenLayoutInItsColours) {
   }
   // Everything else is blue on light grey, true to the CGA colours.
   ExpectText(1, 15, std::string(80, ' '), kBlue);
-  // As RGB the labels are the CGA red to within the palette's step, whatever the theme.
-  const CellColour red = session_->Foreground(1, 1);
-  EXPECT_EQ(red.r, 0xAF);
-  EXPECT_EQ(red.g, 0x00);
-  EXPECT_EQ(red.b, 0x00);
   EXPECT_EQ(session_->Cursor(), (std::pair<int, int>{40, 8}));
   EXPECT_TRUE(session_->AltScreen());
 }
