@@ -50,7 +50,8 @@ int RunProgram(const Options& options) {
     sim.values_file = options.sim_values;
     sim.fault = options.sim_fault;
     std::string error;
-    if (!CheckSimOptions(sim, &error)) {
+    sim::DriveValues values;
+    if (!CheckSimOptions(sim, &error) || !LoadSimValues(sim, &values, &error)) {
       std::fprintf(stderr, "korax: %s\n", error.c_str());
       return kUsageExitStatus;
     }
@@ -73,7 +74,6 @@ int RunProgram(const Options& options) {
     FrontendOptions frontend_options;
     frontend_options.graphics = options.graphics;
     TerminalFrontend frontend(frontend_options);
-    SetTerminalRestoreHook(&TerminalFrontend::CrashRestore);
     PollWaiter waiter(clock, port,
                       TerminalWake{[&frontend] { return frontend.input_fd(); },
                                    [&frontend] { return frontend.next_deadline_ns(); }});
@@ -97,7 +97,6 @@ int RunProgram(const Options& options) {
     }
     // The screen goes back first, so the message lands on the user's own terminal.
     frontend.Restore();
-    SetTerminalRestoreHook(nullptr);
   }
   WriteOut(STDOUT_FILENO, message.data());
   return status;
