@@ -7,6 +7,7 @@
 #include "console/keys.hpp"
 #include "params/parameter_set.hpp"
 #include "params/parameter_tool.hpp"
+#include "records/test_files.hpp"
 #include "support/fake_platform.hpp"
 
 namespace korax {
@@ -258,6 +259,30 @@ TEST_F(Editor, KeysOutsideTheValueFieldChangeNothing) {
   k.screen.SaveRect(1, 1, 80, 25, screen_after);
   EXPECT_EQ(screen_after, screen_before);
   EXPECT_EQ(Cursor(), (Place{45, 1}));
+}
+
+// A completed compare leaves page 3 with no row lit and the cursor at column 45: typing and
+// Backspace there do nothing, and the next move lights one row without darkening row 1.
+TEST_F(Editor, AfterACompletedCompare) {
+  testing::TempDrive drive(k);
+  std::string record = "S7\n";
+  for (int n = 0; n < 64; ++n) {
+    record += "#" + std::string(1, static_cast<char>('0' + n / 10)) +
+              static_cast<char>('0' + n % 10) + "=" + (n == 44 ? "99" : Value(n)) + "\n";
+  }
+  drive.Write("SET.PRM", testing::Dos(record));
+  const ParameterTableType before = k.ParameterTable;
+  rig.keys.Type(">a:set.prm").Enter().Type("7").Enter().Enter().Enter();
+  rig.keys.Type("5\b").Key(keys::kDown);
+  Edit();
+  EXPECT_EQ(k.parameter_page, 3);
+  EXPECT_EQ(k.ParameterTable, before);
+  EXPECT_EQ(Row(k.screen, 1, 21, 22), "#44=               99 ");
+  for (int col = 1; col <= 80; ++col) {
+    EXPECT_EQ(k.screen.At(col, 1).attr, col == 40 || col == 41 ? 0x14 : 0x1F) << col;
+  }
+  EXPECT_EQ(LitRows(), std::vector<int>{2});
+  EXPECT_EQ(Cursor(), (Place{25, 2}));
 }
 
 }  // namespace
