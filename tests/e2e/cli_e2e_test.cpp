@@ -74,6 +74,7 @@ TEST(CommandLine, OptionsThroughTheRealBinary) {
       {{"--frobnicate"}, 2, "", "korax: unknown option '--frobnicate'\n"},
       {{"--com1"}, 2, "", "korax: --com1 needs a value\n"},
       {{"--simulate", "--sim-fault", "often"}, 2, "", "unknown fault 'often'"},
+      {{"--simulate", "--sim-values", "/nonexistent/drive.prm"}, 2, "", "/nonexistent/drive.prm"},
   };
   for (const Case& c : cases) {
     const Result r = RunKorax(c.args);
