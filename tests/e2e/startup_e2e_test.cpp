@@ -108,6 +108,24 @@ TEST_F(StartupTest, CtrlCBreaksOffAndGivesTheTerminalBack) {
       << session_->Dump();
 }
 
+// With pixel pictures the title screen is an image; leaving it must bring the text back whole.
+// With no choice the terminal is asked, and its answer must not leak in as typed keys.
+TEST_F(StartupTest, PixelTitleScreenGivesWayToTheTextPrompts) {
+  for (const char* protocol : {"sixel", "kitty", ""}) {
+    Launch launch;
+    launch.args = {"--simulate"};
+    launch.env = {{"KORAX_GRAPHICS", protocol}};
+    launch.cwd = dir_.string();
+    session_ = TerminalSession::Start(BinaryPath("korax"), launch);
+    ASSERT_NE(session_, nullptr);
+    session_->WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+    session_->Send("\r");
+    EXPECT_TRUE(session_->WaitForText("Please input:")) << protocol << "\n" << session_->Dump();
+    session_->Send("\033OP");
+    session_.reset();
+  }
+}
+
 TEST_F(StartupTest, TooSmallTerminalAsksToBeEnlarged) {
   Launch launch;
   launch.args = {"--simulate"};
