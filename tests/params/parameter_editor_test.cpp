@@ -261,6 +261,18 @@ TEST_F(Editor, KeysOutsideTheValueFieldChangeNothing) {
   EXPECT_EQ(Cursor(), (Place{45, 1}));
 }
 
+// A compare that cannot open its file leaves the cursor in the middle of the value: typing goes
+// on behind it, and the row stays the one lit.
+TEST_F(Editor, FailedCompareKeepsTheValueGoing) {
+  testing::TempDrive drive(k);
+  rig.keys.Type("12>a:none.prm").Enter().Type("3").Key(keys::kDown);
+  Edit();
+  EXPECT_EQ(Value(0), "123");
+  EXPECT_EQ(testing::RowTrimmed(k.screen, 24), "Cannot open the file!");
+  EXPECT_TRUE(RowIs(k.screen, 1, 0x1F));
+  EXPECT_EQ(LitRows(), std::vector<int>{2});
+}
+
 // A completed compare leaves page 3 with no row lit and the cursor at column 45: typing and
 // Backspace there do nothing, and the next move lights one row without darkening row 1.
 TEST_F(Editor, AfterACompletedCompare) {
