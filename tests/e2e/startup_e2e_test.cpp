@@ -126,6 +126,17 @@ TEST_F(StartupTest, PixelTitleScreenGivesWayToTheTextPrompts) {
   }
 }
 
+TEST_F(StartupTest, ShrinkingTheWindowAsksForRoomAndGrowingItRedraws) {
+  StartToTerminalScreen();
+  session_->Resize(70, 20);
+  ASSERT_TRUE(session_->WaitForText("Please enlarge to 80 x 25 (now 70 x 20)")) << session_->Dump();
+  session_->Resize(90, 30);
+  ASSERT_TRUE(session_->WaitForText("Current Working Directory")) << session_->Dump();
+  ExpectText(30, 8, "Command : ", kRed);
+  ExpectText(2, 25, "F8", kRed);
+  EXPECT_EQ(session_->Background(81, 1).index, -1) << "beyond the screen the terminal's own";
+}
+
 TEST_F(StartupTest, TooSmallTerminalAsksToBeEnlarged) {
   Launch launch;
   launch.args = {"--simulate"};

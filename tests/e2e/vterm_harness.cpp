@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -131,6 +132,18 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::Send(std::string_view bytes) {
   WriteBack(bytes.data(), bytes.size(), &master_);
+}
+
+void TerminalSession::Resize(int columns, int rows) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_xpixel = static_cast<unsigned short>(columns * 8);
+  size.ws_ypixel = static_cast<unsigned short>(rows * 16);
+  vterm_set_size(vt_, rows, columns);
+  columns_ = columns;
+  rows_ = rows;
+  ioctl(master_, TIOCSWINSZ, &size);
 }
 
 void TerminalSession::Pump(std::chrono::milliseconds wait) {

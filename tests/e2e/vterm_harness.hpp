@@ -50,6 +50,8 @@ class TerminalSession {
 
   // Types bytes as the terminal would send them ("\r", "\033OP" for F1, "\x03" for Ctrl-C).
   void Send(std::string_view bytes);
+  // Changes the terminal's size, as dragging the window would (the program gets SIGWINCH).
+  void Resize(int columns, int rows);
   // Reads whatever the program wrote, waiting up to `wait` for the first byte.
   void Pump(std::chrono::milliseconds wait = 0ms);
   // Polls the program until `condition` holds; false after `timeout`.
