@@ -25,7 +25,8 @@ std::atomic<bool> g_restored{false};
 alignas(16) std::array<char, 64 * 1024> g_alt_stack;
 
 constexpr std::array<int, 5> kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr std::array<int, 2> kEndSignals{SIGTERM, SIGHUP};
+// SIGINT only comes from outside: in raw mode Ctrl-C is a key byte (Ctrl-Break).
+constexpr std::array<int, 3> kEndSignals{SIGTERM, SIGHUP, SIGINT};
 
 void OnEndSignal(int signo) {
   const int saved_errno = errno;

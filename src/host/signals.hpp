@@ -1,22 +1,22 @@
-// Signals: SIGTERM and SIGHUP end the program through the normal unwinding, crashes restore the
-// terminal before they take their default course.
+// Signals: SIGTERM, SIGHUP and SIGINT end the program through the normal unwinding, crashes restore
+// the terminal before they take their default course.
 #pragma once
 
 namespace korax {
 
-// Installs the handlers: SIGTERM and SIGHUP are noted (and wake the waiter), SIGPIPE is
+// Installs the handlers: SIGTERM, SIGHUP and SIGINT are noted (and wake the waiter), SIGPIPE is
 // ignored so a dead printer pipe is a failed write, and SIGSEGV, SIGBUS, SIGFPE, SIGILL and
 // SIGABRT call the terminal restore hook before the default action. Safe to call again.
 void InstallSignalHandlers();
 
-// A descriptor that becomes readable when SIGTERM or SIGHUP arrives, for poll(); -1 before
+// A descriptor that becomes readable when one of those arrives, for poll(); -1 before
 // InstallSignalHandlers.
 int SignalWakeFd();
 
 // The terminating signal that arrived, or 0.
 int PendingSignal();
 
-// Throws ProgramExit{128 + signal} once SIGTERM or SIGHUP arrived. Called by every wait and
+// Throws ProgramExit{128 + signal} once one of them arrived. Called by every wait and
 // every port status read, so the program leaves from where it is, closing what it holds.
 void ThrowIfSignalled();
 

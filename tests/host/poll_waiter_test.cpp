@@ -134,7 +134,7 @@ TEST(Signals, TerminatingSignalEndsTheWaitAndThePollWithItsStatus) {
     int signo;
     int status;
   };
-  for (const Case& c : {Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
+  for (const Case& c : {Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{SIGINT, 130}}) {
     // Sent while the program sleeps with nothing pending: the wait must not sleep on.
     std::thread sender([&] {
       std::this_thread::sleep_for(50ms);
