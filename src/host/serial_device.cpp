@@ -144,8 +144,19 @@ void TermiosSerialPort::Open(Line& line, std::int64_t now) {
   line.pending_count = 0;
 }
 
+// Settings changed under bytes still leaving would garble them: let the last ones go first,
+// but never hang on a device that does not drain.
+constexpr std::int64_t kCloseDrainLimitNs = 250'000'000;
+
 void TermiosSerialPort::Close(Line& line) {
   if (line.fd < 0) return;
+  const std::int64_t give_up = MonotonicNowNs() + kCloseDrainLimitNs;
+  for (std::int64_t now = MonotonicNowNs(); now < give_up; now = MonotonicNowNs()) {
+    Flush(line, now);
+    if (line.fd < 0) return;
+    if (line.pending_count == 0 && DeviceQueue(line) == 0 && now >= line.line_free_ns) break;
+    SleepUntil(std::min(give_up, now + 2'000'000));
+  }
   if (line.saved_valid) {
     ioctl(line.fd, TIOCNXCL);
     tcsetattr(line.fd, TCSANOW, &line.saved);

@@ -296,6 +296,25 @@ TEST(SerialDevice, LostDeviceIsReportedAndUsedAgainWhenItComesBack) {
   EXPECT_EQ(ReceiveBytes(port, 2), "7\r");
 }
 
+TEST(SerialDevice, ClosingLetsTheLastBytesGoAndGivesTheDeviceItsSettingsBack) {
+  Pty pty;
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.master, &before), 0);
+  cfsetospeed(&before, B38400);
+  cfsetispeed(&before, B38400);
+  ASSERT_EQ(tcsetattr(pty.master, TCSANOW, &before), 0);
+  {
+    TermiosSerialPort port({pty.name, ""});
+    port.PortInit(0, k1200Bps);
+    for (char c : std::string("BL\r")) port.PortSend(0, static_cast<std::uint8_t>(c));
+  }  // closed while the last byte is still on the modelled line
+  EXPECT_EQ(pty.Read(3), "BL\r");
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.master, &after), 0);
+  EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B38400));
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
 TEST(SerialDevice, PortsOpenOnFirstUseAndOnlyTheirOwnDevice) {
   Pty com1;
   Pty com2;
