@@ -1,0 +1,185 @@
+// The data table editor's start, key loop and leaving: typing and Backspace at the value
+// column, moving between rows and pages, send and save.
+#include "datatable/data_table_editor.hpp"
+
+#include <array>
+
+#include "console/console.hpp"
+#include "datatable/data_table_exchange.hpp"
+#include "datatable/data_table_file.hpp"
+#include "datatable/data_table_page.hpp"
+#include "params/parameter_set.hpp"
+
+namespace korax {
+
+namespace {
+
+// Key bytes compared without their 0 prefix: ';' '<' '=' 'H' 'I' 'P' 'Q' act as the keys.
+constexpr std::uint8_t kExitKey = 59;  // F1
+constexpr std::uint8_t kSendKey = 60;  // F2
+constexpr std::uint8_t kSaveKey = 61;  // F3
+constexpr std::uint8_t kUpKey = 72;
+constexpr std::uint8_t kPgUpKey = 73;
+constexpr std::uint8_t kDownKey = 80;
+constexpr std::uint8_t kPgDnKey = 81;
+
+constexpr std::uint8_t kTypingAttribute = 0x2F;
+constexpr std::uint8_t kLegendAttribute = 0x2F;
+constexpr std::uint8_t kTerminalAttribute = 0x71;
+constexpr std::uint8_t kBell = 7;
+constexpr Place kCommandLine{40, 8};
+// An entry holds 11 characters and its CR: the 11th goes in at column 22, so a key typed at
+// column 23 has no room and is refused.
+constexpr int kLastTypingColumn = kDataValueColumn + static_cast<int>(kValueSlotBytes) - 2;
+
+using Action = void (*)(Korax& k, std::uint8_t key);
+
+int CursorColumn(const Korax& k) { return k.screen.CursorColumn(); }
+int CursorRow(const Korax& k) { return k.screen.CursorRow(); }
+
+// The entry of the cursor row, or nullptr where the row holds none.
+ValueText* CursorEntry(Korax& k) {
+  const int n = DataEntryAt(k.data_page, CursorRow(k));
+  return n < 0 ? nullptr : &k.DataTable[static_cast<std::size_t>(n)];
+}
+
+void DrawPage(Korax& k, int page) {
+  k.data_page = page;
+  ShowDataPage(k, page);
+}
+
+void Ignore(Korax&, std::uint8_t) {}
+
+void Type(Korax& k, std::uint8_t c) {
+  const int x = CursorColumn(k);
+  ValueText* entry = CursorEntry(k);
+  if (entry == nullptr || x < kDataValueColumn || x > kLastTypingColumn) {
+    k.screen.WriteChar(kBell);  // a full value takes no more characters
+    return;
+  }
+  TextScreen& s = k.screen;
+  s.SetAttribute(kTypingAttribute);
+  s.WriteChar(c);
+  s.ClearToEol();
+  s.SetAttribute(kDataPageAttribute);
+  const auto at = static_cast<std::size_t>(x - kDataValueColumn);
+  (*entry)[at] = c;
+  (*entry)[at + 1] = kCr;
+}
+
+void Backspace(Korax& k, std::uint8_t) {
+  const int x = CursorColumn(k);
+  ValueText* entry = CursorEntry(k);
+  if (entry == nullptr || x <= kDataValueColumn) return;
+  const auto at = static_cast<std::size_t>(x - kDataValueColumn - 1);
+  if (at >= entry->size()) return;
+  TextScreen& s = k.screen;
+  s.SetAttribute(kTypingAttribute);
+  s.WriteChar(kBackspace);
+  s.ClearToEol();
+  s.SetAttribute(kDataPageAttribute);
+  (*entry)[at] = kCr;
+}
+
+void Save(Korax& k, std::uint8_t) {
+  SaveDataTable(k);
+  k.screen.SetAttribute(kDataPageAttribute);
+}
+
+void Up(Korax& k, std::uint8_t) {
+  UnhighlightRow(k, CursorRow(k));
+  if (CursorRow(k) > 1) {
+    k.screen.MoveCursor(kDataValueColumn, CursorRow(k) - 1);
+  } else if (k.data_page > 1) {
+    DrawPage(k, k.data_page - 1);
+  }
+  HighlightRow(k, CursorRow(k));
+}
+
+void Down(Korax& k, std::uint8_t) {
+  UnhighlightRow(k, CursorRow(k));
+  if (CursorRow(k) < LowestDataRow(k.data_page)) {
+    k.screen.MoveCursor(kDataValueColumn, CursorRow(k) + 1);
+  } else if (k.data_page < kDataPages) {
+    DrawPage(k, k.data_page + 1);
+  }
+  HighlightRow(k, CursorRow(k));
+}
+
+void PageUp(Korax& k, std::uint8_t) {
+  UnhighlightRow(k, CursorRow(k));
+  if (k.data_page > 1) DrawPage(k, k.data_page - 1);
+  k.screen.MoveCursor(kDataValueColumn, 1);
+  HighlightRow(k, 1);
+}
+
+void PageDown(Korax& k, std::uint8_t) {
+  UnhighlightRow(k, CursorRow(k));
+  if (k.data_page < kDataPages) DrawPage(k, k.data_page + 1);
+  k.screen.MoveCursor(kDataValueColumn, 1);
+  HighlightRow(k, 1);
+}
+
+constexpr std::array<Action, 256> MakeKeyTable() {
+  std::array<Action, 256> table{};
+  for (Action& a : table) a = &Ignore;
+  table[kBackspace] = &Backspace;
+  table['+'] = &Type;
+  table['-'] = &Type;
+  for (std::uint8_t c = '0'; c <= '9'; ++c) table[c] = &Type;
+  table[kSaveKey] = &Save;
+  table[kUpKey] = &Up;
+  table[kDownKey] = &Down;
+  table[kPgUpKey] = &PageUp;
+  table[kPgDnKey] = &PageDown;
+  return table;
+}
+
+constexpr std::array<Action, 256> kKeyTable = MakeKeyTable();
+
+void DrawFrame(Korax& k) {
+  TextScreen& s = k.screen;
+  s.SetWindow(1, 1, kScreenColumns, kScreenRows);
+  s.SetAttribute(kDataPageAttribute);
+  s.ClearWindow();
+  s.MoveCursor(1, kScreenRows);
+  s.SetAttribute(kLegendAttribute);
+  s.WriteText(" F1:Exit  ");
+  s.WriteText("F2:Send  ");
+  s.WriteText("F3:Save  ");
+  s.SetAttribute(kDataPageAttribute);
+}
+
+void KeyLoop(Korax& k) {
+  for (;;) {
+    const std::uint8_t key = ReadKey(k);
+    if (key == kExitKey) return;
+    if (key == kSendKey) {
+      SendDataTable(k);
+      return;
+    }
+    k.SavedCursor = Place{CursorColumn(k), CursorRow(k)};
+    kKeyTable[key](k, key);
+  }
+}
+
+}  // namespace
+
+void RunDataTableEditor(Korax& k) {
+  k.screen.SaveRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
+  DrawFrame(k);
+  k.screen.MoveCursor(kDataValueColumn, 1);
+  ReadDataTable(k);
+  DrawPage(k, 1);
+  HighlightRow(k, 1);
+
+  KeyLoop(k);
+
+  k.screen.SetWindow(1, 1, kScreenColumns, kScreenRows);
+  k.screen.RestoreRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
+  k.screen.SetAttribute(kTerminalAttribute);
+  k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
+  k.CommandBuffer[0] = kCr;
+}
+
+}  // namespace korax

@@ -1,0 +1,54 @@
+// The data table on the line: "#DTPT=nn" selects an entry, "*DTPT" reads it, "*DTPT=v" sets it.
+#include "datatable/data_table_exchange.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "link/drive_exchange.hpp"
+#include "params/parameter_set.hpp"
+
+namespace korax {
+
+namespace {
+
+// Puts the text into CommandBuffer from index 0; returns the index of its last byte.
+int BuildCommand(Korax& k, std::string_view text) {
+  const std::size_t n = std::min(text.size(), k.CommandBuffer.size());
+  std::copy_n(text.begin(), n, k.CommandBuffer.begin());
+  return static_cast<int>(n) - 1;
+}
+
+void SelectEntry(Korax& k, int n) {
+  BuildCommand(k, "#DTPT=");
+  k.CommandBuffer[6] = static_cast<std::uint8_t>('0' + n / 10);
+  k.CommandBuffer[7] = static_cast<std::uint8_t>('0' + n % 10);
+  k.CommandBuffer[8] = kCr;
+  SendCommand(k, 8);
+}
+
+}  // namespace
+
+void ReadDataTable(Korax& k) {
+  for (int n = 0; n < static_cast<int>(kDataTableEntries); ++n) {
+    SelectEntry(k, n);
+    SendCommand(k, BuildCommand(k, "*DTPT\r"));
+    const int length = ReceiveAnswerUntimed(k);
+    const std::size_t kept = std::min(static_cast<std::size_t>(length), kValueSlotBytes - 1);
+    ValueText& entry = k.DataTable[static_cast<std::size_t>(n)];
+    std::copy_n(k.AnswerBuffer.begin(), kept, entry.begin());
+    entry[kept] = kCr;
+  }
+}
+
+void SendDataTable(Korax& k) {
+  for (int n = 0; n < static_cast<int>(kDataTableEntries); ++n) {
+    SelectEntry(k, n);
+    SendCommand(k, BuildCommand(k, "*DTPT="));
+    for (char c : ValueChars(k.DataTable[static_cast<std::size_t>(n)])) {
+      SendByte(k, static_cast<std::uint8_t>(c));
+    }
+    SendByte(k, kCr);
+  }
+}
+
+}  // namespace korax

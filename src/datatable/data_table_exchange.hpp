@@ -1,0 +1,14 @@
+// Reading the 48 data-table entries from the drive and writing them back.
+#pragma once
+
+#include "korax.hpp"
+
+namespace korax {
+
+// Each entry: select it, ask for it, wait without limit for the answer. An answer longer
+// than a slot holds is cut to its first 11 characters.
+void ReadDataTable(Korax& k);
+// Each entry: select it, set it. No answer is read; the 96 commands go out back to back.
+void SendDataTable(Korax& k);
+
+}  // namespace korax

@@ -1,0 +1,349 @@
+// The data table editor: its bytes on the line, the pages, the key table, typing, leaving.
+#include "datatable/data_table_editor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/keys.hpp"
+#include "support/fake_platform.hpp"
+
+namespace korax {
+namespace {
+
+using testing::Rig;
+using testing::Row;
+using testing::RowTrimmed;
+using testing::ScriptedPeer;
+
+std::string Two(int n) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02d", n % 100);
+  return text;
+}
+
+std::string ReadingBytes() {
+  std::string bytes;
+  for (int n = 0; n < 48; ++n) bytes += "#DTPT=" + Two(n) + "\r*DTPT\r";
+  return bytes;
+}
+
+std::string Value(const ValueText& v) {
+  std::string s;
+  for (std::uint8_t c : v) {
+    if (c == kCr) break;
+    s.push_back(static_cast<char>(c));
+  }
+  return s;
+}
+
+// The rows 1-22 whose cells are all highlighted (0x2F); every other row must be all 0x1F.
+std::vector<int> HighlightedRows(const TextScreen& s) {
+  std::vector<int> rows;
+  for (int row = 1; row <= 22; ++row) {
+    const std::uint8_t attr = s.At(1, row).attr;
+    for (int col = 1; col <= 80; ++col) {
+      EXPECT_EQ(s.At(col, row).attr, attr) << col << "," << row;
+    }
+    if (attr == 0x2F) {
+      rows.push_back(row);
+    } else {
+      EXPECT_EQ(attr, 0x1F) << row;
+    }
+  }
+  return rows;
+}
+
+// The page shown, told by the label on row 1.
+int ShownPage(const TextScreen& s) {
+  const std::string label = Row(s, 1, 2, 10);
+  if (label == "#DTPT[ 0]=") return 1;
+  if (label == "#DTPT[22]=") return 2;
+  if (label == "#DTPT[44]=") return 3;
+  return 0;
+}
+
+// Runs the editor over the simulated drive (entry n holds n * 5000) with keys typed once the
+// table is read; with no leaving key the editor is left waiting, as the user sees it.
+struct EditorRun {
+  Rig rig;
+  int status = 0;
+  explicit EditorRun(const std::vector<std::uint8_t>& keys) {
+    rig.keys.Idle();
+    for (std::uint8_t b : keys) rig.keys.Bytes({b});
+    status = rig.Run([](Korax& k) { RunDataTableEditor(k); });
+  }
+  const TextScreen& screen() const { return rig.k.screen; }
+  std::string entry(int n) const { return Value(rig.k.DataTable[static_cast<std::size_t>(n)]); }
+};
+
+constexpr std::uint8_t kUp = keys::kUp, kDown = keys::kDown, kPgUp = keys::kPgUp,
+                       kPgDn = keys::kPgDn;
+
+std::vector<std::uint8_t> Ext(std::initializer_list<std::uint8_t> scans) {
+  std::vector<std::uint8_t> bytes;
+  for (std::uint8_t s : scans) {
+    bytes.push_back(0);
+    bytes.push_back(s);
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> Repeat(std::uint8_t scan, int times) {
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < times; ++i) {
+    bytes.push_back(0);
+    bytes.push_back(scan);
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a,
+                                    const std::vector<std::uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<std::uint8_t> Text(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(DataTableReading, SelectAndReadEachEntryInTurn) {
+  EditorRun run({});
+  EXPECT_EQ(run.status, -1);
+  EXPECT_EQ(run.rig.port.SentText(), ReadingBytes());
+  const std::string sent = run.rig.port.SentText();
+  EXPECT_NE(sent.find("#DTPT=05\r*DTPT\r#DTPT=06\r"), std::string::npos);
+  EXPECT_EQ(sent.substr(sent.size() - 15), "#DTPT=47\r*DTPT\r");
+  for (int n : {0, 5, 47}) EXPECT_EQ(run.entry(n), std::to_string(n * 5000));
+}
+
+// The next entry is selected only after the answer's CR: a drive that stays silent holds the
+// reading at the first entry.
+TEST(DataTableReading, WaitsForEachAnswerWithoutLimit) {
+  ScriptedPeer peer;
+  peer.Answer("*DTPT", "1\r", testing::Ms(2000));  // slow, yet no time limit applies
+  Rig rig(&peer);
+  rig.waiter.limit_ns = 200 * testing::kNsPerSecond;
+  rig.keys.Idle().Type(";");
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2);
+  EXPECT_EQ(peer.received(), ReadingBytes());
+
+  ScriptedPeer silent;
+  Rig held(&silent);
+  EXPECT_EQ(held.Run([](Korax& k) { RunDataTableEditor(k); }), -1);
+  EXPECT_EQ(silent.received(), "#DTPT=00\r*DTPT\r");
+}
+
+// An answer longer than an entry holds is cut to 11 characters; an empty answer gives an
+// empty entry, which F2 sends as "*DTPT=" alone.
+TEST(DataTableReading, LongAnswersAreCutAndEmptyOnesStayEmpty) {
+  Rig rig;
+  rig.drive.values().table[3] = "123456789012345";
+  rig.drive.values().table[4] = "";
+  rig.keys.Idle().Key(keys::kF2);
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2);
+  EXPECT_EQ(Value(rig.k.DataTable[3]), "12345678901");
+  EXPECT_EQ(Value(rig.k.DataTable[4]), "");
+  const std::string sent = rig.port.SentText();
+  EXPECT_NE(sent.find("#DTPT=03\r*DTPT=12345678901\r#DTPT=04\r*DTPT=\r#DTPT=05\r"),
+            std::string::npos);
+}
+
+TEST(DataTablePages, FirstPageAfterReading) {
+  Rig rig;
+  rig.drive.values().table[4] = "";
+  rig.drive.values().table[6] = "-1+2";
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -1);
+  const TextScreen& s = rig.k.screen;
+  EXPECT_EQ(RowTrimmed(s, 1), " #DTPT[ 0]=0");
+  EXPECT_EQ(RowTrimmed(s, 5), " #DTPT[ 4]=");
+  EXPECT_EQ(RowTrimmed(s, 7), " #DTPT[ 6]=-1+2");
+  EXPECT_EQ(RowTrimmed(s, 11), " #DTPT[10]=50000");
+  EXPECT_EQ(RowTrimmed(s, 22), " #DTPT[21]=105000");
+  EXPECT_EQ(RowTrimmed(s, 23), "");
+  EXPECT_EQ(RowTrimmed(s, 24), "");
+  EXPECT_EQ(Row(s, 25), " F1:Exit  F2:Send  F3:Save  " + std::string(52, ' '));
+  for (int col = 1; col <= 80; ++col) {
+    EXPECT_EQ(s.At(col, 25).attr, col <= 28 ? 0x2F : 0x1F) << col;
+    EXPECT_EQ(s.At(col, 23).attr, 0x1F) << col;
+  }
+  EXPECT_EQ(HighlightedRows(s), std::vector<int>{1});
+  EXPECT_EQ(s.HardwareCursor(), (Place{12, 1}));
+}
+
+TEST(DataTablePages, LaterPagesAndBlankRowsOfTheLast) {
+  EditorRun second(Ext({kPgDn}));
+  EXPECT_EQ(RowTrimmed(second.screen(), 1), " #DTPT[22]=110000");
+  EXPECT_EQ(RowTrimmed(second.screen(), 22), " #DTPT[43]=215000");
+
+  EditorRun third(Ext({kPgDn, kPgDn}));
+  EXPECT_EQ(RowTrimmed(third.screen(), 1), " #DTPT[44]=220000");
+  EXPECT_EQ(RowTrimmed(third.screen(), 4), " #DTPT[47]=235000");
+  for (int row = 5; row <= 22; ++row) EXPECT_EQ(RowTrimmed(third.screen(), row), "") << row;
+  EXPECT_EQ(HighlightedRows(third.screen()), std::vector<int>{1});
+}
+
+// Movement keys, by their extended codes and by the plain characters with the same codes:
+// where the cursor and the single highlighted row end up.
+TEST(DataTableKeys, MovesBetweenRowsAndPages) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> keys;
+    int page;
+    int row;
+  };
+  const Case cases[] = {
+      {"nothing", {}, 1, 1},
+      {"Down", Ext({kDown}), 1, 2},
+      {"Down Down Up", Ext({kDown, kDown, kUp}), 1, 2},
+      {"Up on row 1 of page 1", Ext({kUp}), 1, 1},
+      {"Down to the last row", Repeat(kDown, 21), 1, 22},
+      {"Down from the last row", Repeat(kDown, 22), 2, 1},
+      {"Up on row 1 of page 2", Ext({kPgDn, kUp}), 1, 1},
+      {"Up inside page 2", Ext({kPgDn, kDown, kDown, kUp}), 2, 2},
+      {"PgDn", Ext({kPgDn}), 2, 1},
+      {"PgDn on page 3", Ext({kPgDn, kPgDn, kDown, kPgDn}), 3, 1},
+      {"Down to entry 47", Ext({kPgDn, kPgDn}) + Repeat(kDown, 3), 3, 4},
+      {"Down below entry 47", Ext({kPgDn, kPgDn}) + Repeat(kDown, 9), 3, 4},
+      {"Down from page 2 to 3", Ext({kPgDn}) + Repeat(kDown, 22), 3, 1},
+      {"PgUp on page 1 from row 5", Repeat(kDown, 4) + Ext({kPgUp}), 1, 1},
+      {"PgUp from page 3", Ext({kPgDn, kPgDn, kDown, kPgUp}), 2, 1},
+      {"P and H", Text("PPPH"), 1, 3},
+      {"Q and I", Text("QQI"), 2, 1},
+      {"0 alone is ignored", {0, 0, 0}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorRun run(c.keys);
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(ShownPage(run.screen()), c.page);
+    EXPECT_EQ(HighlightedRows(run.screen()), std::vector<int>{c.row});
+    EXPECT_EQ(run.screen().HardwareCursor(), (Place{12, c.row}));
+  }
+}
+
+// Typing at the value column: the first character replaces the value, the next ones append,
+// Backspace takes the last one back and never goes left of column 12.
+TEST(DataTableKeys, TypingAndBackspace) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> keys;
+    int entry;
+    std::string value;  // in the table and on the screen from column 12
+    int cursor_column;
+  };
+  const Case cases[] = {
+      {"first character replaces", Text("7"), 0, "7", 13},
+      {"row 3 holds 10000, 7 replaces it", Ext({kDown, kDown}) + Text("7"), 2, "7", 13},
+      {"then Backspace empties it", Ext({kDown, kDown}) + Text("7\b"), 2, "", 12},
+      {"Backspace at column 12", Ext({kDown}) + Text("\b\b"), 1, "5000", 12},
+      {"signs anywhere", Text("-+12-+"), 0, "-+12-+", 18},
+      {"other characters ignored", Text("1a.* x2/3"), 0, "123", 15},
+      {"Backspace in the middle", Text("123\b4"), 0, "124", 15},
+      {"eleven at most", Text("123456789012345"), 0, "12345678901", 23},
+      {"a refused key is refused for good", Text("123456789012\b9"), 0, "12345678909", 23},
+      {"on page 3", Ext({kPgDn, kPgDn, kDown, kDown, kDown}) + Text("42"), 47, "42", 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorRun run(c.keys);
+    EXPECT_EQ(run.entry(c.entry), c.value);
+    const int row = c.entry % 22 + 1;
+    EXPECT_EQ(RowTrimmed(run.screen(), row).substr(11), c.value);
+    EXPECT_EQ(run.screen().HardwareCursor(), (Place{c.cursor_column, row}));
+  }
+}
+
+TEST(DataTableKeys, TwelfthCharacterSoundsTheBell) {
+  EditorRun eleven(Text("12345678901"));
+  EXPECT_EQ(eleven.screen().bell_count(), 0u);
+  EditorRun twelve(Text("123456789012"));
+  EXPECT_EQ(twelve.screen().bell_count(), 1u);
+  EXPECT_EQ(twelve.screen().At(23, 1).ch, ' ');
+}
+
+// Typed text and the cleared rest of the row are white on green; once the cursor leaves the
+// row, the whole row is white on blue again.
+TEST(DataTableKeys, TypedTextColours) {
+  EditorRun typing(Ext({kDown}) + Text("9"));
+  for (int col = 1; col <= 80; ++col) EXPECT_EQ(typing.screen().At(col, 2).attr, 0x2F) << col;
+  EXPECT_EQ(RowTrimmed(typing.screen(), 2), " #DTPT[ 1]=9");
+
+  EditorRun left(Ext({kDown}) + Text("9") + Ext({kDown}));
+  EXPECT_EQ(HighlightedRows(left.screen()), std::vector<int>{3});
+  EXPECT_EQ(RowTrimmed(left.screen(), 2), " #DTPT[ 1]=9");
+}
+
+// A terminal-like screen to come back to.
+void DrawTerminal(TextScreen& s) {
+  s.SetAttribute(0x71);
+  s.ClearWindow();
+  s.MoveCursor(30, 8);
+  s.SetForeground(4);
+  s.WriteText("Command : ");
+  s.SetForeground(1);
+  s.MoveCursor(40, 8);
+  s.WriteText("#DTPT");
+  s.MoveCursor(1, 25);
+  s.SetAttribute(0x47);
+  s.WriteText(std::string(80, '='));
+}
+
+// F1, F2 and the plain ';' and '<' leave; F2 and '<' send the table first. The terminal
+// screen comes back as it was.
+TEST(DataTableLeaving, ExitAndSendRestoreTheScreen) {
+  struct Case {
+    std::vector<std::uint8_t> keys;
+    bool sends;
+  };
+  const Case cases[] = {
+      {Ext({keys::kF1}), false},
+      {Text(";"), false},
+      {Ext({keys::kF2}), true},
+      {Text("<"), true},
+      {Ext({kPgDn, kDown}) + Text("5") + Ext({keys::kF2}), true},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    DrawTerminal(rig.k.screen);
+    rig.k.screen.SetAttribute(0x4E);
+    const TextScreen before = rig.k.screen;
+    rig.keys.Idle();
+    for (std::uint8_t b : c.keys) rig.keys.Bytes({b});
+    EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2);
+    for (int row = 1; row <= 25; ++row) {
+      for (int col = 1; col <= 80; ++col) {
+        ASSERT_EQ(rig.k.screen.At(col, row), before.At(col, row)) << col << "," << row;
+      }
+    }
+    EXPECT_EQ(rig.k.screen.Attribute(), 0x71);
+    EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{40, 8}));
+    EXPECT_EQ(rig.k.CommandBuffer[0], kCr);
+
+    std::string sending;
+    for (int n = 0; n < 48; ++n) {
+      const std::string value = (c.keys.size() > 4 && n == 23) ? "5" : std::to_string(n * 5000);
+      sending += "#DTPT=" + Two(n) + "\r*DTPT=" + value + "\r";
+    }
+    EXPECT_EQ(rig.port.SentText(), ReadingBytes() + (c.sends ? sending : ""));
+  }
+}
+
+// F2 reads nothing back: the 96 commands go out back to back even to a drive that never
+// answers them.
+TEST(DataTableLeaving, SendingDoesNotWaitForAnswers) {
+  ScriptedPeer peer;
+  peer.Answer("*DTPT", "8\r");
+  Rig rig(&peer);
+  rig.keys.Idle().Key(keys::kF2);
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2);
+  std::string sending;
+  for (int n = 0; n < 48; ++n) sending += "#DTPT=" + Two(n) + "\r*DTPT=8\r";
+  rig.time.AdvanceBy(testing::Ms(100));  // the last bytes leave the line
+  rig.port.Settle();
+  EXPECT_EQ(peer.received(), ReadingBytes() + sending);
+}
+
+}  // namespace
+}  // namespace korax
