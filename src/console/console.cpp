@@ -37,23 +37,35 @@ void PresentNow(Korax& k) { Present(k, PresentReason::kIdle); }
 
 bool KeyWaiting(Korax& k) {
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
-  if (k.os.keyboard.KeyWaiting()) return true;
+  const bool key = k.os.keyboard.KeyWaiting();
+  const bool key_seen_before = k.key_seen_at_last_poll;
+  k.key_seen_at_last_poll = key;
   if (k.line_activity != k.activity_at_last_poll) {
     // Something happened since the last poll: the loop is busy, not waiting.
     k.activity_at_last_poll = k.line_activity;
-    Present(k, PresentReason::kBusy);
-    return false;
+    if (!key) Present(k, PresentReason::kBusy);
+    return key;
   }
+  if (key && !key_seen_before) return true;
   Present(k, PresentReason::kIdle);
-  k.os.waiter.Wait(k.wake_tick);
+  if (key) {
+    // Asked again with the same key still queued and nothing new on the line: the caller
+    // waits for the drive with keys typed ahead, so sleep until the line moves.
+    k.os.waiter.WaitForLine(k.wake_tick);
+  } else {
+    k.os.waiter.Wait(k.wake_tick);
+  }
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
-  return k.os.keyboard.KeyWaiting();
+  k.key_seen_at_last_poll = k.os.keyboard.KeyWaiting();
+  return k.key_seen_at_last_poll;
 }
 
 std::uint8_t ReadKey(Korax& k) {
-  while (!KeyWaiting(k)) {
-  }
+  // A queued key is taken at once, as the BIOS read does, without another poll.
+  while (!k.os.keyboard.KeyWaiting()) KeyWaiting(k);
+  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
   k.activity_at_last_poll = ~0ULL;  // a key taken is progress
+  k.key_seen_at_last_poll = false;
   return k.os.keyboard.TakeKey();
 }
 

@@ -85,3 +85,21 @@ TEST(Console, WaitShiftEmptyReturnsOnceTheLastBitHasLeft) {
 
 }  // namespace
 }  // namespace korax
+
+namespace korax {
+namespace {
+
+// Keys typed while a tool waits for the drive stay queued, and the wait still sleeps until the
+// answer comes instead of spinning.
+TEST(Console, AWaitForTheDriveWithKeysTypedAheadSleepsUntilTheAnswer) {
+  testing::ScriptedPeer peer;
+  peer.SendAt(testing::Ms(500), "42\r");
+  Rig rig(&peer);
+  rig.keys.Type("12");
+  EXPECT_EQ(ReceiveAnswerUntimed(rig.k), 2);
+  EXPECT_LT(rig.waiter.waits, 10);
+  EXPECT_EQ(ReadKey(rig.k), '1');
+}
+
+}  // namespace
+}  // namespace korax

@@ -220,10 +220,14 @@ std::string FakePrinter::AllOutput() const {
 
 // ---- waiter ----
 
-void FakeWaiter::Wait(std::optional<std::uint32_t> wake_tick) {
+void FakeWaiter::Wait(std::optional<std::uint32_t> wake_tick) { Sleep(wake_tick, true); }
+
+void FakeWaiter::WaitForLine(std::optional<std::uint32_t> wake_tick) { Sleep(wake_tick, false); }
+
+void FakeWaiter::Sleep(std::optional<std::uint32_t> wake_tick, bool keys_end_it) {
   ++waits;
   port_.Settle();
-  if (keys_.KeyWaiting()) return;
+  if (keys_end_it && keys_.KeyWaiting()) return;
   const std::int64_t now = time_.now_ns();
   std::optional<std::int64_t> next;
   auto consider = [&](std::optional<std::int64_t> t) {
@@ -242,7 +246,8 @@ void FakeWaiter::Wait(std::optional<std::uint32_t> wake_tick) {
     port_.Settle();
     return;
   }
-  if (keys_.ReleaseIdleGroup()) return;
+  // Nothing will happen on the line: a program still waiting for it waits for ever.
+  if (keys_end_it && keys_.ReleaseIdleGroup()) return;
   throw ScriptDone{};
 }
 

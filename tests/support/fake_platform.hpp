@@ -170,10 +170,12 @@ class FakeWaiter : public Waiter {
   FakeWaiter(VirtualTime& time, FakeSerialPort& port, FakeKeyboard& keys)
       : time_(time), port_(port), keys_(keys) {}
   void Wait(std::optional<std::uint32_t> wake_tick) override;
+  void WaitForLine(std::optional<std::uint32_t> wake_tick) override;
   std::int64_t limit_ns = 3600 * kNsPerSecond;
   long waits = 0;
 
  private:
+  void Sleep(std::optional<std::uint32_t> wake_tick, bool keys_end_it);
   VirtualTime& time_;
   FakeSerialPort& port_;
   FakeKeyboard& keys_;
