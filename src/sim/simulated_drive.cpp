@@ -122,6 +122,7 @@ void SimulatedDrive::Execute(const DriveCommand& command, std::int64_t now_ns) {
 
 void SimulatedDrive::Answer(std::string_view text, std::int64_t now_ns) {
   if (fault_ == Fault::kSilent) return;
+  if (out_.size() + text.size() + 1 > kMaxQueuedBytes) return;
   Notify(LineEvent::kSent, text, now_ns);
   std::int64_t gap = 0;
   std::int64_t at = now_ns;
@@ -149,6 +150,7 @@ void SimulatedDrive::QueueNoise(std::int64_t now_ns) {
   // The burst follows the answer on the line after a quiet spell.
   const std::int64_t at = std::max(now_ns, QueueEndNs()) + pause;
   std::string burst;
+  if (out_.size() + static_cast<std::size_t>(count) > kMaxQueuedBytes) return;
   for (int i = 0; i < count; ++i) {
     std::uint8_t b = static_cast<std::uint8_t>(NextRandom() >> 24);
     if (b == kCr) b = 0;  // noise garbles the next answer; it does not make up lines

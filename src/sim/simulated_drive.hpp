@@ -20,6 +20,10 @@ namespace korax::sim {
 // A received line longer than this is cut here and answered with kLineTooLong.
 inline constexpr std::size_t kMaxLineLength = 80;
 
+// The drive's transmit buffer: an answer that does not fit whole is dropped, as a drive that is
+// asked faster than its line carries the answers would.
+inline constexpr std::size_t kMaxQueuedBytes = 4096;
+
 // The drive's error lines (each followed by CR).
 inline constexpr std::string_view kUnknownCommand = "?E01";
 inline constexpr std::string_view kValueRefused = "?E02";  // number out of range, value too long

@@ -123,5 +123,22 @@ TEST(DriveProtocol, OverlongLineIsCutAndAnsweredWithAnError) {
   EXPECT_EQ(line.Ask(std::string(kMaxLineLength, 'x')), "?E01\r");
 }
 
+TEST(DriveProtocol, QueriesFasterThanTheLineCarriesDropWholeAnswers) {
+  // Each 6-byte query asks for 17 bytes back: the drive's buffer fills, and what does not fit
+  // is dropped a whole answer at a time.
+  SimulatedDrive drive;
+  DriveLine line(drive);
+  for (int i = 0; i < 2000; ++i) line.Send("!inst\r");
+  const std::size_t heard_while_asking = line.heard().size();
+  line.Wait(60'000 * kMs);
+  EXPECT_LE(line.heard().size() - heard_while_asking, kMaxQueuedBytes);
+  const std::string answer = "0000000000010011\r";
+  ASSERT_EQ(line.heard().size() % answer.size(), 0u);
+  for (std::size_t at = 0; at < line.heard().size(); at += answer.size()) {
+    ASSERT_EQ(line.heard().substr(at, answer.size()), answer) << at;
+  }
+  EXPECT_LT(line.heard().size(), 2000 * answer.size());
+}
+
 }  // namespace
 }  // namespace korax::sim
