@@ -116,7 +116,9 @@ TEST(TerminalLoop, TimeOutAtNineteenTicksNotEighteen) {
     const bool out = ticks == 19;
     EXPECT_EQ(Row(rig.k.screen, 8, 40, 9), out ? "Time out!" : "         ") << ticks;
     EXPECT_EQ(Row(rig.k.screen, 10, 40, 1), out ? " " : "1") << ticks;
-    if (out) EXPECT_EQ(rig.k.screen.At(40, 8).attr, 0x71);
+    if (out) {
+      EXPECT_EQ(rig.k.screen.At(40, 8).attr, 0x71);
+    }
   }
 }
 

@@ -1,0 +1,205 @@
+// Start-up: the title screen, the port and bit-rate questions, the terminal screen as drawn,
+// and the failures that end the program.
+#include "terminal/start_up.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "console/font_files.hpp"
+#include "console/keys.hpp"
+#include "terminal/title_screen.hpp"
+#include "terminal/working_directory.hpp"
+#include "terminal_rig.hpp"
+
+namespace korax {
+namespace {
+
+using testing::Foregrounds;
+using testing::Padded;
+using testing::Rig;
+using testing::Row;
+using testing::ScriptedPeer;
+
+int RunStartUp(Rig& rig) {
+  return rig.Run([](Korax& k) { StartUp(k); });
+}
+
+// Counts pixels of a colour in a box around a point.
+int PixelsNear(const GraphicsScreen& g, int x, int y, int half_width, int half_height,
+               std::uint8_t colour) {
+  int count = 0;
+  for (int py = y - half_height; py <= y + half_height; ++py) {
+    for (int px = x - half_width; px <= x + half_width; ++px) count += g.Pixel(px, py) == colour;
+  }
+  return count;
+}
+
+TEST(StartUp, TitleScreenWaitsForEnterOnly) {
+  ScriptedPeer peer;
+  Rig rig(&peer);
+  rig.keys.Type("a").Bytes({27}).Key(keys::kF1).Key(keys::kF2);
+  EXPECT_EQ(RunStartUp(rig), -1);
+  const GraphicsScreen& g = rig.k.graphics;
+  ASSERT_TRUE(g.active());
+  EXPECT_EQ(g.background, 1);  // blue
+  // Yellow strokes at the three anchors, the title twice the size of the lines below it.
+  EXPECT_GT(PixelsNear(g, 320, 30, 80, 20, 14), 0);
+  EXPECT_GT(PixelsNear(g, 320, 130, 200, 10, 14), 0);
+  EXPECT_GT(PixelsNear(g, 320, 170, 200, 10, 14), 0);
+  EXPECT_EQ(PixelsNear(g, 320, 80, 300, 20, 14), 0);
+  EXPECT_EQ(rig.port.inits().size(), 0u);
+}
+
+TEST(StartUp, EnterLeavesTheTitleAndThePromptsAreShownWithoutEcho) {
+  ScriptedPeer peer;
+  Rig rig(&peer);
+  rig.keys.Type("x").Enter();
+  EXPECT_EQ(RunStartUp(rig), -1);  // waits at the port question
+  EXPECT_FALSE(rig.k.graphics.active());
+  EXPECT_EQ(Row(rig.k.screen, 2), Padded("Please input:   1 (select COM1) or 2 (select COM2)"));
+  EXPECT_EQ(Row(rig.k.screen, 3), Padded("                press RETURN for default (COM1)"));
+
+  Rig second(&peer);
+  second.keys.Enter().Type("2");
+  EXPECT_EQ(RunStartUp(second), -1);  // waits at the bit-rate question
+  EXPECT_EQ(Row(second.k.screen, 4), Padded(""));
+  EXPECT_EQ(Row(second.k.screen, 5),
+            Padded("Please input baud rate: 1 (1200bps), 2 (9600bps), 3 (4800bps)"));
+  EXPECT_EQ(Row(second.k.screen, 6), Padded("                press RETURN for default (1200bps)"));
+  EXPECT_EQ(Row(second.k.screen, 7), Padded(""));
+}
+
+TEST(StartUp, PortAndBitRateChoices) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> keys;
+    int port;
+    LineSettings settings;
+    const char* rate;
+  } cases[] = {
+      {"enter at both", {13, 13}, 0, k1200Bps, "1200"},
+      {"COM2 at 4800", {'2', '3'}, 1, k4800Bps, "4800"},
+      {"COM1 at 9600", {'1', '2'}, 0, k9600Bps, "9600"},
+      {"1 gives 1200", {'1', '1'}, 0, k1200Bps, "1200"},
+      {"any other key gives 1200", {'x', 'q'}, 0, k1200Bps, "1200"},
+      // Its 0 answers the port question, its scan code (F5 = 63) the bit-rate question.
+      {"function key at the port question", {0, keys::kF5}, 0, k1200Bps, "1200"},
+      {"F3's scan code is no rate key either", {0, keys::kF3}, 0, k1200Bps, "1200"},
+  };
+  for (const Case& c : cases) {
+    ScriptedPeer peer;
+    Rig rig(&peer);
+    rig.keys.Enter();
+    for (std::uint8_t b : c.keys) rig.keys.Bytes({b});
+    EXPECT_EQ(RunStartUp(rig), -1) << c.name;
+    EXPECT_EQ(rig.k.port_index, c.port) << c.name;
+    EXPECT_EQ(rig.port.ports_used(), c.port) << c.name;
+    EXPECT_EQ(rig.port.inits(), std::vector<LineSettings>{c.settings}) << c.name;
+    EXPECT_EQ(
+        Row(rig.k.screen, 6, 20, 61),
+        Padded(std::string("Initialization is finished !  ") + c.rate + ",n,8,1").substr(0, 61))
+        << c.name;
+    EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{40, 8})) << c.name;
+    EXPECT_EQ(rig.k.screen.Attribute(), 0x71) << c.name;
+  }
+}
+
+// The terminal screen after start-up, cell by cell: text, and each cell's foreground (1 blue,
+// 4 red, 0 black) on the light grey background.
+TEST(StartUp, TerminalScreenLayout) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path here = std::filesystem::temp_directory_path() / "kx";
+  std::filesystem::create_directories(here);
+  std::filesystem::current_path(here);
+  ScriptedPeer peer;
+  Rig rig(&peer);
+  rig.keys.Enter().Enter().Enter();
+  EXPECT_EQ(RunStartUp(rig), -1);
+  std::filesystem::current_path(before);
+
+  const std::string dir = here.string();
+  const std::string row1 =
+      Padded(Padded("Current Working Directory " + dir).substr(0, 69) + "Axis *:");
+  std::string fg1 = std::string(25, '4') + "1" + std::string(dir.size(), '0');
+  fg1 = Padded(fg1);
+  fg1.replace(69, 4, "4444");
+  fg1.replace(74, 2, "00");
+  for (char& c : fg1) c = c == ' ' ? '1' : c;
+  const std::string legend24 =
+      " F1 Exit  F2 Clear  F3 Graphic  F4 Help  F5 History  F6 Copy File  F7 Parameter";
+  const std::string fg24 =
+      "14410000114410000011441000000011441000011441000000011441000000000114410000000001";
+  const std::string legend25 = " F8 Status  F9 Data Table";
+  const std::string fg25 = "14410000001144100000000001";
+
+  const std::vector<std::pair<int, std::pair<std::string, std::string>>> picture = {
+      {1, {row1, fg1}},
+      {6,
+       {Padded("                   Initialization is finished !  1200,n,8,1"),
+        Padded(std::string(19, '1') + std::string(40, '4'))}},
+      {8,
+       {Padded(std::string(29, ' ') + "Command : "), Padded(std::string(29, '1') + "4444444444")}},
+      {10,
+       {Padded(std::string(29, ' ') + "Answer  : "), Padded(std::string(29, '1') + "4444444444")}},
+      {24, {Padded(legend24), fg24}},
+      {25, {Padded(legend25), Padded(fg25)}},
+  };
+  const TextScreen& s = rig.k.screen;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    std::string text = Padded(""), fg = Padded("");
+    for (char& c : fg) c = '1';
+    for (const auto& [r, expected] : picture) {
+      if (r == row) {
+        text = expected.first;
+        fg = expected.second;
+        for (char& c : fg) c = c == ' ' ? '1' : c;
+      }
+    }
+    EXPECT_EQ(Row(s, row), text) << "row " << row;
+    EXPECT_EQ(Foregrounds(s, row), fg) << "row " << row;
+    for (int col = 1; col <= kScreenColumns; ++col) {
+      ASSERT_EQ(s.At(col, row).attr & 0xF0, 0x70) << col << "," << row;
+    }
+  }
+}
+
+TEST(StartUp, NoGraphicsHardwareEndsWithStatusOne) {
+  ScriptedPeer peer;
+  Rig rig(&peer);
+  rig.display.has_graphics = false;
+  EXPECT_EQ(RunStartUp(rig), 1);
+  EXPECT_STREQ(rig.k.exit_message.data(), "No graphics hardware detected !\n");
+  EXPECT_EQ(Row(rig.k.screen, 1), Padded("No graphics hardware detected !"));
+}
+
+TEST(StartUp, GraphicsInitialisationErrorEndsWithStatusOne) {
+  const std::filesystem::path empty = std::filesystem::temp_directory_path() / "kx_nofont";
+  std::filesystem::create_directories(empty);
+  SetStrokeFontPath({empty.string()});
+  ScriptedPeer peer;
+  Rig rig(&peer);
+  const int status = RunStartUp(rig);
+  SetStrokeFontPath({});
+  EXPECT_EQ(status, 1);
+  EXPECT_STREQ(rig.k.exit_message.data(), "initgraph error: Font file not found (rowmant.jhf).\n");
+}
+
+TEST(WorkingDirectory, ShortenedAtTheFront) {
+  struct Case {
+    std::string path, shown;
+  } cases[] = {
+      {"/home/user", "/home/user"},
+      {std::string(49, 'a'), std::string(49, 'a')},
+      {"/" + std::string(48, 'a') + "bcd", "..." + std::string(43, 'a') + "bcd"},
+      {"", "?"},
+  };
+  for (const Case& c : cases) {
+    std::array<char, kWorkingDirectoryBytes> out{};
+    ShortenDirectory(c.path, out);
+    EXPECT_EQ(std::string(out.data()), c.shown) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace korax
