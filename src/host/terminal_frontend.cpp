@@ -4,8 +4,11 @@
 #include "host/terminal_frontend.hpp"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -51,6 +54,26 @@ struct CrashState {
   std::size_t length = 0;
 };
 CrashState g_crash;
+
+// SIGWINCH writes here, so a sleeping poll() wakes however late in its way to sleep the signal
+// came.
+std::array<int, 2> g_winch_pipe{-1, -1};
+
+void OnWindowChange(int) {
+  const int saved_errno = errno;
+  if (g_winch_pipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(g_winch_pipe[1], &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+void DrainWindowChanges() {
+  if (g_winch_pipe[0] < 0) return;
+  std::array<char, 64> sink{};
+  while (read(g_winch_pipe[0], sink.data(), sink.size()) > 0) {
+  }
+}
 
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -171,8 +194,40 @@ bool TerminalFrontend::StartTerminal(const std::string& term) {
   g_crash.armed.store(have_saved_termios_);
   SetTerminalRestoreHook(&TerminalFrontend::CrashRestore);
 
+  StartWatching();
   CheckSize();
   return true;
+}
+
+void TerminalFrontend::StartWatching() {
+  if (g_winch_pipe[0] < 0 && pipe2(g_winch_pipe.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
+    g_winch_pipe = {-1, -1};
+  }
+  watch_fd_ = epoll_create1(EPOLL_CLOEXEC);
+  if (watch_fd_ < 0) return;
+  epoll_event input{};
+  input.events = EPOLLIN;
+  input.data.fd = options_.input_fd;
+  epoll_ctl(watch_fd_, EPOLL_CTL_ADD, options_.input_fd, &input);
+  if (g_winch_pipe[0] >= 0) {
+    epoll_event winch{};
+    winch.events = EPOLLIN;
+    winch.data.fd = g_winch_pipe[0];
+    epoll_ctl(watch_fd_, EPOLL_CTL_ADD, g_winch_pipe[0], &winch);
+    struct sigaction action {};
+    action.sa_handler = OnWindowChange;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, &previous_winch_);
+  }
+}
+
+void TerminalFrontend::StopWatching() {
+  if (watch_fd_ < 0) return;
+  if (g_winch_pipe[0] >= 0) sigaction(SIGWINCH, &previous_winch_, nullptr);
+  close(watch_fd_);
+  watch_fd_ = -1;
+  DrainWindowChanges();
 }
 
 void TerminalFrontend::ChooseGraphics(const std::string& choice) {
@@ -208,6 +263,7 @@ void TerminalFrontend::Restore() {
   out_ += kResetColours;
   out_ += kShowCursor;
   Flush();
+  StopWatching();
   endwin();
   curses_.reset();
   if (have_saved_termios_) tcsetattr(options_.input_fd, TCSADRAIN, &saved_termios_);
@@ -219,7 +275,10 @@ void TerminalFrontend::CrashRestore() {
   tcsetattr(g_crash.input_fd, TCSANOW, &g_crash.saved);
 }
 
-int TerminalFrontend::input_fd() const { return input_open_ ? options_.input_fd : -1; }
+int TerminalFrontend::input_fd() const {
+  if (watch_fd_ >= 0) return watch_fd_;
+  return input_open_ ? options_.input_fd : -1;
+}
 
 std::optional<std::int64_t> TerminalFrontend::next_deadline_ns() const {
   std::optional<std::int64_t> deadline = decoder_.deadline_ns();
@@ -242,6 +301,7 @@ void TerminalFrontend::Flush() {
 }
 
 void TerminalFrontend::CheckSize() {
+  DrainWindowChanges();  // the size is read afresh below whatever the signal said
   int rows = kScreenRows;
   int columns = kScreenColumns;
   winsize size{};
@@ -391,6 +451,7 @@ void TerminalFrontend::ReadInput() {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       input_open_ = false;  // end of input, or the terminal hung up
+      if (watch_fd_ >= 0) epoll_ctl(watch_fd_, EPOLL_CTL_DEL, options_.input_fd, nullptr);
       break;
     }
   }

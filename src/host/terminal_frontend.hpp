@@ -2,6 +2,7 @@
 // terminal and reads its keys, and gives the terminal back as it was on every way out.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -43,7 +44,8 @@ class TerminalFrontend : public Display, public Keyboard {
   // The same from a crash handler: only writes and tcsetattr, no allocation or locks.
   static void CrashRestore();
 
-  // For poll(): -1 once the input has ended.
+  // For poll(): readable when a key arrives or the window changes size; -1 once the input has
+  // ended with nothing left to watch.
   int input_fd() const;
   // CLOCK_MONOTONIC time at which the program must look again: a lone ESC to settle, a held-back
   // frame to show.
@@ -71,11 +73,15 @@ class TerminalFrontend : public Display, public Keyboard {
   void DrawTooSmall();
   void DrawPixels(const GraphicsScreen& graphics);
   void Flush();
+  void StartWatching();
+  void StopWatching();
 
   FrontendOptions options_;
   bool terminal_ = false;
   bool active_ = false;  // the terminal is in our modes and needs restoring
   bool input_open_ = true;
+  int watch_fd_ = -1;  // epoll over the terminal input and the window-size signal
+  struct sigaction previous_winch_ {};
   termios saved_termios_{};
   bool have_saved_termios_ = false;
   struct Curses;

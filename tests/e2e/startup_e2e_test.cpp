@@ -95,7 +95,7 @@ TEST_F(StartupTest, TerminalScreenLayoutInItsColours) {
 TEST_F(StartupTest, F1EndsWithStatusZeroAndGivesTheTerminalBack) {
   StartToTerminalScreen();
   session_->Send("\033OP");
-  EXPECT_EQ(session_->WaitForExit(), 0);
+  EXPECT_EQ(session_->WaitForExit(), 0) << session_->Dump();
   EXPECT_FALSE(session_->AltScreen()) << "the alternate screen was not left";
 }
 

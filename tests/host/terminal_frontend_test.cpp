@@ -6,7 +6,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -316,7 +318,33 @@ TEST_F(FrontendTest, KeysFromTheTerminal) {
   g_now_ns = *frontend.next_deadline_ns();
   ASSERT_TRUE(frontend.KeyWaiting());
   EXPECT_EQ(frontend.TakeKey(), 27);
-  EXPECT_EQ(frontend.input_fd(), pty.slave());
+}
+
+// The waiter sleeps in poll() on input_fd(): it must wake for a key and for a window resize.
+TEST_F(FrontendTest, InputDescriptorWakesForKeysAndResizes) {
+  PtyScreen pty;
+  TerminalFrontend frontend(Options(pty));
+  DrawLayout(text_);
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  pty.Pump();
+  const auto readable = [&] {
+    pollfd p{frontend.input_fd(), POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+  };
+  EXPECT_FALSE(readable());
+  pty.Type("k");
+  EXPECT_TRUE(readable());
+  ASSERT_TRUE(frontend.KeyWaiting());
+  EXPECT_EQ(frontend.TakeKey(), 'k');
+  EXPECT_FALSE(readable());
+
+  pty.Resize(60, 20);
+  raise(SIGWINCH);  // the pty sends it to its foreground process group, which a test is not
+  EXPECT_TRUE(readable());
+  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  EXPECT_FALSE(readable()) << "showing the new size settles the wake-up";
+  pty.Pump();
+  EXPECT_EQ(pty.Text(1, 1, 39), "Please enlarge to 80 x 25 (now 60 x 20)");
 }
 
 TEST_F(FrontendTest, GraphicsAsSymbolsAndTheTextScreenBackAfter) {
