@@ -1,0 +1,88 @@
+// A serial device that cannot be used is shown on row 6, at start-up and while the loop runs.
+#include "terminal/line_watch.hpp"
+
+#include <gtest/gtest.h>
+
+#include "console/keys.hpp"
+#include "terminal_rig.hpp"
+
+namespace korax {
+namespace {
+
+using testing::Ms;
+using testing::Padded;
+using testing::Rig;
+using testing::Row;
+using testing::ScriptedPeer;
+
+// The rig's port with a device problem that holds from `lost_ns` until `back_ns`.
+class FlakyPort : public SerialPort {
+ public:
+  FlakyPort(testing::FakeSerialPort& port, testing::VirtualTime& time) : port_(port), time_(time) {}
+  void PortInit(int p, LineSettings s) override { port_.PortInit(p, s); }
+  void PortSend(int p, std::uint8_t b) override { port_.PortSend(p, b); }
+  std::uint16_t PortReceive(int p) override { return port_.PortReceive(p); }
+  std::uint16_t PortStatus(int p) override { return port_.PortStatus(p); }
+  const char* Problem(int) override {
+    const std::int64_t now = time_.now_ns();
+    return now >= lost_ns && now < back_ns ? "/dev/ttyUSB0: no such device" : nullptr;
+  }
+  std::int64_t lost_ns = 0;
+  std::int64_t back_ns = 0;
+
+ private:
+  testing::FakeSerialPort& port_;
+  testing::VirtualTime& time_;
+};
+
+struct Outcome {
+  std::string row6_at_end;
+  Place cursor;
+};
+
+Outcome RunWithProblem(std::int64_t lost_ns, std::int64_t back_ns) {
+  ScriptedPeer peer;
+  Rig rig(&peer);
+  FlakyPort port(rig.port, rig.time);
+  port.lost_ns = lost_ns;
+  port.back_ns = back_ns;
+  Korax k(Platform{port, rig.clock, rig.keys, rig.display, rig.printer, rig.waiter, rig.files});
+  Outcome out;
+  // Keys at 1 s and 3 s give the loop passes while the device is gone and after it is back.
+  rig.keys.Enter().Enter().At(testing::kNsPerSecond).Key(keys::kUp);
+  rig.keys.At(2 * testing::kNsPerSecond).Key(keys::kDown);
+  rig.keys.At(3 * testing::kNsPerSecond).Key(keys::kUp);
+  try {
+    AskPortAndDrawScreen(k);
+    TerminalLoop(k);
+  } catch (const testing::ScriptDone&) {
+  }
+  out.row6_at_end = Row(k.screen, 6, 20, 61);
+  out.cursor = k.screen.HardwareCursor();
+  return out;
+}
+
+TEST(LineWatch, AProblemAtStartUpReplacesTheConfirmation) {
+  const Outcome out = RunWithProblem(0, 10 * testing::kNsPerSecond);
+  EXPECT_EQ(out.row6_at_end, Padded("/dev/ttyUSB0: no such device").substr(0, 61));
+}
+
+TEST(LineWatch, ALostLineAndItsReturnAreShown) {
+  struct Case {
+    std::int64_t lost, back;
+    std::string row6;
+  } cases[] = {
+      {Ms(1500), 10 * testing::kNsPerSecond, "/dev/ttyUSB0: no such device"},
+      {Ms(1500), Ms(2500), "Serial line is back."},
+      {20 * testing::kNsPerSecond, 30 * testing::kNsPerSecond,
+       "Initialization is finished !  1200,n,8,1"},
+  };
+  for (const Case& c : cases) {
+    const Outcome out = RunWithProblem(c.lost, c.back);
+    EXPECT_EQ(out.row6_at_end, Padded(c.row6).substr(0, 61)) << c.row6;
+    EXPECT_EQ(out.cursor, (Place{40, 8})) << c.row6;
+  }
+}
+
+}  // namespace
+}  // namespace korax
