@@ -1,0 +1,39 @@
+// Record mode: the body of one serial-numbered record of a parameter file, sent line by line
+// without looking at anything the drive says.
+#include "console/console.hpp"
+#include "link/drive_exchange.hpp"
+#include "records/dos_name.hpp"
+#include "records/dos_text_file.hpp"
+#include "records/serial_record.hpp"
+#include "transfer/transfer_modes.hpp"
+
+namespace korax {
+
+bool SendRecordBody(Korax& k, std::string_view name) {
+  TextScreen& s = k.screen;
+  s.SetForeground(kTransferRed);
+  DosTextReader file(DosPath(k, name));
+  if (!file.IsOpen()) {
+    ShowTransferMessage(k, "Cannot open the file!");
+    return false;
+  }
+  s.MoveCursor(kTransferColumn, kTransferPromptRow);
+  s.ClearToEol();
+  s.WriteText("Input serial number:");
+  s.SetForeground(kTransferBlue);
+  SerialKey key;
+  InputSerialKey(k, key);
+  if (!FindSerialRecord(k, file, key)) {
+    ShowTransferMessage(k, "Cannot find this number!");
+    return false;
+  }
+  // The body ends at the next record's header, a capital S wherever it stands.
+  for (int c = file.Get(); c != kEndOfFile && c != 'S'; c = file.Get()) {
+    const auto byte = static_cast<std::uint8_t>(c == kLf ? kCr : c);
+    KeyWaiting(k);
+    SendByte(k, byte);
+  }
+  return true;
+}
+
+}  // namespace korax

@@ -1,0 +1,29 @@
+// The two ways a file goes to the drive: one record's body of a parameter file, or the whole
+// file with the drive's interruptions logged.
+#pragma once
+
+#include <string_view>
+
+#include "korax.hpp"
+
+namespace korax {
+
+// Where the transfer writes on the terminal screen.
+inline constexpr int kTransferColumn = 30;
+inline constexpr int kTransferPromptRow = 12;
+inline constexpr int kTransferMessageRow = 13;
+inline constexpr std::uint8_t kTransferRed = 4;
+inline constexpr std::uint8_t kTransferBlue = 1;
+
+// The transfer log, created anew in the current directory for every whole-file transfer.
+inline constexpr std::string_view kTransferLogName = "TELK.ERR";
+
+// Shows a message at column 30 of row 13 in red, then sets blue for what follows.
+void ShowTransferMessage(Korax& k, std::string_view message);
+
+// Each returns false when nothing was sent (the file or the record was not there); the
+// message has then been shown.
+bool SendRecordBody(Korax& k, std::string_view name);
+bool SendWholeFile(Korax& k, std::string_view name);
+
+}  // namespace korax
