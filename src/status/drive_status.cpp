@@ -88,9 +88,9 @@ void ShowDriveStatus(Korax& k) {
     QueryStatusItem(k, kQueryLength);
   }
 
-  // One byte only: of an extended key the scan code stays queued for the terminal loop.
-  while (!KeyWaiting(k)) {
-  }
+  // Wait for a key and take one byte only: of an extended key the scan code stays queued for
+  // the terminal loop. ReadKey polls KeyWaiting until a key is there and takes a key typed
+  // during the queries at once (a second KeyWaiting on a queued key would wait for the line).
   ReadKey(k);
 
   k.screen.SetWindow(1, 1, kScreenColumns, kScreenRows);

@@ -345,5 +345,21 @@ TEST(DataTableLeaving, SendingDoesNotWaitForAnswers) {
   EXPECT_EQ(peer.received(), ReadingBytes() + sending);
 }
 
+// Keys typed while the table is read stay queued and act once page 1 is shown; a key behind
+// F2 is left for the terminal loop.
+TEST(DataTableLeaving, KeysTypedAheadActAfterReading) {
+  Rig rig;
+  rig.keys.Type("7").Key(keys::kDown).Type("-").Key(keys::kF2).Type("x");
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2);
+  EXPECT_EQ(Value(rig.k.DataTable[0]), "7");
+  EXPECT_EQ(Value(rig.k.DataTable[1]), "-");
+  const std::string sent = rig.port.SentText();
+  ASSERT_GT(sent.size(), ReadingBytes().size());
+  EXPECT_EQ(sent.substr(0, ReadingBytes().size()), ReadingBytes());
+  EXPECT_EQ(sent.substr(ReadingBytes().size(), 36), "#DTPT=00\r*DTPT=7\r#DTPT=01\r*DTPT=-\r");
+  ASSERT_TRUE(rig.keys.KeyWaiting());
+  EXPECT_EQ(rig.keys.TakeKey(), 'x');
+}
+
 }  // namespace
 }  // namespace korax

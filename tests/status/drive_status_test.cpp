@@ -163,5 +163,18 @@ TEST(DriveStatus, AnyKeyLeavesAndTheScreenComesBackExactly) {
   }
 }
 
+// Keys typed while the answers come in stay queued; the first of them leaves the page once all
+// fifteen answers are in.
+TEST(DriveStatus, KeysTypedAheadWaitForTheLastAnswer) {
+  ScriptedPeer peer;
+  for (const std::string& q : kQueries) peer.Answer(q, "1\r", testing::Ms(20));
+  Rig rig(&peer);
+  rig.keys.Type("ab");
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -2);
+  EXPECT_EQ(peer.lines(), kQueries);
+  ASSERT_TRUE(rig.keys.KeyWaiting());
+  EXPECT_EQ(rig.keys.TakeKey(), 'b');
+}
+
 }  // namespace
 }  // namespace korax
