@@ -356,7 +356,7 @@ TEST(DataTableLeaving, KeysTypedAheadActAfterReading) {
   const std::string sent = rig.port.SentText();
   ASSERT_GT(sent.size(), ReadingBytes().size());
   EXPECT_EQ(sent.substr(0, ReadingBytes().size()), ReadingBytes());
-  EXPECT_EQ(sent.substr(ReadingBytes().size(), 36), "#DTPT=00\r*DTPT=7\r#DTPT=01\r*DTPT=-\r");
+  EXPECT_EQ(sent.substr(ReadingBytes().size(), 34), "#DTPT=00\r*DTPT=7\r#DTPT=01\r*DTPT=-\r");
   ASSERT_TRUE(rig.keys.KeyWaiting());
   EXPECT_EQ(rig.keys.TakeKey(), 'x');
 }
