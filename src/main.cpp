@@ -8,10 +8,12 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "host/file_sync.hpp"
+#include "host/line_log.hpp"
 #include "host/lp_printer.hpp"
 #include "host/monotonic_clock.hpp"
 #include "host/options.hpp"
@@ -43,6 +45,20 @@ void WriteOut(int fd, const char* text) {
 int RunProgram(const Options& options) {
   std::array<std::string, kSerialPorts> devices = options.devices;
 
+  // A log that was asked for but cannot be kept is an error before anything starts: the user
+  // must not believe the session is being recorded.
+  std::unique_ptr<LogFile> log_file;
+  std::optional<LineLog> line_log;
+  if (!options.log_file.empty()) {
+    std::string error;
+    log_file = LogFile::Open(options.log_file, &error);
+    if (!log_file) {
+      std::fprintf(stderr, "korax: cannot open the log file %s\n", error.c_str());
+      return kUsageExitStatus;
+    }
+    line_log.emplace(*log_file);
+  }
+
   // The drive child is started before our handlers exist, so it does not inherit them.
   std::unique_ptr<SimulatedDriveProcess> drive;
   if (options.simulate) {
@@ -63,6 +79,14 @@ int RunProgram(const Options& options) {
     devices[0] = drive->device();
   }
 
+  if (line_log) {
+    // The header tells one session from the next in an appended file.
+    std::string header = VersionText();
+    header.pop_back();  // the version line's line feed
+    header += " session: COM1 " + devices[0] + ", COM2 " + devices[1];
+    line_log->Note(header, LogTimeNow());
+  }
+
   InstallSignalHandlers();
   int status = 0;
   std::array<char, sizeof(Korax::exit_message) + 96> message{};
@@ -74,11 +98,23 @@ int RunProgram(const Options& options) {
     FrontendOptions frontend_options;
     frontend_options.graphics = options.graphics;
     TerminalFrontend frontend(frontend_options);
+    // The waiter keeps watching the real device; the program talks through the log when
+    // there is one, and a quiet entry of the log is a deadline of its own.
+    std::optional<LoggingSerialPort> logging_port;
+    if (line_log) logging_port.emplace(port, *line_log);
+    SerialPort& program_port = logging_port ? static_cast<SerialPort&>(*logging_port) : port;
+    auto deadline = [&frontend, &line_log]() -> std::optional<std::int64_t> {
+      std::optional<std::int64_t> at = frontend.next_deadline_ns();
+      if (line_log) {
+        const std::optional<std::int64_t> quiet = line_log->QuietDeadline();
+        if (quiet && (!at || *quiet < *at)) at = quiet;
+      }
+      return at;
+    };
     PollWaiter waiter(clock, port,
-                      TerminalWake{[&frontend] { return frontend.input_fd(); },
-                                   [&frontend] { return frontend.next_deadline_ns(); }});
-    auto k =
-        std::make_unique<Korax>(Platform{port, clock, frontend, frontend, printer, waiter, files});
+                      TerminalWake{[&frontend] { return frontend.input_fd(); }, deadline});
+    auto k = std::make_unique<Korax>(
+        Platform{program_port, clock, frontend, frontend, printer, waiter, files});
     k->drive_directories = options.drive_directories;
 
     try {
@@ -99,6 +135,13 @@ int RunProgram(const Options& options) {
     frontend.Restore();
   }
   WriteOut(STDOUT_FILENO, message.data());
+  if (line_log) {
+    line_log->Finish();
+    if (line_log->problem() != nullptr) {
+      std::fprintf(stderr, "korax: the log file %s stopped early: %s\n", options.log_file.c_str(),
+                   line_log->problem());
+    }
+  }
   return status;
 }
 

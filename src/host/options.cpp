@@ -76,7 +76,7 @@ Options ParseOptions(std::span<const char* const> args, const EnvLookup& env) {
     } else if (arg == "--simulate") {
       o.simulate = true;
     } else if (value_of("--com1", o.devices[0], &error) ||
-               value_of("--com2", o.devices[1], &error)) {
+               value_of("--com2", o.devices[1], &error) || value_of("--log", o.log_file, &error)) {
     } else if (value_of("--sim-values", o.sim_values, &error) ||
                value_of("--sim-fault", o.sim_fault, &error)) {
       sim_option_seen = true;
@@ -118,6 +118,7 @@ const char* HelpText() {
          "  --simulate         run a simulated drive on a pseudo-terminal and use it as COM1\n"
          "  --sim-values FILE  with --simulate: the drive's parameter and table values\n"
          "  --sim-fault FAULT  with --simulate: none, slow, no-cr, noise or silent\n"
+         "  --log FILE         record every byte to and from the drive in FILE (appended)\n"
          "  --list-ports       list the serial ports found, with USB descriptions\n"
          "  -h, --help         show this help and exit\n"
          "  -V, --version      show the version and exit\n"
@@ -129,8 +130,9 @@ const char* HelpText() {
          "  KORAX_DRIVE_A ... KORAX_DRIVE_Z\n"
          "                           the directory of a drive letter (default: current)\n"
          "\n"
-         "Exit status: 0 after F1, 1 when graphics cannot be started, 2 for a bad option,\n"
-         "130 after Ctrl-C (Ctrl-Break), 128+N after signal N, 70 after an internal error.\n";
+         "Exit status: 0 after F1, 1 when graphics cannot be started, 2 for a bad option or a\n"
+         "log file that cannot be opened, 130 after Ctrl-C (Ctrl-Break), 128+N after signal N,\n"
+         "70 after an internal error.\n";
 }
 
 std::string VersionText() {

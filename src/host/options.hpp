@@ -1,5 +1,5 @@
 // The command line and the environment: which devices the ports open, the simulated drive,
-// the printer, the graphics choice and the drive letters.
+// the line log, the printer, the graphics choice and the drive letters.
 #pragma once
 
 #include <array>
@@ -27,6 +27,7 @@ struct Options {
   bool simulate = false;
   std::string sim_values;  // a values file for the simulated drive, or empty
   std::string sim_fault;   // none, slow, no-cr, noise, silent; empty is none
+  std::string log_file;    // --log: where every byte on the line is recorded, or empty
   std::string graphics;    // KORAX_GRAPHICS, or empty to ask the terminal
   std::string lpt1;        // KORAX_LPT1, or empty for the print queue
   std::array<std::string, kDriveLetters> drive_directories{};  // A: to Z:, empty = current

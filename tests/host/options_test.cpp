@@ -74,6 +74,8 @@ TEST(Options, MistakesAreUsageErrorsWithAReason) {
       {{"--simulate", "--sim-fault", "sometimes"},
        "unknown fault 'sometimes' (none, slow, no-cr, noise, silent)"},
       {{"--simulate", "--sim-values"}, "--sim-values needs a value"},
+      {{"--log"}, "--log needs a value"},
+      {{"--log="}, "--log needs a value"},
   };
   for (const Case& c : cases) {
     const Options o = Parse(c.args);
@@ -102,16 +104,28 @@ TEST(Options, SimulatorPrinterGraphicsAndDriveLetters) {
   EXPECT_EQ(o.drive_directories, drives);
 
   const Options plain = Parse({});
+  EXPECT_TRUE(plain.log_file.empty()) << "no log unless asked for";
   EXPECT_FALSE(plain.simulate);
   EXPECT_TRUE(plain.lpt1.empty());
   EXPECT_TRUE(plain.graphics.empty());
 }
 
+TEST(Options, LogFileInBothSpellings) {
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"--log", "line.log", "--simulate"},
+        std::vector<const char*>{"--simulate", "--log=line.log"}}) {
+    const Options o = Parse(args);
+    EXPECT_EQ(o.action, OptionAction::kRun) << o.error;
+    EXPECT_EQ(o.log_file, "line.log");
+    EXPECT_TRUE(o.simulate);
+  }
+}
+
 TEST(Options, HelpNamesEveryOptionAndVariable) {
   const std::string help = HelpText();
-  for (const char* word :
-       {"--com1", "--com2", "--simulate", "--sim-values", "--sim-fault", "--list-ports", "--help",
-        "--version", "KORAX_COM1", "KORAX_COM2", "KORAX_GRAPHICS", "KORAX_LPT1", "KORAX_DRIVE_A"}) {
+  for (const char* word : {"--com1", "--com2", "--simulate", "--sim-values", "--sim-fault", "--log",
+                           "--list-ports", "--help", "--version", "KORAX_COM1", "KORAX_COM2",
+                           "KORAX_GRAPHICS", "KORAX_LPT1", "KORAX_DRIVE_A"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   EXPECT_EQ(VersionText().rfind("korax 1.95", 0), 0U);
