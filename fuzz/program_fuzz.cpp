@@ -1,0 +1,96 @@
+// Fuzz target for the whole program over the fakes: start-up, the terminal loop and every tool,
+// with the keys and the drive's bytes both taken from the input, in a scratch directory that
+// is the current directory and drive A:.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "support/fake_platform.hpp"
+#include "terminal/start_up.hpp"
+
+namespace {
+
+using korax::Korax;
+namespace fs = std::filesystem;
+namespace testing = korax::testing;
+
+// Long key scripts only make runs slow; the paths they reach are reached by short ones too.
+constexpr std::size_t kMaxKeys = 512;
+constexpr std::uint8_t kIdleMark = 0xFF;
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "program: %s\n", what);
+  std::abort();
+}
+
+// A record file to find things in: two small records, CR LF as the program writes them.
+std::string SampleRecords() {
+  std::string text;
+  for (const char* serial : {"100", "ab12"}) {
+    text += std::string("S") + serial + "\r\n";
+    for (int n = 0; n < 64; ++n) {
+      char line[16];
+      std::snprintf(line, sizeof line, "#%02d=%d\r\n", n, n * 10);
+      text += line;
+    }
+  }
+  return text;
+}
+
+// The scratch directory, made once and entered as the current directory; the stroked font
+// is still found in the system's font directory behind it.
+const fs::path& Scratch() {
+  static const fs::path dir = [] {
+    std::string pattern = (fs::temp_directory_path() / "korax-fuzz-prog-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) Fail("no scratch directory");
+    if (::chdir(pattern.c_str()) != 0) Fail("cannot enter the scratch directory");
+    return fs::path(pattern);
+  }();
+  return dir;
+}
+
+void ResetScratch() {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(Scratch(), error)) fs::remove_all(entry, error);
+  std::ofstream(Scratch() / "VELDAR.PRM", std::ios::binary) << SampleRecords();
+  std::ofstream(Scratch() / "CMDS.TXT", std::ios::binary) << "#00\r\n#01=5\r\n\x1a";
+}
+
+}  // namespace
+
+// Input: one byte that splits the rest into the key script and the drive's bytes. In the key
+// script FF starts a group that is typed only when the program waits with nothing else to do.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  ResetScratch();
+  const std::size_t rest = size - 1;
+  std::size_t split = rest * data[0] / 255;
+  if (split > rest) split = rest;
+  const auto* chars = reinterpret_cast<const char*>(data + 1);
+  const std::string_view keys(chars, split < kMaxKeys ? split : kMaxKeys);
+  const std::string drive(chars + split, rest - split);
+
+  testing::ScriptedPeer peer;
+  peer.SendAt(testing::Ms(5), drive);
+  testing::Rig rig(&peer);
+  rig.k.drive_directories[0] = Scratch().string();
+  rig.waiter.limit_ns = 20 * testing::kNsPerSecond;
+  for (const char c : keys) {
+    if (static_cast<std::uint8_t>(c) == kIdleMark) {
+      rig.keys.Idle();
+    } else {
+      rig.keys.Bytes({static_cast<std::uint8_t>(c)});
+    }
+  }
+  try {
+    rig.Run([](Korax& k) { korax::StartUp(k); });
+  } catch (const testing::TimeLimitReached&) {
+  }
+  return 0;
+}

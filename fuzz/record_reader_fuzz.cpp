@@ -1,0 +1,205 @@
+// Fuzz target for the record-file readers: the DOS text stream, the serial-number lookup, the
+// parameter line reader, and the dialogs that read record files (look, range print, compare,
+// both saves' replace and the record transfer), all over a file of arbitrary bytes.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "datatable/data_table_file.hpp"
+#include "params/disk_mode.hpp"
+#include "params/parameter_file.hpp"
+#include "params/parameter_set.hpp"
+#include "params/parameter_tool.hpp"
+#include "records/dos_text_file.hpp"
+#include "records/serial_record.hpp"
+#include "support/fake_platform.hpp"
+#include "transfer/file_transfer.hpp"
+
+namespace {
+
+using korax::Korax;
+namespace fs = std::filesystem;
+namespace testing = korax::testing;
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "record reader: %s\n", what);
+  std::abort();
+}
+
+// One scratch directory per process, used as drive A:.
+const fs::path& Scratch() {
+  static const fs::path dir = [] {
+    std::string pattern = (fs::temp_directory_path() / "korax-fuzz-rec-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) Fail("no scratch directory");
+    return fs::path(pattern);
+  }();
+  return dir;
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+}
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Leaves the scratch directory holding the input under the two record-file names only.
+void ResetScratch(std::string_view bytes) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(Scratch(), error)) fs::remove_all(entry, error);
+  WriteFile(Scratch() / "F.PRM", bytes);
+  WriteFile(Scratch() / "F.DTL", bytes);
+  WriteFile(Scratch() / "F.TXT", bytes);
+}
+
+void CheckHeaderBuffer(const Korax& k) {
+  if (std::find(k.HeaderBuffer.begin(), k.HeaderBuffer.end(), '\0') == k.HeaderBuffer.end()) {
+    Fail("HeaderBuffer without its terminator");
+  }
+}
+
+void CheckCandidate(const Korax& k, const korax::HeaderCandidate& c, bool matched,
+                    const korax::SerialKey& key) {
+  if (c.length < 0 || c.length > korax::kMaxCandidateChars) Fail("candidate length");
+  CheckHeaderBuffer(k);
+  if (!matched) return;
+  if (c.length != key.Length() + 1) Fail("a match that failed the length test");
+  const std::string_view header(k.HeaderBuffer.data());
+  if (!korax::EqualIgnoringCase(header, key.View())) Fail("a match that differs from the key");
+}
+
+void CheckLine(const korax::ParameterLine& line, int length) {
+  if (length < 0 || length >= static_cast<int>(line.size())) Fail("value line length");
+  if (line[static_cast<std::size_t>(length)] != korax::kCr) Fail("value line without its CR");
+}
+
+void CheckValues(const Korax& k) {
+  for (const korax::ValueText& slot : k.ParameterTable) {
+    if (korax::ValueChars(slot).size() >= slot.size()) Fail("a value slot without its CR");
+  }
+  CheckHeaderBuffer(k);
+}
+
+// The stream reader against what DOS text mode makes of the bytes: CRs dropped, Ctrl-Z ends.
+void CheckTextStream(const std::string& path, std::string_view bytes) {
+  std::string expected;
+  for (const char c : bytes) {
+    if (static_cast<std::uint8_t>(c) == korax::kCtrlZ) break;
+    if (c != '\r') expected.push_back(c);
+  }
+  korax::DosTextReader in(path);
+  if (!in.IsOpen()) Fail("cannot open the scratch file");
+  std::string got;
+  for (int c = in.Get(); c != korax::kEndOfFile; c = in.Get()) {
+    got.push_back(static_cast<char>(c));
+    if (got.size() > bytes.size()) Fail("the stream gave more characters than the file holds");
+  }
+  if (got != expected) Fail("the text stream differs from DOS text mode");
+  if (in.Get() != korax::kEndOfFile) Fail("a character after the end");
+}
+
+void DirectReaders(const std::string& path, const korax::SerialKey& key) {
+  testing::ScriptedPeer peer;
+  testing::Rig rig(&peer);
+  Korax& k = rig.k;
+  {
+    korax::DosTextReader in(path);
+    korax::HeaderCandidate candidate;
+    const bool found = korax::FindSerialRecord(k, in, key, &candidate);
+    CheckCandidate(k, candidate, found, key);
+    for (int n = 0; n < 64; ++n) {
+      korax::ParameterLine line{};
+      CheckLine(line, korax::ReadParameterLine(in, line));
+    }
+  }
+  {
+    korax::DosTextReader in(path);
+    const int first = in.Get();
+    if (first != korax::kEndOfFile) {
+      korax::HeaderCandidate candidate;
+      const bool matched = korax::MatchSerialHere(k, in, first, key, &candidate);
+      CheckCandidate(k, candidate, matched, key);
+    }
+    korax::ParameterRecordReader record(in);
+    for (int n = 0; n < 200; ++n) {
+      korax::ParameterLine line{};
+      int length = 0;
+      const bool more = record.Next(line, length);
+      CheckLine(line, length);
+      if (!more) break;
+    }
+  }
+}
+
+void Dialog(std::string_view keys, void (*body)(Korax&), bool with_drive = false) {
+  testing::ScriptedPeer peer;
+  testing::Rig rig(with_drive ? nullptr : &peer);
+  rig.k.drive_directories[0] = Scratch().string();
+  rig.k.SavedCursor = korax::Place{1, 1};
+  rig.waiter.limit_ns = 120 * testing::kNsPerSecond;
+  rig.keys.Type(keys);
+  try {
+    rig.Run(body);
+  } catch (const testing::TimeLimitReached&) {
+  }
+  CheckValues(rig.k);
+}
+
+// A replace keeps the old file as its backup: nothing of it may be lost.
+void CheckBackup(std::string_view bytes) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(Scratch(), error)) {
+    std::string name = entry.path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name == "f.bak" && ReadWhole(entry.path()) != bytes) Fail("the backup is not the old file");
+  }
+}
+
+}  // namespace
+
+// Input: the lengths of a start and an end serial number, their characters, then the file.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::size_t start_length = data[0] % (korax::kMaxSerialChars + 1);
+  const std::size_t end_length = data[1] % (korax::kMaxSerialChars + 1);
+  if (size < 2 + start_length + end_length) return 0;
+  const auto* chars = reinterpret_cast<const char*>(data);
+  const std::string start(chars + 2, start_length);
+  const std::string end(chars + 2 + start_length, end_length);
+  const std::string_view file(chars + 2 + start_length + end_length,
+                              size - 2 - start_length - end_length);
+
+  ResetScratch(file);
+  const std::string path = (Scratch() / "F.PRM").string();
+  CheckTextStream(path, file);
+
+  korax::SerialKey key;
+  std::copy(start.begin(), start.end(), key.text.begin() + 1);
+  DirectReaders(path, key);
+
+  // Look, range print and F1 out of disk mode.
+  Dialog("<a:f.prm\r" + start + "\rkk=a:f.prm\r" + start + "\r" + end + "\rkx7\r;",
+         korax::RunDiskMode);
+  Dialog("a:f.prm\r" + start + "\rkk", korax::CompareWithFile);
+  Dialog("a:f.prm\r" + start + "\ry", korax::SaveParameterSet);
+  CheckBackup(file);
+  ResetScratch(file);
+  Dialog("a:f.dtl\r" + start + "\ry", korax::SaveDataTable);
+  CheckBackup(file);
+  ResetScratch(file);
+  Dialog("a:f.prm\r" + start + "\r", korax::CopyFileToDrive, true);
+  if (file.size() < 2048) Dialog("a:f.txt\r", korax::CopyFileToDrive, true);
+  return 0;
+}
