@@ -98,7 +98,8 @@ struct Korax {
   std::uint64_t line_activity = 0;
   std::uint64_t activity_at_last_poll = ~0ULL;
   std::uint16_t last_status = 0;
-  bool key_seen_at_last_poll = false;
+  std::uint64_t screen_version_at_last_poll = 0;
+  int idle_polls = 0;
   // A tick at which a wait must wake up to check a time limit.
   std::optional<std::uint32_t> wake_tick;
   std::uint32_t bells_rung = 0;

@@ -11,6 +11,8 @@ namespace korax {
 
 namespace {
 
+constexpr int kQuietPollsBeforeSleep = 2;
+
 void Present(Korax& k, PresentReason reason) {
   const std::uint32_t bells = k.screen.bell_count() + k.graphics.overlay().bell_count();
   if (bells != k.bells_rung) {
@@ -38,26 +40,29 @@ void PresentNow(Korax& k) { Present(k, PresentReason::kIdle); }
 bool KeyWaiting(Korax& k) {
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
   const bool key = k.os.keyboard.KeyWaiting();
-  const bool key_seen_before = k.key_seen_at_last_poll;
-  k.key_seen_at_last_poll = key;
-  if (k.line_activity != k.activity_at_last_poll) {
-    // Something happened since the last poll: the loop is busy, not waiting.
+  const std::uint64_t screen_version = k.screen.version() + k.graphics.version();
+  if (k.line_activity != k.activity_at_last_poll ||
+      screen_version != k.screen_version_at_last_poll) {
+    // Something happened since the last poll: the program is busy, not waiting.
     k.activity_at_last_poll = k.line_activity;
+    k.screen_version_at_last_poll = screen_version;
+    k.idle_polls = 0;
     if (!key) Present(k, PresentReason::kBusy);
     return key;
   }
-  if (key && !key_seen_before) return true;
+  // One quiet poll may be a poll in passing, right before the caller acts (sends, prints);
+  // only a loop that polls again with nothing changed is waiting, and may sleep.
+  if (++k.idle_polls < kQuietPollsBeforeSleep) return key;
   Present(k, PresentReason::kIdle);
   if (key) {
-    // Asked again with the same key still queued and nothing new on the line: the caller
-    // waits for the drive with keys typed ahead, so sleep until the line moves.
+    // A key is queued and the caller still polls: it waits for the drive with keys typed
+    // ahead, so sleep until the line moves.
     k.os.waiter.WaitForLine(k.wake_tick);
   } else {
     k.os.waiter.Wait(k.wake_tick);
   }
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
-  k.key_seen_at_last_poll = k.os.keyboard.KeyWaiting();
-  return k.key_seen_at_last_poll;
+  return k.os.keyboard.KeyWaiting();
 }
 
 std::uint8_t ReadKey(Korax& k) {
@@ -65,7 +70,6 @@ std::uint8_t ReadKey(Korax& k) {
   while (!k.os.keyboard.KeyWaiting()) KeyWaiting(k);
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
   k.activity_at_last_poll = ~0ULL;  // a key taken is progress
-  k.key_seen_at_last_poll = false;
   return k.os.keyboard.TakeKey();
 }
 

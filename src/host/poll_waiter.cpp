@@ -20,10 +20,17 @@ int PollWaiter::TimeoutMs(std::optional<std::int64_t> deadline_ns, std::int64_t 
                                               : static_cast<int>(ms);
 }
 
-void PollWaiter::Wait(std::optional<std::uint32_t> wake_tick) {
+void PollWaiter::Wait(std::optional<std::uint32_t> wake_tick) { Sleep(wake_tick, std::nullopt); }
+
+void PollWaiter::WaitForLine(std::optional<std::uint32_t> wake_tick) {
+  Sleep(wake_tick, MonotonicNowNs() + 100'000'000);
+}
+
+void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
+                       std::optional<std::int64_t> limit_ns) {
   ThrowIfSignalled();
   const std::int64_t now = MonotonicNowNs();
-  std::optional<std::int64_t> deadline;
+  std::optional<std::int64_t> deadline = limit_ns;
   auto consider = [&deadline](std::optional<std::int64_t> t) {
     if (t && (!deadline || *t < *deadline)) deadline = t;
   };

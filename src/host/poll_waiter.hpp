@@ -27,12 +27,16 @@ class PollWaiter : public Waiter {
   // Returns after the first thing that can matter, or at once when a terminating signal is
   // pending (then it throws ProgramExit).
   void Wait(std::optional<std::uint32_t> wake_tick) override;
+  // With a key already queued: the same, but never longer than a tenth of a second, so a poll
+  // that was really waiting for that key cannot stall.
+  void WaitForLine(std::optional<std::uint32_t> wake_tick) override;
 
   // The poll() timeout in milliseconds for a deadline: -1 without one, rounded up so the
   // sleep never ends before it.
   static int TimeoutMs(std::optional<std::int64_t> deadline_ns, std::int64_t now_ns);
 
  private:
+  void Sleep(std::optional<std::uint32_t> wake_tick, std::optional<std::int64_t> limit_ns);
   MonotonicClock& clock_;
   TermiosSerialPort& port_;
   TerminalWake terminal_;

@@ -5,6 +5,7 @@
 
 #include "console/keys.hpp"
 #include "link/drive_exchange.hpp"
+#include "link/port.hpp"
 #include "support/fake_platform.hpp"
 
 namespace korax {
@@ -99,6 +100,27 @@ TEST(Console, AWaitForTheDriveWithKeysTypedAheadSleepsUntilTheAnswer) {
   EXPECT_EQ(ReceiveAnswerUntimed(rig.k), 2);
   EXPECT_LT(rig.waiter.waits, 10);
   EXPECT_EQ(ReadKey(rig.k), '1');
+}
+
+}  // namespace
+}  // namespace korax
+
+namespace korax {
+namespace {
+
+// A single poll right before the caller acts must not sleep, even with nothing pending; only a
+// poll repeated with nothing changed is a wait.
+TEST(Console, APollInPassingDoesNotSleep) {
+  Rig rig;
+  PortSend(rig.k, 'x');  // progress
+  KeyWaiting(rig.k);
+  EXPECT_FALSE(KeyWaiting(rig.k));  // quiet once: no sleep, so no end of script either
+  EXPECT_EQ(rig.waiter.waits, 0);
+  rig.keys.Type("q");
+  rig.k.screen.WriteChar('!');  // output is progress too
+  EXPECT_TRUE(KeyWaiting(rig.k));
+  EXPECT_TRUE(KeyWaiting(rig.k));  // a key-wait loop sees its key without sleeping
+  EXPECT_EQ(rig.waiter.waits, 0);
 }
 
 }  // namespace
