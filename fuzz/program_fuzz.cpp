@@ -62,6 +62,17 @@ void ResetScratch() {
   std::ofstream(Scratch() / "CMDS.TXT", std::ios::binary) << "#00\r\n#01=5\r\n\x1a";
 }
 
+// KORAX_FUZZ_SHOW=1 when replaying one input: how the run ended, the lines the drive got and
+// the final screen.
+void Show(const testing::Rig& rig, const testing::ScriptedPeer& peer, int status) {
+  std::fprintf(stderr, "status %d, %zu lines to the drive, %.1f s\n", status, peer.lines().size(),
+               static_cast<double>(rig.time.now_ns()) / testing::kNsPerSecond);
+  for (const std::string& line : peer.lines()) std::fprintf(stderr, "> %s\n", line.c_str());
+  for (int row = 1; row <= korax::kScreenRows; ++row) {
+    std::fprintf(stderr, "|%s|\n", testing::Row(rig.k.screen, row).c_str());
+  }
+}
+
 }  // namespace
 
 // Input: one byte that splits the rest into the key script and the drive's bytes. In the key
@@ -88,9 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       rig.keys.Bytes({static_cast<std::uint8_t>(c)});
     }
   }
+  int status = -3;
   try {
-    rig.Run([](Korax& k) { korax::StartUp(k); });
+    status = rig.Run([](Korax& k) { korax::StartUp(k); });
   } catch (const testing::TimeLimitReached&) {
   }
+  if (std::getenv("KORAX_FUZZ_SHOW") != nullptr) Show(rig, peer, status);
   return 0;
 }
