@@ -1,0 +1,110 @@
+// The terminal's own keys through the real program: a command and its answer, help, history
+// recall, and the parameter tool's disk mode on a saved file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/vterm_harness.hpp"
+
+namespace korax::e2e {
+namespace {
+
+constexpr const char* kF1 = "\033OP";
+constexpr const char* kF2 = "\033OQ";
+constexpr const char* kF4 = "\033OS";
+constexpr const char* kF5 = "\033[15~";
+constexpr const char* kF7 = "\033[18~";
+
+class TerminalEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(BinaryPath("korax").c_str(), X_OK) != 0) GTEST_SKIP() << "korax is not built";
+    dir_ = std::filesystem::temp_directory_path() /
+           ("korax-e2e-term-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    Launch launch;
+    launch.args = {"--simulate"};
+    launch.env = {{"KORAX_GRAPHICS", "symbols"}, {"KORAX_DRIVE_A", dir_.string()}};
+    launch.cwd = dir_.string();
+    s_ = TerminalSession::Start(BinaryPath("korax"), launch);
+    ASSERT_NE(s_, nullptr);
+    ASSERT_TRUE(s_->WaitUntil([&] { return s_->AnyText(); }));
+    s_->Send("\r");
+    ASSERT_TRUE(s_->WaitForText("Please input:")) << s_->Dump();
+    s_->Send("\r");
+    ASSERT_TRUE(s_->WaitForText("Please input baud rate")) << s_->Dump();
+    s_->Send("\r");
+    ASSERT_TRUE(s_->WaitForText("Answer  : ")) << s_->Dump();
+  }
+  void TearDown() override {
+    s_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::filesystem::path dir_;
+  std::unique_ptr<TerminalSession> s_;
+};
+
+TEST_F(TerminalEndToEnd, CommandHelpAndHistory) {
+  s_->Send("#02\r");
+  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(40, 10, 2) == "8 "; })) << s_->Dump();
+  EXPECT_EQ(s_->Text(40, 8, 4), "#02 ");
+
+  s_->Send(kF4);
+  ASSERT_TRUE(s_->WaitForText("---------------- help  menu ----------------")) << s_->Dump();
+  EXPECT_EQ(s_->Text(20, 4, 44), "---------------- help  menu ----------------");
+  s_->Send("\033");  // Escape does not close it
+  s_->Send("\r");
+  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(20, 4, 4) == "    "; })) << s_->Dump();
+
+  s_->Send("#03\r");
+  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(40, 10, 4) == "350 "; })) << s_->Dump();
+  // Newest first: "#03", then the lone CR that closing help sent (it shows nothing), then
+  // "#02".
+  s_->Send(kF5);
+  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(40, 8, 3) == "#03"; })) << s_->Dump();
+  s_->Send(kF5);
+  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(40, 8, 3) == "   "; })) << s_->Dump();
+  s_->Send(kF5);
+  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(40, 8, 3) == "#02"; })) << s_->Dump();
+  s_->Send("\r");
+  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(40, 10, 2) == "8 "; })) << s_->Dump();
+
+  s_->Send(kF1);
+  EXPECT_EQ(s_->WaitForExit(), 0) << s_->Dump();
+}
+
+TEST_F(TerminalEndToEnd, DiskModeShowsASavedRecord) {
+  {
+    std::ofstream file(dir_ / "SET1.PRM", std::ios::binary);
+    file << "SA1\r\n";
+    for (int n = 0; n < 64; ++n) {
+      file << "#" << n / 10 << n % 10 << "=" << (n == 0 ? "1234" : n == 63 ? "-9" : "") << "\r\n";
+    }
+  }
+  s_->Send(kF7);
+  ASSERT_TRUE(s_->WaitForText("2-----working with disk")) << s_->Dump();
+  s_->Send("2");
+  ASSERT_TRUE(s_->WaitForText("F2:Look")) << s_->Dump();
+  s_->Send(kF2);
+  ASSERT_TRUE(s_->WaitForText("Input filename:")) << s_->Dump();
+  s_->Send("a:set1.prm\r");
+  ASSERT_TRUE(s_->WaitForText("Input serial number:")) << s_->Dump();
+  s_->Send("a1\r");
+  ASSERT_TRUE(s_->WaitForText("Please press Enter key to see next page!")) << s_->Dump();
+  EXPECT_EQ(s_->Text(21, 1, 8), "# 0=1234");
+  s_->Send("\r");
+  ASSERT_TRUE(s_->WaitForText("default speed")) << s_->Dump();
+  s_->Send("\r");
+  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(21, 20, 6) == "#63=-9"; })) << s_->Dump();
+  s_->Send(kF1);
+  ASSERT_TRUE(s_->WaitForText("Command : ")) << s_->Dump();
+  s_->Send(kF1);
+  EXPECT_EQ(s_->WaitForExit(), 0) << s_->Dump();
+}
+
+}  // namespace
+}  // namespace korax::e2e
