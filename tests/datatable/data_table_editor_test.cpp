@@ -19,7 +19,7 @@ using testing::RowTrimmed;
 using testing::ScriptedPeer;
 
 std::string Two(int n) {
-  char text[3];
+  char text[8];
   std::snprintf(text, sizeof text, "%02d", n % 100);
   return text;
 }
