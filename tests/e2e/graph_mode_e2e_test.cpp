@@ -3,17 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "e2e/vterm_harness.hpp"
+#include "e2e/korax_session.hpp"
 
 namespace korax::e2e {
 namespace {
-
-constexpr const char* kF1 = "\033OP";
-constexpr const char* kF3 = "\033OR";
 
 int BrailleCells(const TerminalSession& s) {
   int count = 0;
@@ -26,59 +19,35 @@ int BrailleCells(const TerminalSession& s) {
   return count;
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 TEST(GraphModeEndToEnd, StreamedAnswersBecomeAStripChart) {
   if (access(BinaryPath("korax").c_str(), X_OK) != 0) GTEST_SKIP() << "korax is not built";
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("korax-e2e-graph-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const auto log = dir / "drive.log";
-  {
-    auto drive = SimulatedDriveProcess::Start({"--bps", "9600", "--log", log.string()});
-    ASSERT_NE(drive, nullptr);
-    Launch launch;
-    launch.args = {"--com1", drive->device()};
-    launch.env = {{"KORAX_GRAPHICS", "symbols"}};
-    launch.cwd = dir.string();
-    auto s = TerminalSession::Start(BinaryPath("korax"), launch);
-    ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(s->WaitUntil([&] { return s->AnyText(); }));
-    s->Send("\r");
-    ASSERT_TRUE(s->WaitForText("Please input:")) << s->Dump();
-    s->Send("\r");
-    ASSERT_TRUE(s->WaitForText("Please input baud rate")) << s->Dump();
-    s->Send("2");
-    ASSERT_TRUE(s->WaitForText("9600,n,8,1")) << s->Dump();
+  ScratchDir dir("graph");
+  const auto log = dir.path() / "drive.log";
+  auto drive = SimulatedDriveProcess::Start({"--bps", "9600", "--log", log.string()});
+  ASSERT_NE(drive, nullptr);
+  auto s = StartAtTerminalScreen({"--com1", drive->device()}, dir.path(), "2");
+  ASSERT_NE(s, nullptr);
 
-    s->Send("MON\r");
-    ASSERT_TRUE(s->WaitUntil([&] { return s->Text(40, 10, 1) != " "; })) << s->Dump();
-    s->Send(kF3);
-    ASSERT_TRUE(s->WaitForText("Please input an integer for center value a:")) << s->Dump();
-    s->Send("0\r");
-    ASSERT_TRUE(s->WaitForText("Please input a positive number for value duty b:")) << s->Dump();
-    s->Send("0.5\r");
-    ASSERT_TRUE(s->WaitForText("Please input a positive integer for horizen duty t:")) << s->Dump();
-    s->Send("4\r");
-    // The axis and a growing curve: more and more cells carry braille dots.
-    ASSERT_TRUE(s->WaitUntil([&] { return BrailleCells(*s) > 120; })) << s->Dump();
+  s->Send("MON\r");
+  ASSERT_TRUE(s->WaitUntil([&] { return s->Text(40, 10, 1) != " "; })) << s->Dump();
+  s->Send(kF3);
+  ASSERT_TRUE(s->WaitForText("Please input an integer for center value a:")) << s->Dump();
+  s->Send("0\r");
+  ASSERT_TRUE(s->WaitForText("Please input a positive number for value duty b:")) << s->Dump();
+  s->Send("0.5\r");
+  ASSERT_TRUE(s->WaitForText("Please input a positive integer for horizen duty t:")) << s->Dump();
+  s->Send("4\r");
+  // The axis and a growing curve: more and more cells carry braille dots.
+  ASSERT_TRUE(s->WaitUntil([&] { return BrailleCells(*s) > 120; })) << s->Dump();
 
-    s->Send(kF3);  // back to the terminal screen; its lone CR stops the stream
-    ASSERT_TRUE(s->WaitForText("Command : ")) << s->Dump();
-    EXPECT_EQ(BrailleCells(*s), 0) << s->Dump();
-    EXPECT_EQ(s->Text(30, 10, 10), "Answer  : ");
-    ASSERT_TRUE(s->WaitUntil([&] { return ReadAll(log).find("MON") != std::string::npos; }));
+  s->Send(kF3);  // back to the terminal screen; its lone CR stops the stream
+  ASSERT_TRUE(s->WaitForText("Command : ")) << s->Dump();
+  EXPECT_EQ(BrailleCells(*s), 0) << s->Dump();
+  EXPECT_EQ(s->Text(30, 10, 10), "Answer  : ");
+  ASSERT_TRUE(s->WaitUntil([&] { return ReadWholeFile(log).find("MON") != std::string::npos; }));
 
-    s->Send(kF1);
-    EXPECT_EQ(s->WaitForExit(), 0) << s->Dump();
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
+  s->Send(kF1);
+  EXPECT_EQ(s->WaitForExit(), 0) << s->Dump();
 }
 
 }  // namespace

@@ -2,61 +2,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "e2e/vterm_harness.hpp"
+#include "e2e/korax_session.hpp"
 
 namespace korax::e2e {
 namespace {
-
-constexpr const char* kF1 = "\033OP";
-constexpr const char* kF2 = "\033OQ";
-constexpr const char* kF3 = "\033OR";
-constexpr const char* kF8 = "\033[19~";
-constexpr const char* kF9 = "\033[20~";
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 class ToolsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access(BinaryPath("korax").c_str(), X_OK) != 0) GTEST_SKIP() << "korax is not built";
-    dir_ = std::filesystem::temp_directory_path() /
-           ("korax-e2e-tools-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    drive_ =
-        SimulatedDriveProcess::Start({"--bps", "9600", "--log", (dir_ / "drive.log").string()});
+    drive_ = SimulatedDriveProcess::Start({"--bps", "9600", "--log", Log().string()});
     ASSERT_NE(drive_, nullptr);
-    Launch launch;
-    launch.args = {"--com1", drive_->device()};
-    launch.env = {{"KORAX_GRAPHICS", "symbols"}, {"KORAX_DRIVE_A", dir_.string()}};
-    launch.cwd = dir_.string();
-    s_ = TerminalSession::Start(BinaryPath("korax"), launch);
+    s_ = StartAtTerminalScreen({"--com1", drive_->device()}, dir_.path(), "2");
     ASSERT_NE(s_, nullptr);
-    ASSERT_TRUE(s_->WaitUntil([&] { return s_->AnyText(); }));
-    s_->Send("\r");
-    ASSERT_TRUE(s_->WaitForText("Please input:")) << s_->Dump();
-    s_->Send("\r");
-    ASSERT_TRUE(s_->WaitForText("Please input baud rate")) << s_->Dump();
-    s_->Send("2");
-    ASSERT_TRUE(s_->WaitForText("9600,n,8,1")) << s_->Dump();
   }
-  void TearDown() override {
-    s_.reset();
-    drive_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  std::filesystem::path Log() const { return dir_.path() / "drive.log"; }
 
-  std::filesystem::path dir_;
+  ScratchDir dir_{"tools"};
   std::unique_ptr<SimulatedDriveProcess> drive_;
   std::unique_ptr<TerminalSession> s_;
 };
@@ -88,14 +50,14 @@ TEST_F(ToolsEndToEnd, DataTableReadEditSaveSend) {
   ASSERT_TRUE(s_->WaitForText("Input serial number:")) << s_->Dump();
   s_->Send("T7\r");
   ASSERT_TRUE(s_->WaitForText("Last file saved to ")) << s_->Dump();
-  const std::string saved = ReadAll(dir_ / "VELDAR.DTL");
+  const std::string saved = ReadWholeFile(dir_.path() / "VELDAR.DTL");
   EXPECT_EQ(saved.rfind("ST7\r\n#DTPT=00\r\n*DTPT=42\r\n#DTPT=01\r\n", 0), 0u) << saved;
   s_->Send(kF2);
   ASSERT_TRUE(s_->WaitForText("Command : ")) << s_->Dump();
   ASSERT_TRUE(s_->WaitUntil([&] {
-    const std::string log = ReadAll(dir_ / "drive.log");
+    const std::string log = ReadWholeFile(Log());
     return log.find("*DTPT=42") != std::string::npos && log.find("#DTPT=47") != std::string::npos;
-  })) << ReadAll(dir_ / "drive.log");
+  })) << ReadWholeFile(Log());
   s_->Send(kF1);
   EXPECT_EQ(s_->WaitForExit(), 0) << s_->Dump();
 }

@@ -3,48 +3,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 
-#include "e2e/vterm_harness.hpp"
+#include "e2e/korax_session.hpp"
 
 namespace korax::e2e {
 namespace {
-
-constexpr const char* kF1 = "\033OP";
-constexpr const char* kF2 = "\033OQ";
-constexpr const char* kF4 = "\033OS";
-constexpr const char* kF5 = "\033[15~";
-constexpr const char* kF7 = "\033[18~";
 
 class TerminalEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access(BinaryPath("korax").c_str(), X_OK) != 0) GTEST_SKIP() << "korax is not built";
-    dir_ = std::filesystem::temp_directory_path() /
-           ("korax-e2e-term-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    Launch launch;
-    launch.args = {"--simulate"};
-    launch.env = {{"KORAX_GRAPHICS", "symbols"}, {"KORAX_DRIVE_A", dir_.string()}};
-    launch.cwd = dir_.string();
-    s_ = TerminalSession::Start(BinaryPath("korax"), launch);
+    s_ = StartAtTerminalScreen({"--simulate"}, dir_.path(), "\r");
     ASSERT_NE(s_, nullptr);
-    ASSERT_TRUE(s_->WaitUntil([&] { return s_->AnyText(); }));
-    s_->Send("\r");
-    ASSERT_TRUE(s_->WaitForText("Please input:")) << s_->Dump();
-    s_->Send("\r");
-    ASSERT_TRUE(s_->WaitForText("Please input baud rate")) << s_->Dump();
-    s_->Send("\r");
-    ASSERT_TRUE(s_->WaitForText("Answer  : ")) << s_->Dump();
   }
-  void TearDown() override {
-    s_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::filesystem::path dir_;
+  ScratchDir dir_{"term"};
   std::unique_ptr<TerminalSession> s_;
 };
 
@@ -79,7 +52,7 @@ TEST_F(TerminalEndToEnd, CommandHelpAndHistory) {
 
 TEST_F(TerminalEndToEnd, DiskModeShowsASavedRecord) {
   {
-    std::ofstream file(dir_ / "SET1.PRM", std::ios::binary);
+    std::ofstream file(dir_.path() / "SET1.PRM", std::ios::binary);
     file << "SA1\r\n";
     for (int n = 0; n < 64; ++n) {
       file << "#" << n / 10 << n % 10 << "=" << (n == 0 ? "1234" : n == 63 ? "-9" : "") << "\r\n";

@@ -1,0 +1,46 @@
+// What the end-to-end tests of the tools share: the terminal's function-key sequences, a
+// scratch directory, reading a file whole, and korax started up to its terminal screen.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "e2e/vterm_harness.hpp"
+
+namespace korax::e2e {
+
+// xterm's function keys.
+inline constexpr const char* kF1 = "\033OP";
+inline constexpr const char* kF2 = "\033OQ";
+inline constexpr const char* kF3 = "\033OR";
+inline constexpr const char* kF4 = "\033OS";
+inline constexpr const char* kF5 = "\033[15~";
+inline constexpr const char* kF6 = "\033[17~";
+inline constexpr const char* kF7 = "\033[18~";
+inline constexpr const char* kF8 = "\033[19~";
+inline constexpr const char* kF9 = "\033[20~";
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& tag);
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+// Starts korax in `dir` (also drive A:) with symbol graphics, passes the title screen and
+// both prompts (`rate_key` answers the bit-rate prompt: "\r" for 1200, "2" for 9600) and
+// returns once the terminal screen is up; null (with the test failed) otherwise.
+std::unique_ptr<TerminalSession> StartAtTerminalScreen(const std::vector<std::string>& args,
+                                                       const std::filesystem::path& dir,
+                                                       const char* rate_key);
+
+}  // namespace korax::e2e
