@@ -110,8 +110,12 @@ class PtyScreen {
   const std::string& output() const { return last_output_; }
   void ClearOutput() { last_output_.clear(); }
 
+  // Types keys and waits until the terminal side can read them: a pty hands bytes on
+  // asynchronously.
   void Type(std::string_view keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    pollfd p{slave_, POLLIN, 0};
+    poll(&p, 1, 2000);
   }
   void Resize(int columns, int rows) {
     winsize size{};
@@ -327,20 +331,21 @@ TEST_F(FrontendTest, InputDescriptorWakesForKeysAndResizes) {
   DrawLayout(text_);
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   pty.Pump();
-  const auto readable = [&] {
+  // A pty hands typed bytes on asynchronously: a wake-up is given a moment to arrive.
+  const auto readable = [&](int wait_ms = 0) {
     pollfd p{frontend.input_fd(), POLLIN, 0};
-    return poll(&p, 1, 0) == 1;
+    return poll(&p, 1, wait_ms) == 1;
   };
   EXPECT_FALSE(readable());
   pty.Type("k");
-  EXPECT_TRUE(readable());
+  EXPECT_TRUE(readable(2000));
   ASSERT_TRUE(frontend.KeyWaiting());
   EXPECT_EQ(frontend.TakeKey(), 'k');
   EXPECT_FALSE(readable());
 
   pty.Resize(60, 20);
   raise(SIGWINCH);  // the pty sends it to its foreground process group, which a test is not
-  EXPECT_TRUE(readable());
+  EXPECT_TRUE(readable(2000));
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   EXPECT_FALSE(readable()) << "showing the new size settles the wake-up";
   pty.Pump();
