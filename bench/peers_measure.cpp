@@ -1,0 +1,332 @@
+// korax against the plain serial terminals picocom and tio on the same kind of line: each runs
+// in a pseudo-terminal of its own, on the slave of a second pair whose master this program
+// holds as the drive. Figures: CPU while idle, answer CR to text on the terminal, and CPU while
+// the drive streams numeric answers at 9600 bps.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kKorax = KORAX_BINARY_DIR "/korax";
+constexpr double kIdleSeconds = 10.0;
+constexpr double kStreamSeconds = 10.0;
+constexpr int kAnswers = 100;
+constexpr double kByteMs = 10.0 / 9600.0 * 1e3;  // 10 bit times at 9600 bps
+// Below these a figure is noise; ratios are taken with them as the floor.
+constexpr double kCpuFloorPercent = 0.001;
+constexpr double kTimeFloorMs = 0.001;
+
+double NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// CPU time (ns) and voluntary context switches, summed over every thread of a process.
+struct Usage {
+  long long cpu_ns = 0;
+  long long wakeups = 0;
+};
+
+Usage Sample(pid_t pid) {
+  Usage u;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+    long long ns = 0;
+    if (std::ifstream in(task.path() / "schedstat"); in >> ns) u.cpu_ns += ns;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        u.wakeups += std::atoll(line.c_str() + 24);
+    }
+  }
+  return u;
+}
+
+struct Program {
+  const char* name;
+  std::vector<std::string> args;  // the device is appended, or put in place of "{line}"
+};
+
+struct Figures {
+  bool ran = false;
+  double idle_cpu_percent = -1;
+  double median_ms = -1;
+  double stream_cpu_percent = -1;
+  double stream_wakeups_per_s = -1;
+};
+
+struct Session {
+  pid_t pid = -1;
+  int terminal = -1;
+  int line = -1;
+  int line_slave = -1;
+  std::string output;  // what the program wrote, while a caller collects it
+
+  bool Start(const Program& program) {
+    char slave_name[128] = {};
+    if (openpty(&line, &line_slave, slave_name, nullptr, nullptr) != 0) return false;
+    termios raw{};
+    tcgetattr(line, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(line, TCSANOW, &raw);
+    fcntl(line, F_SETFL, fcntl(line, F_GETFL) | O_NONBLOCK);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid = forkpty(&terminal, nullptr, nullptr, &size);
+    if (pid < 0) return false;
+    if (pid == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      setenv("KORAX_GRAPHICS", "symbols", 1);
+      std::vector<std::string> args = program.args;
+      for (std::string& a : args) {
+        if (a == "{line}") a = slave_name;
+      }
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    fcntl(terminal, F_SETFL, fcntl(terminal, F_GETFL) | O_NONBLOCK);
+    return true;
+  }
+
+  // Takes in what the program wrote; true when something came.
+  bool Read() {
+    char buf[16384];
+    bool any = false;
+    for (ssize_t n; (n = read(terminal, buf, sizeof buf)) > 0;) {
+      output.append(buf, static_cast<std::size_t>(n));
+      any = true;
+    }
+    char drop[512];
+    while (read(line, drop, sizeof drop) > 0) {
+    }
+    return any;
+  }
+
+  void Pump(double quiet_ms, double limit_ms) {
+    const double start = NowMs();
+    double last = start;
+    while (NowMs() - start < limit_ms && NowMs() - last < quiet_ms) {
+      pollfd p{terminal, POLLIN, 0};
+      poll(&p, 1, 5);
+      if (Read()) last = NowMs();
+    }
+  }
+
+  bool WaitFor(const std::string& text, double limit_ms) {
+    const double start = NowMs();
+    while (NowMs() - start < limit_ms) {
+      if (output.find(text) != std::string::npos) return true;
+      pollfd p{terminal, POLLIN, 0};
+      poll(&p, 1, 50);
+      Read();
+    }
+    return output.find(text) != std::string::npos;
+  }
+
+  void Keys(const std::string& keys) const {
+    [[maybe_unused]] const ssize_t n = write(terminal, keys.data(), keys.size());
+  }
+
+  void Stop(bool korax) {
+    if (korax) Keys("\x1bOP");  // F1
+    if (!korax) kill(pid, SIGTERM);
+    int status = 0;
+    const double end_by = NowMs() + 3000;
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && NowMs() < end_by) Pump(20, 20);
+    if (done == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    close(terminal);
+    close(line);
+    close(line_slave);
+  }
+};
+
+// Five digits, each different from the answer before, so korax's screen drawn by differences
+// writes them all side by side.
+std::string AnswerText(int i) {
+  std::string text;
+  for (int p = 0; p < 5; ++p) text.push_back(static_cast<char>('0' + (i + p) % 10));
+  return text;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+Figures Measure(const Program& program, bool korax) {
+  Figures f;
+  Session s;
+  if (!s.Start(program)) return f;
+  if (korax) {
+    s.Pump(300, 5000);  // the title screen
+    s.Keys("\r");
+    s.Pump(200, 3000);
+    s.Keys("\r");  // COM1
+    s.Pump(200, 3000);
+    s.Keys("2");  // 9600 bps
+    if (!s.WaitFor("Answer", 5000)) {
+      s.Stop(korax);
+      return f;
+    }
+  } else if (!s.WaitFor(std::string(program.name) == "picocom" ? "Terminal ready" : "Connected",
+                        5000)) {
+    std::fprintf(stderr, "%s did not start:\n%s\n", program.name, s.output.c_str());
+    s.Stop(korax);
+    return f;
+  }
+  s.Pump(500, 3000);
+  f.ran = true;
+
+  // (a) Idle: the line silent, nothing typed.
+  {
+    const Usage before = Sample(s.pid);
+    const double start = NowMs();
+    s.Pump(kIdleSeconds * 1e3 + 1000, kIdleSeconds * 1e3);
+    const Usage after = Sample(s.pid);
+    f.idle_cpu_percent =
+        static_cast<double>(after.cpu_ns - before.cpu_ns) / ((NowMs() - start) * 1e6) * 100.0;
+  }
+
+  // (b) Answer CR on the line to the answer's text on the terminal.
+  {
+    std::vector<double> ms;
+    for (int i = 0; i < kAnswers; ++i) {
+      s.Pump(10, 50);
+      s.output.clear();
+      const std::string answer = AnswerText(i);
+      const std::string bytes = answer + "\r";
+      [[maybe_unused]] const ssize_t n = write(s.line, bytes.data(), bytes.size());
+      const double sent = NowMs();
+      const double limit = sent + 2000;
+      while (s.output.find(answer) == std::string::npos && NowMs() < limit) {
+        pollfd p{s.terminal, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) s.Read();
+      }
+      if (s.output.find(answer) != std::string::npos) ms.push_back(NowMs() - sent);
+    }
+    f.median_ms = Median(ms);
+  }
+
+  // (c) The drive streams numeric answers, one byte every 10 bit times at 9600 bps.
+  {
+    s.Pump(200, 2000);
+    std::string stream;
+    for (int i = 0; stream.size() < kStreamSeconds * 1e3 / kByteMs + 64; ++i) {
+      stream += std::to_string(1000 + (i * 37) % 9000) + "\r";
+    }
+    const Usage before = Sample(s.pid);
+    const double start = NowMs();
+    std::size_t next = 0;
+    while (NowMs() - start < kStreamSeconds * 1e3) {
+      const double due = start + static_cast<double>(next) * kByteMs;
+      const double now = NowMs();
+      if (now >= due && next < stream.size()) {
+        [[maybe_unused]] const ssize_t n = write(s.line, &stream[next], 1);
+        ++next;
+        continue;
+      }
+      pollfd p{s.terminal, POLLIN, 0};
+      const timespec wait{0, static_cast<long>(std::max(0.0, due - now) * 1e6)};
+      ppoll(&p, 1, &wait, nullptr);
+      s.Read();
+      s.output.clear();
+    }
+    const double elapsed_ms = NowMs() - start;
+    const Usage after = Sample(s.pid);
+    f.stream_cpu_percent =
+        static_cast<double>(after.cpu_ns - before.cpu_ns) / (elapsed_ms * 1e6) * 100.0;
+    f.stream_wakeups_per_s =
+        static_cast<double>(after.wakeups - before.wakeups) / (elapsed_ms / 1e3);
+  }
+  s.Stop(korax);
+  return f;
+}
+
+// How many times better korax is than the better peer (>= 1: at least as good), for a figure
+// where less is better.
+double Ratio(double korax, double best_peer, double floor) {
+  return std::max(best_peer, floor) / std::max(korax, floor);
+}
+
+}  // namespace
+
+int main() {
+  signal(SIGPIPE, SIG_IGN);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const std::vector<Program> programs = {
+      {"korax", {kKorax, "--com1", "{line}"}},
+      {"picocom", {"picocom", "-b", "9600", "{line}"}},
+      {"tio", {"tio", "-b", "9600", "{line}"}},
+  };
+  std::vector<Figures> figures;
+  for (const Program& p : programs) {
+    std::fprintf(stderr, "measuring %s ...\n", p.name);
+    figures.push_back(Measure(p, &p == &programs.front()));
+  }
+
+  std::printf(
+      "Each on a pty line at 9600 bps, in an 80x25 pseudo-terminal (TERM=xterm-256color)\n");
+  std::printf("%-8s %16s %18s %18s %16s\n", "program", "idle CPU %", "answer median ms",
+              "stream CPU %", "stream wakeups/s");
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    const Figures& f = figures[i];
+    if (!f.ran) {
+      std::printf("%-8s %16s\n", programs[i].name, "(did not run)");
+      continue;
+    }
+    std::printf("%-8s %16.4f %18.3f %18.3f %16.0f\n", programs[i].name, f.idle_cpu_percent,
+                f.median_ms, f.stream_cpu_percent, f.stream_wakeups_per_s);
+  }
+  if (!figures[0].ran) return 1;
+  std::optional<Figures> best;
+  for (std::size_t i = 1; i < figures.size(); ++i) {
+    const Figures& f = figures[i];
+    if (!f.ran) continue;
+    if (!best) {
+      best = f;
+      continue;
+    }
+    best->idle_cpu_percent = std::min(best->idle_cpu_percent, f.idle_cpu_percent);
+    best->median_ms = std::min(best->median_ms, f.median_ms);
+    best->stream_cpu_percent = std::min(best->stream_cpu_percent, f.stream_cpu_percent);
+  }
+  if (!best) {
+    std::printf("no peer ran: install picocom and tio (bench/peers does)\n");
+    return 1;
+  }
+  const Figures& k = figures[0];
+  std::printf("korax vs the better peer (>= 1: korax at least as good)\n");
+  std::printf("  idle CPU           %8.2f\n",
+              Ratio(k.idle_cpu_percent, best->idle_cpu_percent, kCpuFloorPercent));
+  std::printf("  answer median      %8.2f\n", Ratio(k.median_ms, best->median_ms, kTimeFloorMs));
+  std::printf("  stream CPU         %8.2f\n",
+              Ratio(k.stream_cpu_percent, best->stream_cpu_percent, kCpuFloorPercent));
+  return 0;
+}
