@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Checks the man pages, the installed tree and, when one has been built, the Debian package.
+# Usage: tests/packaging/check_package.sh [BUILD_DIR]   (default: build, configured already)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+version=$(sed -n 's/^project(korax VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "cannot read the project version"; exit 2; }
+cmake --build "$build" -j"$(nproc)" --target korax telk-sim korax_man_pages >/dev/null
+
+# Man pages: no groff warnings, the project's version in the footer, and every option that a
+# program's --help lists also described in its page.
+for page in korax telk-sim; do
+  src=man/$page.1
+  warnings=$(groff -man -Tutf8 -ww -z "$src" 2>&1)
+  [ -z "$warnings" ] || fail "$src: groff warnings: $warnings"
+  grep -q "^\.TH .* \"korax $version\" " "$src" || fail "$src: .TH does not carry version $version"
+  text=$(MANWIDTH=100 man -l "$src" 2>/dev/null | col -b)
+  for option in $("$build/$page" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
+    grep -q -- "$option" <<<"$text" || fail "$src: $option (from $page --help) is not described"
+  done
+done
+
+# Install into a scratch root and compare the file list.
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+expected="usr/bin/korax
+usr/bin/telk-sim
+usr/share/doc/korax/LICENSE
+usr/share/doc/korax/README.md
+usr/share/doc/korax/copyright
+usr/share/doc/korax/hershey-fonts.txt
+usr/share/doc/korax/options.md
+usr/share/doc/korax/telk-sim.md
+usr/share/man/man1/korax.1.gz
+usr/share/man/man1/telk-sim.1.gz"
+got=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
+[ "$got" = "$expected" ] || fail "installed files differ:$(diff <(echo "$expected") <(echo "$got") | sed 's/^/ /')"
+for page in korax telk-sim; do
+  gz=$root/usr/share/man/man1/$page.1.gz
+  [ -f "$gz" ] && { cmp -s <(gzip -dc "$gz") "man/$page.1" || fail "$page.1.gz is not man/$page.1"; }
+done
+grep -q 'A. V. Hershey' "$root/usr/share/doc/korax/hershey-fonts.txt" ||
+  fail "hershey-fonts.txt lacks the acknowledgement"
+"$root/usr/bin/korax" --version | grep -q "${version%.0}" || fail "korax --version does not say $version"
+
+# The package, if scripts/package has made one.
+deb=$(ls "$build"/korax_*.deb 2>/dev/null | head -1 || true)
+if [ -n "$deb" ]; then
+  [ "$(dpkg-deb -f "$deb" Package)" = korax ] || fail "$deb: package name"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb: version is not $version"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for dep in hershey-fonts-data console-data libncursesw6 libchafa0 libserialport0; do
+    grep -q "$dep" <<<"$depends" || fail "$deb: Depends lacks $dep: $depends"
+  done
+  files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
+  [ "$files" = "$expected" ] || fail "$deb: contents differ:$(diff <(echo "$expected") <(echo "$files") | sed 's/^/ /')"
+else
+  echo "no package in $build (run scripts/package): package checks skipped"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures packaging check(s) failed"
+  exit 1
+fi
+echo "packaging checks passed"
