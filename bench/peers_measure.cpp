@@ -280,33 +280,41 @@ double Ratio(double korax, double best_peer, double floor) {
 int main() {
   signal(SIGPIPE, SIG_IGN);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // korax with its line log is measured too, to show what the log costs; it is not a peer.
+  const std::string log_path = (std::filesystem::temp_directory_path() /
+                                ("korax-peers-" + std::to_string(getpid()) + ".log"))
+                                   .string();
   const std::vector<Program> programs = {
       {"korax", {kKorax, "--com1", "{line}"}},
       {"picocom", {"picocom", "-b", "9600", "{line}"}},
       {"tio", {"tio", "-b", "9600", "{line}"}},
+      {"korax+log", {kKorax, "--com1", "{line}", "--log", log_path}},
   };
+  constexpr std::size_t kPeersEnd = 3;  // programs[1] up to here are the peers
   std::vector<Figures> figures;
   for (const Program& p : programs) {
     std::fprintf(stderr, "measuring %s ...\n", p.name);
-    figures.push_back(Measure(p, &p == &programs.front()));
+    figures.push_back(Measure(p, std::string(p.name).rfind("korax", 0) == 0));
   }
+  std::error_code ignored;
+  std::filesystem::remove(log_path, ignored);
 
   std::printf(
       "Each on a pty line at 9600 bps, in an 80x25 pseudo-terminal (TERM=xterm-256color)\n");
-  std::printf("%-8s %16s %18s %18s %16s\n", "program", "idle CPU %", "answer median ms",
+  std::printf("%-10s %14s %18s %14s %18s\n", "program", "idle CPU %", "answer median ms",
               "stream CPU %", "stream wakeups/s");
   for (std::size_t i = 0; i < programs.size(); ++i) {
     const Figures& f = figures[i];
     if (!f.ran) {
-      std::printf("%-8s %16s\n", programs[i].name, "(did not run)");
+      std::printf("%-10s %14s\n", programs[i].name, "(did not run)");
       continue;
     }
-    std::printf("%-8s %16.4f %18.3f %18.3f %16.0f\n", programs[i].name, f.idle_cpu_percent,
+    std::printf("%-10s %14.4f %18.3f %14.3f %18.0f\n", programs[i].name, f.idle_cpu_percent,
                 f.median_ms, f.stream_cpu_percent, f.stream_wakeups_per_s);
   }
   if (!figures[0].ran) return 1;
   std::optional<Figures> best;
-  for (std::size_t i = 1; i < figures.size(); ++i) {
+  for (std::size_t i = 1; i < kPeersEnd; ++i) {
     const Figures& f = figures[i];
     if (!f.ran) continue;
     if (!best) {
