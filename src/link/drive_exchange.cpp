@@ -79,7 +79,8 @@ int ReceiveAnswerUntimed(Korax& k) {
 }
 
 void WaitShiftEmpty(Korax& k) {
-  while ((PortStatus(k) & kShiftEmpty) == 0) k.os.waiter.Wait(std::nullopt);
+  // Waits on the line alone: keys typed meanwhile stay queued and must not end the sleep.
+  while ((PortStatus(k) & kShiftEmpty) == 0) k.os.waiter.WaitForLine(std::nullopt);
 }
 
 }  // namespace korax

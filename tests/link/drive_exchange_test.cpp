@@ -76,3 +76,20 @@ TEST(DriveExchange, AnswerTimedOutRule) {
 
 }  // namespace
 }  // namespace korax
+
+namespace korax {
+namespace {
+
+// Keys typed during a bit-rate switch stay queued; the wait for the last bit still ends.
+TEST(DriveExchange, WaitShiftEmptyWithKeysTypedAhead) {
+  Rig rig;
+  rig.keys.Type("#00\r");
+  rig.k.CommandBuffer = {'B', 'H', 13};
+  SendCommand(rig.k, 2);
+  WaitShiftEmpty(rig.k);
+  EXPECT_TRUE(rig.k.os.port.PortStatus(0) & kShiftEmpty);
+  EXPECT_TRUE(rig.k.os.keyboard.KeyWaiting());
+}
+
+}  // namespace
+}  // namespace korax
