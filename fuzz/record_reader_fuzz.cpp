@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -92,7 +93,7 @@ void CheckValues(const Korax& k) {
 }
 
 // The stream reader against what DOS text mode makes of the bytes: CRs dropped, Ctrl-Z ends.
-void CheckTextStream(const std::string& path, std::string_view bytes) {
+std::string CheckTextStream(const std::string& path, std::string_view bytes) {
   std::string expected;
   for (const char c : bytes) {
     if (static_cast<std::uint8_t>(c) == korax::kCtrlZ) break;
@@ -107,9 +108,36 @@ void CheckTextStream(const std::string& path, std::string_view bytes) {
   }
   if (got != expected) Fail("the text stream differs from DOS text mode");
   if (in.Get() != korax::kEndOfFile) Fail("a character after the end");
+  return expected;
 }
 
-void DirectReaders(const std::string& path, const korax::SerialKey& key) {
+bool SameLetters(char a, char b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return lower(a) == lower(b);
+}
+
+// The lookup as the record files define it, over the text as read: each capital S starts a
+// candidate of at most 18 more characters, ended after a line feed; a candidate one longer
+// than the key whose first characters equal the key's is the record. Gives the position
+// behind the candidate, or nothing.
+std::optional<std::size_t> ModelFind(std::string_view text, std::string_view key) {
+  std::size_t pos = 0;
+  while (true) {
+    pos = text.find('S', pos);
+    if (pos == std::string_view::npos) return std::nullopt;
+    const std::size_t start = pos++;
+    while (pos - start < static_cast<std::size_t>(korax::kMaxCandidateChars) && pos < text.size()) {
+      if (text[pos++] == '\n') break;
+    }
+    if (pos - start != key.size() + 1) continue;
+    bool equal = true;
+    for (std::size_t i = 0; i < key.size(); ++i)
+      equal = equal && SameLetters(text[start + i], key[i]);
+    if (equal) return pos;
+  }
+}
+
+void DirectReaders(const std::string& path, std::string_view text, const korax::SerialKey& key) {
   testing::ScriptedPeer peer;
   testing::Rig rig(&peer);
   Korax& k = rig.k;
@@ -118,6 +146,13 @@ void DirectReaders(const std::string& path, const korax::SerialKey& key) {
     korax::HeaderCandidate candidate;
     const bool found = korax::FindSerialRecord(k, in, key, &candidate);
     CheckCandidate(k, candidate, found, key);
+    const std::optional<std::size_t> model = ModelFind(text, key.View());
+    if (found != model.has_value()) Fail("the lookup disagrees with the record rules");
+    if (found) {
+      const int next = in.Get();
+      const int expected = *model < text.size() ? static_cast<std::uint8_t>(text[*model]) : -1;
+      if (next != expected) Fail("the lookup left the read position elsewhere");
+    }
     for (int n = 0; n < 64; ++n) {
       korax::ParameterLine line{};
       CheckLine(line, korax::ReadParameterLine(in, line));
@@ -183,11 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ResetScratch(file);
   const std::string path = (Scratch() / "F.PRM").string();
-  CheckTextStream(path, file);
+  const std::string text = CheckTextStream(path, file);
 
   korax::SerialKey key;
   std::copy(start.begin(), start.end(), key.text.begin() + 1);
-  DirectReaders(path, key);
+  DirectReaders(path, text, key);
 
   // Look, range print and F1 out of disk mode.
   Dialog("<a:f.prm\r" + start + "\rkk=a:f.prm\r" + start + "\r" + end + "\rkx7\r;",
