@@ -1,0 +1,202 @@
+// The serial device vanishing and coming back under the real korax: a pseudo-terminal that the
+// test holds as the drive's end, closed in the middle of an exchange, a parameter read and a
+// file transfer, and replaced by a new one behind the same symbolic link.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "e2e/korax_session.hpp"
+
+namespace korax::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The drive's end of a line: a pseudo-terminal master, reachable as `link` from korax. It
+// answers "#nn" with the parameter number and remembers every line it got.
+class PtyDrive {
+ public:
+  explicit PtyDrive(fs::path link) : link_(std::move(link)) {}
+  ~PtyDrive() { Close(); }
+
+  // A new pseudo-terminal, with the link moved to it in one step.
+  bool Open() {
+    Close();
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
+    // korax must not inherit it, or closing it here would not end the line.
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    termios tio{};
+    const std::string slave = ptsname(master_);
+    const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);  // raw until korax sets it
+    if (fd >= 0) {
+      tcgetattr(fd, &tio);
+      cfmakeraw(&tio);
+      tcsetattr(fd, TCSANOW, &tio);
+      close(fd);
+    }
+    const fs::path temp = link_.string() + ".new";
+    std::error_code error;
+    fs::remove(temp, error);
+    fs::create_symlink(slave, temp, error);
+    if (error) return false;
+    fs::rename(temp, link_, error);
+    return !error;
+  }
+  void Close() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+    current_.clear();  // a line cut by the loss is no line
+  }
+  // Takes what korax sent and answers whole lines (unless `quiet`). Call it while waiting.
+  void Serve() {
+    if (master_ < 0) return;
+    char buffer[256];
+    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t i = 0; i < n; ++i) {
+        if (buffer[i] != '\r') {
+          current_ += buffer[i];
+          continue;
+        }
+        lines_.push_back(current_);
+        if (!quiet && current_.size() == 3 && current_[0] == '#')
+          Send("5" + current_.substr(1) + "\r");
+        current_.clear();
+      }
+    }
+  }
+  void Send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& line : lines_) n += line.rfind(prefix, 0) == 0;
+    return n;
+  }
+  const std::vector<std::string>& lines() const { return lines_; }
+  bool quiet = false;
+
+ private:
+  fs::path link_;
+  int master_ = -1;
+  std::string current_;
+  std::vector<std::string> lines_;
+};
+
+class LostLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(BinaryPath("korax").c_str(), X_OK) != 0) GTEST_SKIP() << "korax is not built";
+    ASSERT_TRUE(drive_.Open());
+    s_ = StartAtTerminalScreen({"--com1", link_.string()}, dir_.path(), "\r");
+    ASSERT_NE(s_, nullptr);
+  }
+  bool Wait(const std::function<bool()>& condition) {
+    return s_->WaitUntil([&] {
+      drive_.Serve();
+      return condition();
+    });
+  }
+  bool WaitText(const std::string& text) {
+    return Wait([&] { return s_->Dump().find(text) != std::string::npos; });
+  }
+  // Loses the line, sees it reported, and brings it back on a new device.
+  void LoseAndComeBack() {
+    drive_.Close();
+    ASSERT_TRUE(Wait([&] {
+      return s_->Row(6).find(link_.string() + ": line lost") != std::string::npos;
+    })) << s_->Dump();
+    ASSERT_TRUE(drive_.Open());
+    ASSERT_TRUE(Wait([&] { return s_->Text(20, 6, 20) == "Serial line is back."; })) << s_->Dump();
+  }
+  // The line works again: a command's answer shows, and F1 ends the run cleanly.
+  void StillWorksAndEnds() {
+    s_->Send("#42\r");
+    EXPECT_TRUE(Wait([&] { return s_->Text(40, 10, 4) == "542 "; })) << s_->Dump();
+    s_->Send(kF1);
+    EXPECT_EQ(s_->WaitForExit(), 0);
+    EXPECT_FALSE(s_->AltScreen());
+  }
+
+  ScratchDir dir_{"lost-line"};
+  fs::path link_ = dir_.path() / "ttyDRIVE";
+  PtyDrive drive_{link_};
+  std::unique_ptr<TerminalSession> s_;
+};
+
+TEST_F(LostLine, InTheMiddleOfAnAnswer) {
+  drive_.quiet = true;
+  s_->Send("#07\r");
+  ASSERT_TRUE(Wait([&] { return drive_.Count("#07") == 1; }));
+  drive_.Send("50");  // half an answer, then the device goes
+  // Nothing on the screen shows the two bytes arriving; give them time to cross.
+  s_->WaitUntil([] { return false; }, std::chrono::milliseconds(200));
+  LoseAndComeBack();
+  EXPECT_EQ(s_->Text(40, 8, 9), "Time out!") << "the unfinished answer times out";
+  drive_.quiet = false;
+  StillWorksAndEnds();
+}
+
+// The read waits for its answer without limit; once the device is back and the drive answers,
+// it carries on to the end and the editor shows the whole set.
+TEST_F(LostLine, DuringAParameterRead) {
+  s_->Send(kF7);
+  ASSERT_TRUE(WaitText("1"));
+  drive_.quiet = true;
+  s_->Send("1");
+  ASSERT_TRUE(Wait([&] { return drive_.Count("#00") == 1; })) << s_->Dump();
+  for (int n = 0; n < 10; ++n) {  // ten answers, then the device goes under the eleventh read
+    drive_.Send("5" + std::to_string(n / 10) + std::to_string(n % 10) + "\r");
+    ASSERT_TRUE(Wait([&] { return drive_.Count("#") == n + 2; })) << s_->Dump();
+  }
+  drive_.Close();
+  ASSERT_TRUE(drive_.Open());
+  drive_.quiet = false;
+  // The question went down with the old device; the drive answers it late on the new one.
+  for (int tries = 0; tries < 50 && drive_.Count("#11") == 0; ++tries) {
+    drive_.Send("510\r");
+    s_->WaitUntil(
+        [&] {
+          drive_.Serve();
+          return drive_.Count("#11") > 0;
+        },
+        std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(Wait([&] { return drive_.Count("#63") == 1; })) << s_->Dump();
+  ASSERT_TRUE(WaitText("F1:Exit")) << s_->Dump();
+  EXPECT_EQ(s_->Text(25, 10, 3), "509") << s_->Dump();
+  EXPECT_EQ(s_->Text(25, 11, 3), "510") << s_->Dump();
+  s_->Send(kF1);  // leave the editor
+  ASSERT_TRUE(WaitText("Answer  : ")) << s_->Dump();
+  StillWorksAndEnds();
+}
+
+// A transfer whose line goes: what is sent to a dead line is dropped, the transfer ends, and
+// row 6 tells the user the line was lost.
+TEST_F(LostLine, DuringAFileTransfer) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "LINE" + std::to_string(i) + "\r\n";
+  std::ofstream(dir_.path() / "job.txt", std::ios::binary) << text;
+  drive_.quiet = true;
+  s_->Send(kF6);
+  ASSERT_TRUE(WaitText("Input filename:"));
+  s_->Send("job.txt\r");
+  ASSERT_TRUE(Wait([&] { return drive_.Count("LINE") >= 5; })) << s_->Dump();
+  drive_.Close();
+  ASSERT_TRUE(Wait([&] { return s_->Row(6).find("line lost") != std::string::npos; }))
+      << s_->Dump();
+  EXPECT_EQ(s_->Cursor(), (std::pair<int, int>{40, 8})) << "the transfer has ended";
+  ASSERT_TRUE(drive_.Open());
+  ASSERT_TRUE(Wait([&] { return s_->Text(20, 6, 20) == "Serial line is back."; })) << s_->Dump();
+  drive_.quiet = false;
+  StillWorksAndEnds();
+}
+
+}  // namespace
+}  // namespace korax::e2e
