@@ -50,10 +50,12 @@ bool KeyWaiting(Korax& k) {
     if (!key) Present(k, PresentReason::kBusy);
     return key;
   }
+  // Nothing changed since the last poll, so nothing more is on its way to the screen: show it
+  // now (an answer appears as soon as it is written, not after the loop falls asleep).
+  Present(k, PresentReason::kIdle);
   // One quiet poll may be a poll in passing, right before the caller acts (sends, prints);
   // only a loop that polls again with nothing changed is waiting, and may sleep.
   if (++k.idle_polls < kQuietPollsBeforeSleep) return key;
-  Present(k, PresentReason::kIdle);
   if (key) {
     // A key is queued and the caller still polls: it waits for the drive with keys typed
     // ahead, so sleep until the line moves.

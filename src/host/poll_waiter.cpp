@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "host/signals.hpp"
+#include "host/terminal_frontend.hpp"
 
 namespace korax {
 
@@ -39,22 +40,41 @@ void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
 
   std::array<pollfd, 2 + kSerialPorts> fds{};
   std::size_t count = 0;
-  auto watch = [&](int fd, short events) {
-    if (fd < 0 || events == 0 || count >= fds.size()) return;
-    fds[count++] = pollfd{fd, events, 0};
+  // Where each descriptor went in fds, or -1 when it is not polled.
+  auto watch = [&](int fd, short events) -> int {
+    if (fd < 0 || events == 0 || count >= fds.size()) return -1;
+    fds[count] = pollfd{fd, events, 0};
+    return static_cast<int>(count++);
   };
   watch(SignalWakeFd(), POLLIN);
-  if (terminal_.input_fd) watch(terminal_.input_fd(), POLLIN);
+  const int input = terminal_.input_fd ? watch(terminal_.input_fd(), POLLIN) : -1;
+  std::array<int, kSerialPorts> line{};
   for (int port = 0; port < static_cast<int>(kSerialPorts); ++port) {
     const PortWakeup w = port_.Wakeup(port, now);
-    watch(w.fd, w.events);
+    line[static_cast<std::size_t>(port)] = watch(w.fd, w.events);
     consider(w.at_ns);
   }
 
   const int timeout = TimeoutMs(deadline, now);
-  if (timeout != 0) poll(fds.data(), count, timeout);  // EINTR simply returns
-  // Take in what arrived now, so the port does not report the same descriptor ready again.
-  port_.Service();
+  // A deadline already due polls nothing: then the ports are read as they are.
+  const bool polled = timeout != 0 && poll(fds.data(), count, timeout) >= 0;  // EINTR: returns
+  // Tell the port and the terminal what the poll saw, so they read only what is readable now
+  // and need not look again for a while; the port also takes in what arrived, so it does not
+  // report the same descriptor ready again.
+  if (polled && input >= 0) {
+    const pollfd& p = fds[static_cast<std::size_t>(input)];
+    TerminalFrontend::NoteInputPolled(p.fd, p.revents);
+  }
+  if (!polled) {
+    port_.Service();
+  } else {
+    for (int port = 0; port < static_cast<int>(kSerialPorts); ++port) {
+      const int at = line[static_cast<std::size_t>(port)];
+      const pollfd none{};
+      const pollfd& p = at >= 0 ? fds[static_cast<std::size_t>(at)] : none;
+      port_.NotePolled(port, p.events, p.revents);
+    }
+  }
   ThrowIfSignalled();
 }
 

@@ -142,6 +142,8 @@ void TermiosSerialPort::Open(Line& line, std::int64_t now) {
   line.holding_until_ns = now;
   line.line_free_ns = now;
   line.pending_count = 0;
+  line.look_ns = now;
+  line.device_queue_may_hold = true;
 }
 
 // Settings changed under bytes still leaving would garble them: let the last ones go first,
@@ -174,8 +176,10 @@ void TermiosSerialPort::Lose(Line& line, const char* reason, std::int64_t now) {
 }
 
 int TermiosSerialPort::DeviceQueue(const Line& line) const {
+  if (line.fd < 0 || !line.device_queue_may_hold) return 0;
   int queued = 0;
-  if (line.fd < 0 || ioctl(line.fd, TIOCOUTQ, &queued) != 0) return 0;
+  if (ioctl(line.fd, TIOCOUTQ, &queued) != 0) return 0;
+  if (queued == 0) line.device_queue_may_hold = false;
   return queued;
 }
 
@@ -183,6 +187,7 @@ void TermiosSerialPort::Flush(Line& line, std::int64_t now) {
   while (line.fd >= 0 && line.pending_count > 0) {
     const ssize_t n = write(line.fd, &line.pending[line.pending_head], 1);
     if (n == 1) {
+      line.device_queue_may_hold = true;
       line.pending_head = (line.pending_head + 1) % kPendingSendBytes;
       --line.pending_count;
       continue;
@@ -195,6 +200,7 @@ void TermiosSerialPort::Flush(Line& line, std::int64_t now) {
 }
 
 void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
+  line.look_ns = now + kDeviceLookIntervalNs;
   while (line.fd >= 0 && line.rx_count < kReceiveQueueBytes) {
     // Read straight into the free run of the ring.
     const std::size_t tail = (line.rx_head + line.rx_count) % kReceiveQueueBytes;
@@ -203,6 +209,8 @@ void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
     const ssize_t n = read(line.fd, line.rx.data() + tail, room);
     if (n > 0) {
       line.rx_count += static_cast<std::size_t>(n);
+      // A short read took all the device had: asking again now would only find nothing.
+      if (static_cast<std::size_t>(n) < room) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -214,19 +222,34 @@ void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
   }
 }
 
-void TermiosSerialPort::ServiceLine(Line& line, std::int64_t now) {
+void TermiosSerialPort::ServiceLine(Line& line, std::int64_t now, Look look) {
   if (!line.used) return;
   if (line.fd < 0) {
     if (now >= line.retry_ns) Open(line, now);
     if (line.fd < 0) return;
   }
   Flush(line, now);
-  Drain(line, now);
+  // With bytes queued there is something to report already; with none, the device is read
+  // only when its look is due, the waiter's poll watching it in between.
+  if (look == Look::kNow || (line.rx_count == 0 && now >= line.look_ns)) Drain(line, now);
+}
+
+void TermiosSerialPort::NotePolled(int port, short events, short revents) {
+  if (port < 0 || port >= static_cast<int>(kSerialPorts)) return;
+  Line& line = lines_[static_cast<std::size_t>(port)];
+  const std::int64_t now = MonotonicNowNs();
+  if ((revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    ServiceLine(line, now, Look::kNow);  // also finds a hang-up
+    return;
+  }
+  // A poll that watched for input and saw none stands for a look at the device.
+  if ((events & POLLIN) != 0 && line.fd >= 0) line.look_ns = now + kDeviceLookIntervalNs;
+  ServiceLine(line, now, Look::kWhenDue);
 }
 
 void TermiosSerialPort::Service() {
   const std::int64_t now = MonotonicNowNs();
-  for (Line& line : lines_) ServiceLine(line, now);
+  for (Line& line : lines_) ServiceLine(line, now, Look::kNow);
 }
 
 bool TermiosSerialPort::HoldingFree(const Line& line, std::int64_t now) const {
@@ -261,7 +284,7 @@ void TermiosSerialPort::PortSend(int port, std::uint8_t byte) {
   Line* line = Use(port);
   if (line == nullptr) return;
   std::int64_t now = MonotonicNowNs();
-  ServiceLine(*line, now);
+  ServiceLine(*line, now, Look::kWhenDue);
   const std::int64_t give_up = now + kStuckSendLimitNs;
   // Wait, sleeping, until the holding register is free; a dead line takes the byte at once.
   while (line->fd >= 0 && !HoldingFree(*line, now) && now < give_up) {
@@ -274,7 +297,7 @@ void TermiosSerialPort::PortSend(int port, std::uint8_t byte) {
       poll(&p, 1, static_cast<int>(std::max<std::int64_t>(1, line->byte_ns / 1'000'000)));
     }
     now = MonotonicNowNs();
-    ServiceLine(*line, now);
+    ServiceLine(*line, now, Look::kWhenDue);
   }
   if (line->fd < 0) return;  // dead line: the byte is dropped
   Accept(*line, byte, now);
@@ -295,7 +318,7 @@ std::uint16_t TermiosSerialPort::PortStatus(int port) {
   Line* line = Use(port);
   if (line == nullptr) return kTransmitterFree;
   const std::int64_t now = MonotonicNowNs();
-  ServiceLine(*line, now);
+  ServiceLine(*line, now, Look::kWhenDue);
   std::uint16_t status = 0;
   if (line->rx_count > 0) status |= kDataReady;
   if (line->fd < 0) return status | kTransmitterFree;  // dead line: nothing holds a byte

@@ -23,6 +23,9 @@ inline constexpr int kDeviceQueueBusyBytes = 16;
 inline constexpr std::int64_t kReopenIntervalNs = 1'000'000'000;
 // How long a send waits for a device that takes no bytes before it gives the byte up.
 inline constexpr std::int64_t kStuckSendLimitNs = 2'000'000'000;
+// A status read with nothing queued looks at the device itself at most this often; the
+// waiter's poll looks in between, so a polling loop does not pay a read() per status.
+inline constexpr std::int64_t kDeviceLookIntervalNs = 1'000'000;
 
 // What the waiter should watch for one port: its descriptor and events, and the time at which
 // the port's state changes by itself (a byte leaving, a retry of a missing device).
@@ -51,6 +54,10 @@ class TermiosSerialPort : public SerialPort {
   // Takes in what arrived, releases the bytes that are due and retries missing devices, on
   // every port in use. Never blocks.
   void Service();
+  // What the waiter's poll found for the port's descriptor (its revents): readable means the
+  // device is read at once, nothing means it need not be read for a while.
+  // `events` is what it watched for (0: the descriptor was not polled).
+  void NotePolled(int port, short events, short revents);
 
   const std::string& device(int port) const;
 
@@ -76,13 +83,18 @@ class TermiosSerialPort : public SerialPort {
     std::size_t rx_count = 0;
     std::array<char, kProblemTextBytes> problem{};  // empty while the device works
     std::int64_t retry_ns = 0;
+    // When a status read next looks at the device for input (a read() that may find nothing).
+    std::int64_t look_ns = 0;
+    // False once TIOCOUTQ said empty and nothing was written since: only our writes fill it.
+    mutable bool device_queue_may_hold = true;
   };
 
   Line* Use(int port);
   void Open(Line& line, std::int64_t now);
   void Close(Line& line);
   void Lose(Line& line, const char* reason, std::int64_t now);
-  void ServiceLine(Line& line, std::int64_t now);
+  enum class Look { kNow, kWhenDue };  // whether the device is read for input now
+  void ServiceLine(Line& line, std::int64_t now, Look look);
   void Flush(Line& line, std::int64_t now);
   bool HoldingFree(const Line& line, std::int64_t now) const;
   void Drain(Line& line, std::int64_t now);

@@ -56,11 +56,21 @@ struct CrashState {
 CrashState g_crash;
 
 // SIGWINCH writes here, so a sleeping poll() wakes however late in its way to sleep the signal
-// came.
+// came; the flag says the size is worth reading again.
 std::array<int, 2> g_winch_pipe{-1, -1};
+std::atomic<bool> g_winch_pending{false};
+
+// The waiter's last poll of a terminal input descriptor; sequence counts the reports.
+struct InputNote {
+  int fd = -1;
+  bool readable = false;
+  std::uint64_t sequence = 0;
+};
+InputNote g_input_note;
 
 void OnWindowChange(int) {
   const int saved_errno = errno;
+  g_winch_pending.store(true);
   if (g_winch_pipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(g_winch_pipe[1], &byte, 1);
@@ -127,7 +137,8 @@ struct TerminalFrontend::Curses {
   }
 };
 
-TerminalFrontend::TerminalFrontend(const FrontendOptions& options) : options_(options) {
+TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
+    : options_(options), note_seen_(g_input_note.sequence) {
   // Only the character type: numbers must keep their decimal point whatever the user's locale.
   std::setlocale(LC_CTYPE, "");
   std::string term = options_.term;
@@ -195,7 +206,7 @@ bool TerminalFrontend::StartTerminal(const std::string& term) {
   SetTerminalRestoreHook(&TerminalFrontend::CrashRestore);
 
   StartWatching();
-  CheckSize();
+  CheckSize(true);
   return true;
 }
 
@@ -300,7 +311,8 @@ void TerminalFrontend::Flush() {
   out_.clear();
 }
 
-void TerminalFrontend::CheckSize() {
+void TerminalFrontend::CheckSize(bool always) {
+  if (!g_winch_pending.exchange(false) && !always) return;
   DrainWindowChanges();  // the size is read afresh below whatever the signal said
   int rows = kScreenRows;
   int columns = kScreenColumns;
@@ -435,8 +447,28 @@ void TerminalFrontend::Draw(const TextScreen& text, const GraphicsScreen& graphi
   Flush();
 }
 
+void TerminalFrontend::NoteInputPolled(int fd, short revents) {
+  g_input_note.fd = fd;
+  g_input_note.readable = (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  ++g_input_note.sequence;
+}
+
+bool TerminalFrontend::InputDue() {
+  const std::int64_t now = Now();
+  if (g_input_note.sequence != note_seen_ && g_input_note.fd == input_fd() && input_fd() >= 0) {
+    note_seen_ = g_input_note.sequence;
+    waiter_notes_ = true;
+    if (g_input_note.readable) return true;
+    input_looked_ns_ = now;  // the poll looked for us just now
+    return false;
+  }
+  // Without a waiter that reports its polls, every keyboard poll has to look itself.
+  return !waiter_notes_ || now - input_looked_ns_ >= kInputLookIntervalNs;
+}
+
 void TerminalFrontend::ReadInput() {
-  if (input_open_) {
+  if (input_open_ && InputDue()) {
+    input_looked_ns_ = Now();
     std::array<std::uint8_t, kReadChunk> buffer{};
     for (int i = 0; i < kReadsPerPoll; ++i) {
       pollfd p{options_.input_fd, POLLIN, 0};
@@ -446,6 +478,8 @@ void TerminalFrontend::ReadInput() {
       const ssize_t n = read(options_.input_fd, buffer.data(), buffer.size());
       if (n > 0) {
         decoder_.Feed(std::span(buffer.data(), static_cast<std::size_t>(n)), Now());
+        // A short read took all the terminal had: the next look is for the next keys.
+        if (static_cast<std::size_t>(n) < buffer.size()) break;
         continue;
       }
       if (n < 0 && errno == EINTR) continue;

@@ -31,6 +31,13 @@ class TerminalFrontend : public Display, public Keyboard {
  public:
   // Frames while output keeps coming, and pixel frames always, at most this often.
   static constexpr std::int64_t kFrameIntervalNs = 50'000'000;
+  // Once a waiter reports its polls of input_fd(), the terminal is read when a poll found it
+  // readable, and otherwise at most this often: a loop busy without sleeping still notices
+  // Ctrl-C within this time, and a poll of the keys costs no system call in between.
+  static constexpr std::int64_t kInputLookIntervalNs = 2'000'000;
+
+  // The waiter's poll of a front end's input_fd() found `revents` (0: nothing to read).
+  static void NoteInputPolled(int fd, short revents);
 
   // Raw mode and the alternate screen when input and output are a terminal with a usable TERM;
   // otherwise nothing is shown and keys are read from the input's bytes, if any.
@@ -66,9 +73,11 @@ class TerminalFrontend : public Display, public Keyboard {
 
   std::int64_t Now() const;
   void ReadInput();
+  bool InputDue();
   bool StartTerminal(const std::string& term);
   void ChooseGraphics(const std::string& choice);
-  void CheckSize();
+  // Reads the window size when a resize signal came (or always, when `always`).
+  void CheckSize(bool always = false);
   void Draw(const TextScreen& text, const GraphicsScreen& graphics);
   void DrawTooSmall();
   void DrawPixels(const GraphicsScreen& graphics);
@@ -80,7 +89,10 @@ class TerminalFrontend : public Display, public Keyboard {
   bool terminal_ = false;
   bool active_ = false;  // the terminal is in our modes and needs restoring
   bool input_open_ = true;
-  int watch_fd_ = -1;  // epoll over the terminal input and the window-size signal
+  bool waiter_notes_ = false;         // a waiter has reported a poll of our input
+  std::uint64_t note_seen_ = 0;       // the last of its reports taken in
+  std::int64_t input_looked_ns_ = 0;  // when the input was last read or seen empty
+  int watch_fd_ = -1;                 // epoll over the terminal input and the window-size signal
   struct sigaction previous_winch_ {};
   termios saved_termios_{};
   bool have_saved_termios_ = false;

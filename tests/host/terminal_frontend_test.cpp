@@ -123,6 +123,9 @@ class PtyScreen {
     size.ws_row = static_cast<unsigned short>(rows);
     ioctl(master_, TIOCSWINSZ, &size);
     Vterm().set_size(vt_, rows, columns);
+    // The kernel signals a resize to the terminal's foreground process group, which a test is
+    // not; the front end reads the size only after that signal.
+    raise(SIGWINCH);
   }
 
   VTermScreenCell CellAt(int column, int row) const {  // 1-based
