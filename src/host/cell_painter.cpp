@@ -1,6 +1,9 @@
 // The difference painter for the 80 x 25 cells.
 #include "host/cell_painter.hpp"
 
+#include <cstring>
+#include <type_traits>
+
 #include "host/cp437.hpp"
 
 namespace korax {
@@ -36,15 +39,35 @@ constexpr int kMaxRewrittenGap = 4;
 
 }  // namespace
 
-void FrameFromText(const TextScreen& text, TermFrame& frame) {
+// Rows of cells are compared as bytes.
+static_assert(std::has_unique_object_representations_v<Cell>);
+
+RowSet FrameFromText(const TextScreen& text, TermFrame& frame, TextFrameCache& cache) {
+  RowSet changed = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
+    const std::size_t first = Index(1, row);
+    Cell* seen = cache.cells.data() + first;
+    // A row of the screen's cells lies side by side; where it does, an unchanged row is found
+    // with one comparison instead of 80 conversions.
+    const Cell* cells = &text.At(1, row);
+    const bool side_by_side = &text.At(kScreenColumns, row) == cells + (kScreenColumns - 1);
+    if (cache.valid && side_by_side &&
+        std::memcmp(cells, seen, sizeof(Cell) * kScreenColumns) == 0) {
+      continue;
+    }
     for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = text.At(column, row);
-      frame[Index(column, row)] = {Cp437ToUnicode(cell.ch),
-                                   static_cast<std::uint8_t>(cell.attr & 0x0F),
-                                   static_cast<std::uint8_t>((cell.attr >> 4) & 0x07)};
+      const Cell& cell = side_by_side ? cells[column - 1] : text.At(column, row);
+      seen[column - 1] = cell;
+      const TermCell now{Cp437ToUnicode(cell.ch), static_cast<std::uint8_t>(cell.attr & 0x0F),
+                         static_cast<std::uint8_t>((cell.attr >> 4) & 0x07)};
+      TermCell& was = frame[first + static_cast<std::size_t>(column - 1)];
+      if (was == now) continue;
+      was = now;
+      changed |= RowSet{1} << (row - 1);
     }
   }
+  cache.valid = true;
+  return changed;
 }
 
 void CellPainter::Invalidate() {
@@ -114,8 +137,10 @@ void CellPainter::MoveTo(const TermFrame& frame, int column, int row, std::strin
   at_ = Place{column, row};
 }
 
-void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out) {
+void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out, RowSet rows) {
+  if (!valid_) rows = kAllRows;
   for (int row = 1; row <= kScreenRows; ++row) {
+    if ((rows & (RowSet{1} << (row - 1))) == 0) continue;
     for (int column = 1; column <= kScreenColumns; ++column) {
       const TermCell& cell = frame[Index(column, row)];
       if (valid_ && shown_[Index(column, row)] == cell) continue;

@@ -24,8 +24,20 @@ struct TermCell {
 
 using TermFrame = std::array<TermCell, kScreenColumns * kScreenRows>;
 
-// The text screen's cells as glyphs and colours (blink is not shown).
-void FrameFromText(const TextScreen& text, TermFrame& frame);
+// A set of screen rows: bit (row - 1) for each.
+using RowSet = std::uint32_t;
+inline constexpr RowSet kAllRows = (RowSet{1} << kScreenRows) - 1;
+
+// The text screen's cells as last turned into a frame, so that only rows that changed since
+// are turned again. Invalid when the frame was filled from something else.
+struct TextFrameCache {
+  std::array<Cell, kScreenColumns * kScreenRows> cells{};
+  bool valid = false;
+};
+
+// The text screen's cells as glyphs and colours (blink is not shown); returns the rows in
+// which `frame` changed.
+RowSet FrameFromText(const TextScreen& text, TermFrame& frame, TextFrameCache& cache);
 
 class CellPainter {
  public:
@@ -44,8 +56,9 @@ class CellPainter {
   void ForgetColours() { colours_.reset(); }
 
   // Appends the bytes that bring the terminal to `frame` and put the cursor at `cursor`
-  // (a screen place, 1-based).
-  void Paint(const TermFrame& frame, Place cursor, std::string& out);
+  // (a screen place, 1-based). Only `rows` are looked at: the caller knows the others are as
+  // they were at the last Paint (a terminal whose cells are unknown gets every row).
+  void Paint(const TermFrame& frame, Place cursor, std::string& out, RowSet rows = kAllRows);
 
  private:
   void MoveTo(const TermFrame& frame, int column, int row, std::string& out);

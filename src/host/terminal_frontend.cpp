@@ -434,12 +434,14 @@ void TerminalFrontend::Draw(const TextScreen& text, const GraphicsScreen& graphi
     cursor_hidden_ = graphics_on;
   }
   if (!graphics_on) {
-    FrameFromText(text, frame_);
-    painter_.Paint(frame_, text.HardwareCursor(), out_);
+    // frame_ holds what was painted last, so the rows it keeps need no look.
+    const RowSet rows = FrameFromText(text, frame_, text_cache_);
+    painter_.Paint(frame_, text.HardwareCursor(), out_, rows);
   } else if (!pixels) {
     BrailleFrame braille;
     RenderBraille(graphics, braille);
     FrameFromBraille(braille, frame_);
+    text_cache_.valid = false;
     painter_.Paint(frame_, Place{0, 0}, out_);
   } else {
     DrawPixels(graphics);
@@ -454,16 +456,15 @@ void TerminalFrontend::NoteInputPolled(int fd, short revents) {
 }
 
 bool TerminalFrontend::InputDue() {
-  const std::int64_t now = Now();
   if (g_input_note.sequence != note_seen_ && g_input_note.fd == input_fd() && input_fd() >= 0) {
     note_seen_ = g_input_note.sequence;
     waiter_notes_ = true;
     if (g_input_note.readable) return true;
-    input_looked_ns_ = now;  // the poll looked for us just now
+    input_looked_ns_ = Now();  // the poll looked for us just now
     return false;
   }
   // Without a waiter that reports its polls, every keyboard poll has to look itself.
-  return !waiter_notes_ || now - input_looked_ns_ >= kInputLookIntervalNs;
+  return !waiter_notes_ || Now() - input_looked_ns_ >= kInputLookIntervalNs;
 }
 
 void TerminalFrontend::ReadInput() {
@@ -489,7 +490,7 @@ void TerminalFrontend::ReadInput() {
       break;
     }
   }
-  decoder_.Tick(Now());
+  if (decoder_.deadline_ns()) decoder_.Tick(Now());  // a lone ESC settles
 }
 
 bool TerminalFrontend::KeyWaiting() {

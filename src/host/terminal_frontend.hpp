@@ -102,6 +102,7 @@ class TerminalFrontend : public Display, public Keyboard {
   KeyDecoder decoder_;
   CellPainter painter_;
   TermFrame frame_{};
+  TextFrameCache text_cache_;
   std::unique_ptr<PixelEncoder> pixels_;
   Pictures pictures_ = Pictures::kSymbols;
   std::string out_;
