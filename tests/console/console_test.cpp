@@ -125,3 +125,21 @@ TEST(Console, APollInPassingDoesNotSleep) {
 
 }  // namespace
 }  // namespace korax
+
+namespace korax {
+namespace {
+
+// Output followed by a quiet poll is shown there, before any sleep: an answer appears as soon
+// as it is written, not only once the loop falls asleep.
+TEST(Console, OutputIsShownAtTheFirstQuietPollWithoutSleeping) {
+  Rig rig;
+  rig.k.screen.WriteText("42");
+  EXPECT_FALSE(KeyWaiting(rig.k));  // busy: the screen changed
+  const int shown = rig.display.idle_presents_;
+  EXPECT_FALSE(KeyWaiting(rig.k));  // quiet once
+  EXPECT_GT(rig.display.idle_presents_, shown);
+  EXPECT_EQ(rig.waiter.waits, 0);
+}
+
+}  // namespace
+}  // namespace korax

@@ -108,6 +108,25 @@ TEST(SerialDevice, BytesGoBothWaysInOrder) {
   EXPECT_EQ(port.PortStatus(0) & kDataReady, 0);
 }
 
+// The waiter's poll stands for a look at the line: a byte it saw is there at the next status
+// read, with no wait for the next look of the port's own.
+TEST(SerialDevice, AByteThePollSawIsReadyAtTheNextStatusRead) {
+  Pty pty;
+  TermiosSerialPort port({pty.name, ""});
+  port.PortInit(0, k9600Bps);
+  const PortWakeup w = port.Wakeup(0, MonotonicNowNs());
+  ASSERT_GE(w.fd, 0);
+  port.NotePolled(0, w.events, 0);  // a poll that saw nothing
+  pty.Write("7\r");
+  pollfd p{w.fd, w.events, 0};
+  ASSERT_EQ(poll(&p, 1, 2000), 1);
+  port.NotePolled(0, p.events, p.revents);
+  ASSERT_NE(port.PortStatus(0) & kDataReady, 0);
+  EXPECT_EQ(port.PortReceive(0), '7');
+  ASSERT_NE(port.PortStatus(0) & kDataReady, 0);
+  EXPECT_EQ(port.PortReceive(0), '\r');
+}
+
 TEST(SerialDevice, PortInitSetsRawEightNoneOneAtEachRate) {
   struct Case {
     LineSettings settings;

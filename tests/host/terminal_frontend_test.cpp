@@ -327,6 +327,24 @@ TEST_F(FrontendTest, KeysFromTheTerminal) {
   EXPECT_EQ(frontend.TakeKey(), 27);
 }
 
+// Once a waiter reports its polls of input_fd(), the terminal is read when a poll saw keys, and a
+// program busy without sleeping still notices Ctrl-C within the look interval.
+TEST_F(FrontendTest, KeysAreReadWhenThePollSawThemAndCtrlCWithinTheLookIntervalWhileBusy) {
+  PtyScreen pty;
+  TerminalFrontend frontend(Options(pty));
+  TerminalFrontend::NoteInputPolled(frontend.input_fd(), 0);  // the waiter slept, saw nothing
+  pty.Type("a");
+  TerminalFrontend::NoteInputPolled(frontend.input_fd(), POLLIN);  // its next poll saw the key
+  ASSERT_TRUE(frontend.KeyWaiting());
+  EXPECT_EQ(frontend.TakeKey(), 'a');
+
+  pty.Type("b\x03");
+  g_now_ns += TerminalFrontend::kInputLookIntervalNs;  // busy: no poll reports meanwhile
+  EXPECT_TRUE(frontend.TakeBreak()) << "Ctrl-C is noticed behind the key queued before it";
+  ASSERT_TRUE(frontend.KeyWaiting());
+  EXPECT_EQ(frontend.TakeKey(), 'b');
+}
+
 // The waiter sleeps in poll() on input_fd(): it must wake for a key and for a window resize.
 TEST_F(FrontendTest, InputDescriptorWakesForKeysAndResizes) {
   PtyScreen pty;
