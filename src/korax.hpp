@@ -99,6 +99,7 @@ struct Korax {
   std::uint64_t activity_at_last_poll = ~0ULL;
   std::uint16_t last_status = 0;
   std::uint64_t screen_version_at_last_poll = 0;
+  std::uint16_t status_at_last_poll = 0;
   int idle_polls = 0;
   // A tick at which a wait must wake up to check a time limit.
   std::optional<std::uint32_t> wake_tick;

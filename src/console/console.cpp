@@ -37,15 +37,25 @@ void HonourBreak(Korax& k) {
 
 void PresentNow(Korax& k) { Present(k, PresentReason::kIdle); }
 
+// The only line activity since the last poll is the status read that found the receive queue
+// run dry: the byte that emptied it was taken before that poll, so this is no news.
+bool OnlyRanDry(const Korax& k) {
+  return k.activity_at_last_poll != ~0ULL && k.line_activity - k.activity_at_last_poll == 1 &&
+         (k.status_at_last_poll & kDataReady) != 0 &&
+         k.last_status == (k.status_at_last_poll & ~kDataReady);
+}
+
 bool KeyWaiting(Korax& k) {
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
   const bool key = k.os.keyboard.KeyWaiting();
   const std::uint64_t screen_version = k.screen.version() + k.graphics.version();
-  if (k.line_activity != k.activity_at_last_poll ||
-      screen_version != k.screen_version_at_last_poll) {
+  const bool screen_changed = screen_version != k.screen_version_at_last_poll;
+  const bool line_moved = k.line_activity != k.activity_at_last_poll && !OnlyRanDry(k);
+  k.activity_at_last_poll = k.line_activity;
+  k.status_at_last_poll = k.last_status;
+  k.screen_version_at_last_poll = screen_version;
+  if (line_moved || screen_changed) {
     // Something happened since the last poll: the program is busy, not waiting.
-    k.activity_at_last_poll = k.line_activity;
-    k.screen_version_at_last_poll = screen_version;
     k.idle_polls = 0;
     if (!key) Present(k, PresentReason::kBusy);
     return key;
@@ -54,8 +64,11 @@ bool KeyWaiting(Korax& k) {
   // now (an answer appears as soon as it is written, not after the loop falls asleep).
   Present(k, PresentReason::kIdle);
   // One quiet poll may be a poll in passing, right before the caller acts (sends, prints);
-  // only a loop that polls again with nothing changed is waiting, and may sleep.
-  if (++k.idle_polls < kQuietPollsBeforeSleep) return key;
+  // only a loop that polls again with nothing changed is waiting, and may sleep. A loop that
+  // collects an answer against its time limit (wake_tick) and found no byte waiting does
+  // nothing but poll the line again: it sleeps at once.
+  const bool collecting = k.wake_tick.has_value() && (k.last_status & kDataReady) == 0;
+  if (++k.idle_polls < kQuietPollsBeforeSleep && !collecting) return key;
   if (key) {
     // A key is queued and the caller still polls: it waits for the drive with keys typed
     // ahead, so sleep until the line moves.

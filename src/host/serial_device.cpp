@@ -237,6 +237,7 @@ void TermiosSerialPort::ServiceLine(Line& line, std::int64_t now, Look look) {
 void TermiosSerialPort::NotePolled(int port, short events, short revents) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return;
   Line& line = lines_[static_cast<std::size_t>(port)];
+  if (!line.used) return;
   const std::int64_t now = MonotonicNowNs();
   if ((revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
     ServiceLine(line, now, Look::kNow);  // also finds a hang-up

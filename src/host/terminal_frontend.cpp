@@ -494,14 +494,20 @@ void TerminalFrontend::ReadInput() {
 }
 
 bool TerminalFrontend::KeyWaiting() {
-  ReadInput();
+  // A keyboard poll asks TakeBreak and then KeyWaiting: the terminal is looked at once for both.
+  if (!looked_for_break_) ReadInput();
+  looked_for_break_ = false;
   return decoder_.KeyWaiting();
 }
 
-std::uint8_t TerminalFrontend::TakeKey() { return decoder_.TakeKey(); }
+std::uint8_t TerminalFrontend::TakeKey() {
+  looked_for_break_ = false;
+  return decoder_.TakeKey();
+}
 
 bool TerminalFrontend::TakeBreak() {
   ReadInput();
+  looked_for_break_ = true;
   return decoder_.TakeBreak();
 }
 

@@ -92,6 +92,7 @@ class TerminalFrontend : public Display, public Keyboard {
   bool waiter_notes_ = false;         // a waiter has reported a poll of our input
   std::uint64_t note_seen_ = 0;       // the last of its reports taken in
   std::int64_t input_looked_ns_ = 0;  // when the input was last read or seen empty
+  bool looked_for_break_ = false;     // TakeBreak just looked; its KeyWaiting need not
   int watch_fd_ = -1;                 // epoll over the terminal input and the window-size signal
   struct sigaction previous_winch_ {};
   termios saved_termios_{};
