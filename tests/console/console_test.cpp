@@ -143,3 +143,30 @@ TEST(Console, OutputIsShownAtTheFirstQuietPollWithoutSleeping) {
 
 }  // namespace
 }  // namespace korax
+
+namespace korax {
+namespace {
+
+// Collecting an answer against its time limit, the status read that finds the queue run dry is
+// no news, and the poll after it sleeps at once until the next byte instead of spinning.
+TEST(Console, ACollectedAnswerSleepsAtOnceBetweenItsBytes) {
+  testing::ScriptedPeer peer;
+  peer.SendAt(testing::Ms(10), "4");
+  peer.SendAt(testing::Ms(200), "2\r");
+  Rig rig(&peer);
+  rig.k.wake_tick = ElapsedTicks(rig.k) + kFirstTimedOutTick;
+  while ((PortStatus(rig.k) & kDataReady) == 0) KeyWaiting(rig.k);
+  EXPECT_EQ(PortReceive(rig.k), '4');
+  KeyWaiting(rig.k);  // busy: a byte was taken
+  const long waits = rig.waiter.waits;
+  EXPECT_EQ(PortStatus(rig.k) & kDataReady, 0);
+  KeyWaiting(rig.k);
+  EXPECT_EQ(rig.waiter.waits, waits + 1);
+  EXPECT_GE(rig.time.now_ns(), testing::Ms(200));
+  EXPECT_NE(PortStatus(rig.k) & kDataReady, 0);
+  EXPECT_EQ(PortReceive(rig.k), '2');
+  rig.k.wake_tick.reset();
+}
+
+}  // namespace
+}  // namespace korax
