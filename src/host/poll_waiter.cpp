@@ -3,8 +3,11 @@
 #include "host/poll_waiter.hpp"
 
 #include <poll.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <limits>
 
 #include "host/signals.hpp"
@@ -27,6 +30,82 @@ void PollWaiter::WaitForLine(std::optional<std::uint32_t> wake_tick) {
   Sleep(wake_tick, MonotonicNowNs() + 100'000'000);
 }
 
+PollWaiter::~PollWaiter() {
+  if (epoll_fd_ >= 0) close(epoll_fd_);
+}
+
+bool PollWaiter::Watch(std::size_t slot, int fd, short events, std::uint32_t opening) {
+  Watched& w = watched_[slot];
+  const std::uint32_t wanted = fd >= 0 ? static_cast<std::uint16_t>(events) : 0;
+  const int target = wanted != 0 ? fd : -1;
+  if (w.fd == target && w.events == wanted && w.opening == opening) return true;
+  if (target < 0) {
+    // A descriptor that was closed has left the set already; this then fails harmlessly.
+    if (w.fd >= 0) epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, w.fd, nullptr);
+    w = {};
+    return true;
+  }
+  epoll_event e{};
+  e.events = wanted;
+  e.data.u64 = slot;
+  const bool same_file = w.fd == target && w.opening == opening;
+  if (epoll_ctl(epoll_fd_, same_file ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, target, &e) != 0) {
+    // Registered under another state than we knew (a number reused): take it as it is now.
+    const bool retried =
+        epoll_ctl(epoll_fd_, errno == EEXIST ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, target, &e) == 0;
+    if (!retried) {
+      w = {};
+      return false;
+    }
+  }
+  w = {target, wanted, opening};
+  return true;
+}
+
+bool PollWaiter::WaitForSlots(const std::array<Watched, kSlots>& want, int timeout_ms,
+                              std::array<short, kSlots>& revents) {
+  if (epoll_fd_ < 0 && !epoll_failed_) {
+    epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
+    epoll_failed_ = epoll_fd_ < 0;
+  }
+  bool kept = !epoll_failed_;
+  // Leaving slots first, so a number that moved from one slot to another is added after the
+  // old slot let go of it.
+  for (std::size_t slot = 0; kept && slot < kSlots; ++slot) {
+    if (want[slot].events == 0 || want[slot].fd < 0) kept = Watch(slot, -1, 0, 0);
+  }
+  for (std::size_t slot = 0; kept && slot < kSlots; ++slot) {
+    if (want[slot].events != 0 && want[slot].fd >= 0) {
+      kept = Watch(slot, want[slot].fd, static_cast<short>(want[slot].events), want[slot].opening);
+    }
+  }
+  if (kept) {
+    // The set is kept between waits: the kernel hands back only what is ready, without
+    // looking at every descriptor on each wait.
+    std::array<epoll_event, kSlots> ready{};
+    const int n = epoll_wait(epoll_fd_, ready.data(), static_cast<int>(ready.size()), timeout_ms);
+    if (n < 0) return false;  // EINTR
+    for (int i = 0; i < n; ++i) {
+      const std::uint64_t slot = ready[static_cast<std::size_t>(i)].data.u64;
+      if (slot < kSlots) {
+        revents[slot] = static_cast<short>(ready[static_cast<std::size_t>(i)].events & 0xFFFF);
+      }
+    }
+    return true;
+  }
+  std::array<pollfd, kSlots> fds{};
+  std::array<std::size_t, kSlots> slot_of{};
+  std::size_t count = 0;
+  for (std::size_t slot = 0; slot < kSlots; ++slot) {
+    if (want[slot].fd < 0 || want[slot].events == 0) continue;
+    fds[count] = pollfd{want[slot].fd, static_cast<short>(want[slot].events), 0};
+    slot_of[count++] = slot;
+  }
+  if (poll(fds.data(), count, timeout_ms) < 0) return false;  // EINTR
+  for (std::size_t i = 0; i < count; ++i) revents[slot_of[i]] = fds[i].revents;
+  return true;
+}
+
 void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
                        std::optional<std::int64_t> limit_ns) {
   ThrowIfSignalled();
@@ -38,41 +117,33 @@ void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
   if (wake_tick) consider(clock_.TickTimeNs(*wake_tick));
   if (terminal_.deadline_ns) consider(terminal_.deadline_ns());
 
-  std::array<pollfd, 2 + kSerialPorts> fds{};
-  std::size_t count = 0;
-  // Where each descriptor went in fds, or -1 when it is not polled.
-  auto watch = [&](int fd, short events) -> int {
-    if (fd < 0 || events == 0 || count >= fds.size()) return -1;
-    fds[count] = pollfd{fd, events, 0};
-    return static_cast<int>(count++);
-  };
-  watch(SignalWakeFd(), POLLIN);
-  const int input = terminal_.input_fd ? watch(terminal_.input_fd(), POLLIN) : -1;
-  std::array<int, kSerialPorts> line{};
+  std::array<Watched, kSlots> want{};
+  want[kSignalSlot] = {SignalWakeFd(), POLLIN, 0};
+  want[kTerminalSlot] = {terminal_.input_fd ? terminal_.input_fd() : -1, POLLIN, 0};
   for (int port = 0; port < static_cast<int>(kSerialPorts); ++port) {
     const PortWakeup w = port_.Wakeup(port, now);
-    line[static_cast<std::size_t>(port)] = watch(w.fd, w.events);
+    want[kFirstPortSlot + static_cast<std::size_t>(port)] = {
+        w.fd, static_cast<std::uint16_t>(w.events), w.opening};
     consider(w.at_ns);
   }
 
   const int timeout = TimeoutMs(deadline, now);
-  // A deadline already due polls nothing: then the ports are read as they are.
-  const bool polled = timeout != 0 && poll(fds.data(), count, timeout) >= 0;  // EINTR: returns
-  // Tell the port and the terminal what the poll saw, so they read only what is readable now
+  std::array<short, kSlots> revents{};
+  // A deadline already due waits for nothing: then the ports are read as they are.
+  const bool polled = timeout != 0 && WaitForSlots(want, timeout, revents);
+  // Tell the port and the terminal what the wait saw, so they read only what is readable now
   // and need not look again for a while; the port also takes in what arrived, so it does not
   // report the same descriptor ready again.
-  if (polled && input >= 0) {
-    const pollfd& p = fds[static_cast<std::size_t>(input)];
-    TerminalFrontend::NoteInputPolled(p.fd, p.revents);
-  }
+  const Watched& input = want[kTerminalSlot];
+  if (polled && input.fd >= 0) TerminalFrontend::NoteInputPolled(input.fd, revents[kTerminalSlot]);
   if (!polled) {
     port_.Service();
   } else {
     for (int port = 0; port < static_cast<int>(kSerialPorts); ++port) {
-      const int at = line[static_cast<std::size_t>(port)];
-      const pollfd none{};
-      const pollfd& p = at >= 0 ? fds[static_cast<std::size_t>(at)] : none;
-      port_.NotePolled(port, p.events, p.revents);
+      const std::size_t slot = kFirstPortSlot + static_cast<std::size_t>(port);
+      const bool watched = want[slot].fd >= 0 && want[slot].events != 0;
+      port_.NotePolled(port, watched ? static_cast<short>(want[slot].events) : 0,
+                       watched ? revents[slot] : 0);
     }
   }
   ThrowIfSignalled();

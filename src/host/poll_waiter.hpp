@@ -2,6 +2,7 @@
 // byte, a transmitter change or a deadline, and never spins.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,6 +24,9 @@ class PollWaiter : public Waiter {
  public:
   PollWaiter(MonotonicClock& clock, TermiosSerialPort& port, TerminalWake terminal)
       : clock_(clock), port_(port), terminal_(std::move(terminal)) {}
+  ~PollWaiter() override;
+  PollWaiter(const PollWaiter&) = delete;
+  PollWaiter& operator=(const PollWaiter&) = delete;
 
   // Returns after the first thing that can matter, or at once when a terminating signal is
   // pending (then it throws ProgramExit).
@@ -36,7 +40,28 @@ class PollWaiter : public Waiter {
   static int TimeoutMs(std::optional<std::int64_t> deadline_ns, std::int64_t now_ns);
 
  private:
+  // One watched descriptor of the kept epoll set: the signal pipe, the terminal, each port.
+  struct Watched {
+    int fd = -1;
+    std::uint32_t events = 0;
+    std::uint32_t opening = 0;
+  };
+  static constexpr std::size_t kSignalSlot = 0;
+  static constexpr std::size_t kTerminalSlot = 1;
+  static constexpr std::size_t kFirstPortSlot = 2;
+  static constexpr std::size_t kSlots = kFirstPortSlot + kSerialPorts;
+
   void Sleep(std::optional<std::uint32_t> wake_tick, std::optional<std::int64_t> limit_ns);
+  // Brings a slot of the set to `fd` and `events` (none: not watched); false when the set
+  // could not take it, and then this wait polls instead.
+  bool Watch(std::size_t slot, int fd, short events, std::uint32_t opening);
+  // Sleeps until a watched descriptor is ready or timeout_ms; false when it could not wait.
+  bool WaitForSlots(const std::array<Watched, kSlots>& want, int timeout_ms,
+                    std::array<short, kSlots>& revents);
+
+  int epoll_fd_ = -1;
+  bool epoll_failed_ = false;
+  std::array<Watched, kSlots> watched_{};
   MonotonicClock& clock_;
   TermiosSerialPort& port_;
   TerminalWake terminal_;

@@ -127,6 +127,7 @@ void TermiosSerialPort::Open(Line& line, std::int64_t now) {
   }
   line.fd = open(line.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (line.fd < 0) return fail(errno);
+  ++line.opening;
   // flock catches a second KORAX even where TIOCEXCL does not hold (root ignores it).
   if (flock(line.fd, LOCK_EX | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? EBUSY : errno);
   termios saved{};
@@ -350,6 +351,7 @@ PortWakeup TermiosSerialPort::Wakeup(int port, std::int64_t now_ns) const {
     return w;
   }
   w.fd = line.fd;
+  w.opening = line.opening;
   if (line.rx_count < kReceiveQueueBytes) w.events |= POLLIN;
   if (line.pending_count > 0) w.events |= POLLOUT;  // wake when the device takes bytes again
   if (line.holding_until_ns > now_ns) consider(line.holding_until_ns);

@@ -33,6 +33,9 @@ struct PortWakeup {
   int fd = -1;
   short events = 0;
   std::optional<std::int64_t> at_ns;
+  // Counts the device's openings, so a watcher tells a reopened device from the old one even
+  // when it got the same descriptor number.
+  std::uint32_t opening = 0;
 };
 
 class TermiosSerialPort : public SerialPort {
@@ -83,6 +86,7 @@ class TermiosSerialPort : public SerialPort {
     std::size_t rx_count = 0;
     std::array<char, kProblemTextBytes> problem{};  // empty while the device works
     std::int64_t retry_ns = 0;
+    std::uint32_t opening = 0;
     // When a status read next looks at the device for input (a read() that may find nothing).
     std::int64_t look_ns = 0;
     // False once TIOCOUTQ said empty and nothing was written since: only our writes fill it.

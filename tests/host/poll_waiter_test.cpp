@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -38,6 +39,9 @@ struct Pipe {
   }
   int fds[2];
 };
+
+// About two seconds of PC ticks: a limit that a wait ended by a byte never reaches.
+constexpr std::uint32_t kTicksTillLongWait = 37;
 
 double MsSince(std::int64_t start) { return static_cast<double>(MonotonicNowNs() - start) / 1e6; }
 
@@ -120,6 +124,46 @@ TEST(PollWaiter, WakesForTheTransmitterAndTheTerminalDeadline) {
   waiter.Wait(std::nullopt);
   EXPECT_GE(MsSince(start), 29);
   EXPECT_LT(MsSince(start), 1000);
+}
+
+// The waiter keeps its set of descriptors between waits: a device that vanishes and comes back,
+// perhaps under the number it had, is watched again.
+TEST(PollWaiter, WakesForAByteFromADeviceThatCameBack) {
+  InstallSignalHandlers();
+  char templ[] = "/tmp/korax-waiter-XXXXXX";
+  const std::string dir = mkdtemp(templ);
+  const std::string link = dir + "/ttyUSB0";
+  auto first = std::make_unique<PtyLine>();
+  ASSERT_EQ(symlink(first->name.c_str(), link.c_str()), 0);
+  MonotonicClock clock;
+  TermiosSerialPort port({link, ""});
+  port.PortInit(0, k9600Bps);
+  PollWaiter waiter(clock, port, TerminalWake{});
+  waiter.Wait(clock.ElapsedTicks() + 1);  // the device joins the watched set
+
+  first.reset();  // pulled
+  std::int64_t start = MonotonicNowNs();
+  while (port.Problem(0) == nullptr && MsSince(start) < 2000) waiter.Wait(clock.ElapsedTicks() + 1);
+  ASSERT_NE(port.Problem(0), nullptr);
+  PtyLine second;  // plugged in again
+  unlink(link.c_str());
+  ASSERT_EQ(symlink(second.name.c_str(), link.c_str()), 0);
+  start = MonotonicNowNs();
+  while (port.Problem(0) != nullptr && MsSince(start) < 3000) waiter.Wait(std::nullopt);
+  ASSERT_EQ(port.Problem(0), nullptr) << "the retry time ends a wait";
+
+  std::thread drive([&] {
+    std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(write(second.master, "7", 1), 1);
+  });
+  start = MonotonicNowNs();
+  waiter.Wait(clock.ElapsedTicks() + kTicksTillLongWait);
+  drive.join();
+  EXPECT_LT(MsSince(start), 900) << "the byte ended the wait, not its time limit";
+  EXPECT_NE(port.PortStatus(0) & kDataReady, 0);
+  EXPECT_EQ(port.PortReceive(0), '7');
+  unlink(link.c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(Signals, TerminatingSignalEndsTheWaitAndThePollWithItsStatus) {
