@@ -111,8 +111,10 @@ int RunProgram(const Options& options) {
       }
       return at;
     };
-    PollWaiter waiter(clock, port,
-                      TerminalWake{[&frontend] { return frontend.input_fd(); }, deadline});
+    PollWaiter waiter(
+        clock, port,
+        TerminalWake{[&frontend] { return frontend.input_fd(); }, deadline,
+                     [&frontend](short revents) { frontend.NoteInputPolled(revents); }});
     auto k = std::make_unique<Korax>(
         Platform{program_port, clock, frontend, frontend, printer, waiter, files});
     k->drive_directories = options.drive_directories;

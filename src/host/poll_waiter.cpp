@@ -11,7 +11,6 @@
 #include <limits>
 
 #include "host/signals.hpp"
-#include "host/terminal_frontend.hpp"
 
 namespace korax {
 
@@ -135,7 +134,9 @@ void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
   // and need not look again for a while; the port also takes in what arrived, so it does not
   // report the same descriptor ready again.
   const Watched& input = want[kTerminalSlot];
-  if (polled && input.fd >= 0) TerminalFrontend::NoteInputPolled(input.fd, revents[kTerminalSlot]);
+  if (polled && input.fd >= 0 && terminal_.input_polled) {
+    terminal_.input_polled(revents[kTerminalSlot]);
+  }
   if (!polled) {
     port_.Service();
   } else {

@@ -18,6 +18,8 @@ namespace korax {
 struct TerminalWake {
   std::function<int()> input_fd;
   std::function<std::optional<std::int64_t>()> deadline_ns;
+  // Told what each poll saw on input_fd(), so the terminal is read only when it has keys.
+  std::function<void(short revents)> input_polled;
 };
 
 class PollWaiter : public Waiter {

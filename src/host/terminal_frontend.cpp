@@ -60,14 +60,6 @@ CrashState g_crash;
 std::array<int, 2> g_winch_pipe{-1, -1};
 std::atomic<bool> g_winch_pending{false};
 
-// The waiter's last poll of a terminal input descriptor; sequence counts the reports.
-struct InputNote {
-  int fd = -1;
-  bool readable = false;
-  std::uint64_t sequence = 0;
-};
-InputNote g_input_note;
-
 void OnWindowChange(int) {
   const int saved_errno = errno;
   g_winch_pending.store(true);
@@ -137,8 +129,7 @@ struct TerminalFrontend::Curses {
   }
 };
 
-TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
-    : options_(options), note_seen_(g_input_note.sequence) {
+TerminalFrontend::TerminalFrontend(const FrontendOptions& options) : options_(options) {
   // Only the character type: numbers must keep their decimal point whatever the user's locale.
   std::setlocale(LC_CTYPE, "");
   std::string term = options_.term;
@@ -449,17 +440,16 @@ void TerminalFrontend::Draw(const TextScreen& text, const GraphicsScreen& graphi
   Flush();
 }
 
-void TerminalFrontend::NoteInputPolled(int fd, short revents) {
-  g_input_note.fd = fd;
-  g_input_note.readable = (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-  ++g_input_note.sequence;
+void TerminalFrontend::NoteInputPolled(short revents) {
+  note_readable_ = (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  note_pending_ = true;
 }
 
 bool TerminalFrontend::InputDue() {
-  if (g_input_note.sequence != note_seen_ && g_input_note.fd == input_fd() && input_fd() >= 0) {
-    note_seen_ = g_input_note.sequence;
+  if (note_pending_ && input_fd() >= 0) {
+    note_pending_ = false;
     waiter_notes_ = true;
-    if (g_input_note.readable) return true;
+    if (note_readable_) return true;
     input_looked_ns_ = Now();  // the poll looked for us just now
     return false;
   }

@@ -36,8 +36,8 @@ class TerminalFrontend : public Display, public Keyboard {
   // Ctrl-C within this time, and a poll of the keys costs no system call in between.
   static constexpr std::int64_t kInputLookIntervalNs = 2'000'000;
 
-  // The waiter's poll of a front end's input_fd() found `revents` (0: nothing to read).
-  static void NoteInputPolled(int fd, short revents);
+  // The waiter's poll of input_fd() found `revents` (0: nothing to read).
+  void NoteInputPolled(short revents);
 
   // Raw mode and the alternate screen when input and output are a terminal with a usable TERM;
   // otherwise nothing is shown and keys are read from the input's bytes, if any.
@@ -90,7 +90,8 @@ class TerminalFrontend : public Display, public Keyboard {
   bool active_ = false;  // the terminal is in our modes and needs restoring
   bool input_open_ = true;
   bool waiter_notes_ = false;         // a waiter has reported a poll of our input
-  std::uint64_t note_seen_ = 0;       // the last of its reports taken in
+  bool note_pending_ = false;         // a report not taken in yet
+  bool note_readable_ = false;        // what that report said
   std::int64_t input_looked_ns_ = 0;  // when the input was last read or seen empty
   bool looked_for_break_ = false;     // TakeBreak just looked; its KeyWaiting need not
   int watch_fd_ = -1;                 // epoll over the terminal input and the window-size signal

@@ -65,7 +65,7 @@ TEST(PollWaiter, WakesForAByteOnTheLineAKeyAndTheWakeTick) {
   MonotonicClock clock;
   TermiosSerialPort port({line.name, ""});
   port.PortInit(0, k9600Bps);
-  PollWaiter waiter(clock, port, TerminalWake{[&] { return keys.fds[0]; }, {}});
+  PollWaiter waiter(clock, port, TerminalWake{[&] { return keys.fds[0]; }, {}, {}});
 
   // A byte from the drive: the wait ends and the port shows it at once.
   std::thread drive([&] {
@@ -106,7 +106,7 @@ TEST(PollWaiter, WakesForTheTransmitterAndTheTerminalDeadline) {
   TermiosSerialPort port({line.name, ""});
   port.PortInit(0, k1200Bps);
   std::optional<std::int64_t> frame_due;
-  PollWaiter waiter(clock, port, TerminalWake{{}, [&] { return frame_due; }});
+  PollWaiter waiter(clock, port, TerminalWake{{}, [&] { return frame_due; }, {}});
 
   // Two bytes: the second waits in the holding register, and the wait ends when it moves on.
   port.PortSend(0, 'A');

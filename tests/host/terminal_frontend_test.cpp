@@ -332,9 +332,9 @@ TEST_F(FrontendTest, KeysFromTheTerminal) {
 TEST_F(FrontendTest, KeysAreReadWhenThePollSawThemAndCtrlCWithinTheLookIntervalWhileBusy) {
   PtyScreen pty;
   TerminalFrontend frontend(Options(pty));
-  TerminalFrontend::NoteInputPolled(frontend.input_fd(), 0);  // the waiter slept, saw nothing
+  frontend.NoteInputPolled(0);  // the waiter slept, saw nothing
   pty.Type("a");
-  TerminalFrontend::NoteInputPolled(frontend.input_fd(), POLLIN);  // its next poll saw the key
+  frontend.NoteInputPolled(POLLIN);  // its next poll saw the key
   ASSERT_TRUE(frontend.KeyWaiting());
   EXPECT_EQ(frontend.TakeKey(), 'a');
 
