@@ -25,17 +25,6 @@ constexpr std::size_t kPrintTextBytes = 50;  // 49 typed characters and a zero b
 constexpr std::string_view kCannotOpen = "Cannot open the file!";
 constexpr std::string_view kCannotFindRange = "Can't find this number !";
 
-// The file-name prompt and the open shared by the look and the range print.
-bool OpenRecordFile(Korax& k, FileName& name, DosTextReader& file) {
-  PromptRow(k, "Input filename:");
-  const int count = InputLine(k, name);
-  if (!HasExtension(name, count, "PRM") || !file.Open(DosPath(k, name.data()))) {
-    FailOnPromptRow(k, kCannotOpen);
-    return false;
-  }
-  return true;
-}
-
 void WaitForKey(Korax& k) {
   while (!KeyWaiting(k)) {
   }
@@ -64,7 +53,7 @@ void WriteHeaderAsRead(const HeaderCandidate& header, DosTextWriter& out) {
 void LookAtRecord(Korax& k) {
   FileName name{};
   DosTextReader file;
-  if (!OpenRecordFile(k, name, file)) return;
+  if (!OpenParameterFile(k, name, file)) return;
   PromptRow(k, "Input serial number:");
   SerialKey key;
   InputSerialKey(k, key);
@@ -99,7 +88,7 @@ void LookAtRecord(Korax& k) {
 void PrintRecordRange(Korax& k) {
   FileName name{};
   DosTextReader file;
-  if (!OpenRecordFile(k, name, file)) return;
+  if (!OpenParameterFile(k, name, file)) return;
   PromptRow(k, "Input start serial number:");
   SerialKey start;
   InputSerialKey(k, start);

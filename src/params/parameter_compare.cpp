@@ -58,14 +58,9 @@ void WaitForNextPage(Korax& k) {
 }  // namespace
 
 void CompareWithFile(Korax& k) {
-  PromptRow(k, "Input filename:");
   FileName name{};
-  const int count = InputLine(k, name);
   DosTextReader file;
-  if (!HasExtension(name, count, "PRM") || !file.Open(DosPath(k, name.data()))) {
-    FailOnPromptRow(k, "Cannot open the file!");
-    return;
-  }
+  if (!OpenParameterFile(k, name, file)) return;
   PromptRow(k, "Input serial number:");
   SerialKey key;
   InputSerialKey(k, key);

@@ -2,6 +2,9 @@
 #include "params/parameter_file.hpp"
 
 #include "params/parameter_set.hpp"
+#include "records/dos_name.hpp"
+#include "records/input_line.hpp"
+#include "records/prompt_row.hpp"
 #include "records/record_save.hpp"
 
 namespace korax {
@@ -71,5 +74,15 @@ bool ParameterRecordReader::Next(ParameterLine& line, int& length) {
 }
 
 void SaveParameterSet(Korax& k) { SaveRecord(k, kParameterRecord); }
+
+bool OpenParameterFile(Korax& k, FileName& name, DosTextReader& file) {
+  PromptRow(k, "Input filename:");
+  const int count = InputLine(k, name);
+  if (!HasExtension(name, count, "PRM") || !file.Open(DosPath(k, name.data()))) {
+    FailOnPromptRow(k, "Cannot open the file!");
+    return false;
+  }
+  return true;
+}
 
 }  // namespace korax

@@ -7,6 +7,7 @@
 
 #include "korax.hpp"
 #include "records/dos_text_file.hpp"
+#include "records/file_name_rules.hpp"
 
 namespace korax {
 
@@ -34,6 +35,10 @@ class ParameterRecordReader {
   DosTextReader& in_;
   bool ended_ = false;
 };
+
+// The reading dialogs' first step on row 24: "Input filename:", then the name must carry the
+// .PRM extension (none is added) and open; otherwise "Cannot open the file!" and false.
+bool OpenParameterFile(Korax& k, FileName& name, DosTextReader& file);
 
 // F3 in the editor: the save dialog on row 24 for "A:VELDAR.PRM" style files.
 void SaveParameterSet(Korax& k);
