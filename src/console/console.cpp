@@ -26,6 +26,14 @@ TextScreen& StdStreamScreen(Korax& k) {
   return k.graphics.active() ? k.graphics.overlay() : k.screen;
 }
 
+// The only line activity since the last poll is the status read that found the receive queue
+// run dry: the byte that emptied it was taken before that poll, so this is no news.
+bool OnlyRanDry(const Korax& k) {
+  return k.activity_at_last_poll != ~0ULL && k.line_activity - k.activity_at_last_poll == 1 &&
+         (k.status_at_last_poll & kDataReady) != 0 &&
+         k.last_status == (k.status_at_last_poll & ~kDataReady);
+}
+
 }  // namespace
 
 void InstallBreakHandler(Korax& k, void (*handler)(Korax&)) { k.break_handler = handler; }
@@ -36,14 +44,6 @@ void HonourBreak(Korax& k) {
 }
 
 void PresentNow(Korax& k) { Present(k, PresentReason::kIdle); }
-
-// The only line activity since the last poll is the status read that found the receive queue
-// run dry: the byte that emptied it was taken before that poll, so this is no news.
-bool OnlyRanDry(const Korax& k) {
-  return k.activity_at_last_poll != ~0ULL && k.line_activity - k.activity_at_last_poll == 1 &&
-         (k.status_at_last_poll & kDataReady) != 0 &&
-         k.last_status == (k.status_at_last_poll & ~kDataReady);
-}
 
 bool KeyWaiting(Korax& k) {
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
