@@ -51,16 +51,8 @@ void WriteHeaderAsRead(const HeaderCandidate& header, DosTextWriter& out) {
 }  // namespace
 
 void LookAtRecord(Korax& k) {
-  FileName name{};
   DosTextReader file;
-  if (!OpenParameterFile(k, name, file)) return;
-  PromptRow(k, "Input serial number:");
-  SerialKey key;
-  InputSerialKey(k, key);
-  if (!FindSerialRecord(k, file, key)) {
-    FailOnPromptRow(k, "Cannot find this number!");
-    return;
-  }
+  if (!OpenParameterRecord(k, file)) return;
   // A record that ends early leaves the rest of the values empty; a value longer than a slot
   // keeps its first 11 characters.
   ParameterRecordReader record(file);

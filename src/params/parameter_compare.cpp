@@ -58,16 +58,8 @@ void WaitForNextPage(Korax& k) {
 }  // namespace
 
 void CompareWithFile(Korax& k) {
-  FileName name{};
   DosTextReader file;
-  if (!OpenParameterFile(k, name, file)) return;
-  PromptRow(k, "Input serial number:");
-  SerialKey key;
-  InputSerialKey(k, key);
-  if (!FindSerialRecord(k, file, key)) {
-    FailOnPromptRow(k, "Cannot find this number!");
-    return;
-  }
+  if (!OpenParameterRecord(k, file)) return;
 
   ParameterRecordReader record(file);
   ComparePage(k, record, 1);

@@ -6,6 +6,7 @@
 #include "records/input_line.hpp"
 #include "records/prompt_row.hpp"
 #include "records/record_save.hpp"
+#include "records/serial_record.hpp"
 
 namespace korax {
 
@@ -80,6 +81,19 @@ bool OpenParameterFile(Korax& k, FileName& name, DosTextReader& file) {
   const int count = InputLine(k, name);
   if (!HasExtension(name, count, "PRM") || !file.Open(DosPath(k, name.data()))) {
     FailOnPromptRow(k, "Cannot open the file!");
+    return false;
+  }
+  return true;
+}
+
+bool OpenParameterRecord(Korax& k, DosTextReader& file) {
+  FileName name{};
+  if (!OpenParameterFile(k, name, file)) return false;
+  PromptRow(k, "Input serial number:");
+  SerialKey key;
+  InputSerialKey(k, key);
+  if (!FindSerialRecord(k, file, key)) {
+    FailOnPromptRow(k, "Cannot find this number!");
     return false;
   }
   return true;

@@ -39,6 +39,9 @@ class ParameterRecordReader {
 // The reading dialogs' first step on row 24: "Input filename:", then the name must carry the
 // .PRM extension (none is added) and open; otherwise "Cannot open the file!" and false.
 bool OpenParameterFile(Korax& k, FileName& name, DosTextReader& file);
+// The same, then "Input serial number:" and the lookup: true with the read position at the
+// record's first body line, or "Cannot find this number!" and false.
+bool OpenParameterRecord(Korax& k, DosTextReader& file);
 
 // F3 in the editor: the save dialog on row 24 for "A:VELDAR.PRM" style files.
 void SaveParameterSet(Korax& k);
