@@ -23,7 +23,6 @@ constexpr std::uint8_t kPgUpKey = 73;
 constexpr std::uint8_t kDownKey = 80;
 constexpr std::uint8_t kPgDnKey = 81;
 
-constexpr std::uint8_t kTypingAttribute = 0x2F;
 constexpr std::uint8_t kLegendAttribute = 0x2F;
 constexpr std::uint8_t kTerminalAttribute = 0x71;
 constexpr std::uint8_t kBell = 7;
@@ -57,11 +56,7 @@ void Type(Korax& k, std::uint8_t c) {
     k.screen.WriteChar(kBell);  // a full value takes no more characters
     return;
   }
-  TextScreen& s = k.screen;
-  s.SetAttribute(kTypingAttribute);
-  s.WriteChar(c);
-  s.ClearToEol();
-  s.SetAttribute(kDataPageAttribute);
+  WriteOnCursorRow(k, c);
   const auto at = static_cast<std::size_t>(x - kDataValueColumn);
   (*entry)[at] = c;
   (*entry)[at + 1] = kCr;
@@ -73,11 +68,7 @@ void Backspace(Korax& k, std::uint8_t) {
   if (entry == nullptr || x <= kDataValueColumn) return;
   const auto at = static_cast<std::size_t>(x - kDataValueColumn - 1);
   if (at >= entry->size()) return;
-  TextScreen& s = k.screen;
-  s.SetAttribute(kTypingAttribute);
-  s.WriteChar(kBackspace);
-  s.ClearToEol();
-  s.SetAttribute(kDataPageAttribute);
+  WriteOnCursorRow(k, kBackspace);
   (*entry)[at] = kCr;
 }
 

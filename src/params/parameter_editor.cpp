@@ -13,7 +13,6 @@ namespace {
 constexpr std::uint8_t kExitKey = 59;  // F1, or ';'
 constexpr std::uint8_t kSendKey = 60;  // F2, or '<'
 constexpr std::uint8_t kPageAttribute = 0x1F;
-constexpr std::uint8_t kTypingAttribute = 0x2F;
 constexpr std::uint8_t kBell = 7;
 // A slot holds 11 characters and its CR: the last character goes in at column 35, and
 // Backspace can take one back from as far right as column 37.
@@ -67,11 +66,7 @@ void Type(Editor& e, std::uint8_t c) {
   const int x = CursorColumn(e);
   ValueText* slot = CursorSlot(e);
   if (slot == nullptr || x < kValueColumn || x > kLastTypingColumn) return Refuse(e);
-  TextScreen& s = e.k.screen;
-  s.SetAttribute(kTypingAttribute);
-  s.WriteChar(c);
-  s.ClearToEol();
-  s.SetAttribute(kPageAttribute);
+  WriteOnCursorRow(e.k, c);
   if (x == kValueColumn && (*slot)[0] != kCr) TakeUndoCopy(e.k);
   const auto at = static_cast<std::size_t>(x - kValueColumn);
   (*slot)[at] = c;
@@ -83,11 +78,7 @@ void Backspace(Editor& e, std::uint8_t) {
   if (x == kValueColumn) return;
   ValueText* slot = CursorSlot(e);
   if (slot == nullptr || x < kValueColumn || x > kLastBackspaceColumn) return Refuse(e);
-  TextScreen& s = e.k.screen;
-  s.SetAttribute(kTypingAttribute);
-  s.WriteChar(kBackspace);
-  s.ClearToEol();
-  s.SetAttribute(kPageAttribute);
+  WriteOnCursorRow(e.k, kBackspace);
   (*slot)[static_cast<std::size_t>(x - kValueColumn - 1)] = kCr;
 }
 

@@ -154,4 +154,11 @@ std::string_view ValueChars(const ValueText& value) {
           static_cast<std::size_t>(end - value.begin())};
 }
 
+void WriteOnCursorRow(Korax& k, std::uint8_t byte) {
+  k.screen.SetAttribute(0x2F);
+  k.screen.WriteChar(byte);
+  k.screen.ClearToEol();
+  k.screen.SetAttribute(0x1F);
+}
+
 }  // namespace korax

@@ -24,6 +24,9 @@ int ParameterAt(int page, int row);
 
 void ShowParameterPage(Korax& k, int page);
 void HighlightRow(Korax& k, int row);
+// An editor's echo on its highlighted row: the byte (a character or a backspace) written in
+// white on green, the rest of the row cleared in the same colours, then white on blue again.
+void WriteOnCursorRow(Korax& k, std::uint8_t byte);
 void UnhighlightRow(Korax& k, int row);
 void TakeUndoCopy(Korax& k);
 void RestoreUndoCopy(Korax& k);
