@@ -17,12 +17,7 @@ using testing::Rig;
 using testing::Row;
 using testing::RowTrimmed;
 using testing::ScriptedPeer;
-
-std::string Two(int n) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", n % 100);
-  return text;
-}
+using testing::Two;
 
 std::string ReadingBytes() {
   std::string bytes;

@@ -21,12 +21,7 @@ using testing::Dos;
 using testing::Rig;
 using testing::RowTrimmed;
 using testing::TempDrive;
-
-std::string Two(int n) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", n % 100);
-  return text;
-}
+using testing::Two;
 
 // The record's text as written (LF line ends), for the drive's table with entry n = n * 5000
 // unless `changed` says otherwise.

@@ -18,10 +18,7 @@ using testing::Rig;
 using testing::Row;
 using testing::RowTrimmed;
 using testing::ScriptedPeer;
-
-std::string Two(int n) {
-  return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-}
+using testing::Two;
 
 // A peer answering "#nn" with "v<n>" and CR, except where a test sets its own answer first.
 void AnswerAll(ScriptedPeer& peer) {

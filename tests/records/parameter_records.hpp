@@ -6,6 +6,7 @@
 #include <string>
 
 #include "korax.hpp"
+#include "support/fake_platform.hpp"
 
 namespace korax::testing {
 
@@ -15,15 +16,11 @@ inline void SetValue(Korax& k, int n, const std::string& text) {
   slot[text.size()] = kCr;
 }
 
-inline std::string TwoDigits(int n) {
-  return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-}
-
 // A record's lines with "\n" ends; value(n) gives parameter n's text.
 inline std::string RecordLines(const std::string& serial,
                                const std::function<std::string(int)>& value) {
   std::string text = "S" + serial + "\n";
-  for (int n = 0; n < 64; ++n) text += "#" + TwoDigits(n) + "=" + value(n) + "\n";
+  for (int n = 0; n < 64; ++n) text += "#" + Two(n) + "=" + value(n) + "\n";
   return text;
 }
 

@@ -235,6 +235,11 @@ struct Rig {
   int Run(const std::function<void(Korax&)>& body);
 };
 
+// A parameter or table entry number as the commands and files write it: "05", "47".
+inline std::string Two(int n) {
+  return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+}
+
 // Screen helpers for assertions.
 std::string Row(const TextScreen& screen, int row, int column = 1, int count = 80);
 std::string RowTrimmed(const TextScreen& screen, int row);
