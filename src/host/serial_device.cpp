@@ -35,8 +35,8 @@ speed_t SpeedOf(LineSettings settings) {
 std::int64_t ByteTimeNs(LineSettings settings) { return 10 * kNsPerSecond / BitRateOf(settings); }
 
 // Raw 8N1, receiver on, modem lines and flow control ignored. VMIN 1 so that a read with no
-// data gives EAGAIN and a read of 0 bytes means the line hung up.
-bool Configure(int fd, LineSettings settings) {
+// data gives EAGAIN and a read of 0 bytes means the line hung up. `raw` receives the settings.
+bool Configure(int fd, LineSettings settings, termios& raw) {
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) return false;
   cfmakeraw(&tio);
@@ -48,7 +48,19 @@ bool Configure(int fd, LineSettings settings) {
   tio.c_cc[VTIME] = 0;
   cfsetispeed(&tio, SpeedOf(settings));
   cfsetospeed(&tio, SpeedOf(settings));
-  return tcsetattr(fd, TCSANOW, &tio) == 0;
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) return false;
+  raw = tio;
+  return true;
+}
+
+// The raw settings with the line discipline collecting lines that end in CR or LF. Every
+// editing and signal character is switched off, so each byte is kept exactly as it came.
+termios WholeLinesOf(const termios& raw) {
+  termios tio = raw;
+  tio.c_lflag |= ICANON;
+  for (cc_t& c : tio.c_cc) c = _POSIX_VDISABLE;
+  tio.c_cc[VEOL] = '\r';
+  return tio;
 }
 
 void SleepUntil(std::int64_t at_ns) {
@@ -132,7 +144,7 @@ void TermiosSerialPort::Open(Line& line, std::int64_t now) {
   if (flock(line.fd, LOCK_EX | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? EBUSY : errno);
   termios saved{};
   if (tcgetattr(line.fd, &saved) != 0) return fail(errno);
-  if (!Configure(line.fd, line.settings)) return fail(errno);
+  if (!Configure(line.fd, line.settings, line.raw)) return fail(errno);
   ioctl(line.fd, TIOCEXCL);
   if (!line.saved_valid) {
     line.saved = saved;
@@ -145,6 +157,8 @@ void TermiosSerialPort::Open(Line& line, std::int64_t now) {
   line.pending_count = 0;
   line.look_ns = now;
   line.device_queue_may_hold = true;
+  line.whole_lines = false;
+  line.quiet_since_hold = false;
 }
 
 // Settings changed under bytes still leaving would garble them: let the last ones go first,
@@ -172,6 +186,7 @@ void TermiosSerialPort::Lose(Line& line, const char* reason, std::int64_t now) {
   if (line.fd >= 0) close(line.fd);
   line.fd = -1;
   line.pending_count = 0;
+  line.whole_lines = false;
   line.retry_ns = now + kReopenIntervalNs;
   std::snprintf(line.problem.data(), line.problem.size(), "%s: %s", line.device.c_str(), reason);
 }
@@ -210,6 +225,10 @@ void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
     const ssize_t n = read(line.fd, line.rx.data() + tail, room);
     if (n > 0) {
       line.rx_count += static_cast<std::size_t>(n);
+      line.quiet_since_hold = false;
+      // With whole lines, a read ends at a line end (or takes a line that filled the
+      // discipline's buffer): the hold starts again from here.
+      if (line.whole_lines) line.hold_until_ns = now + kLineHoldNs;
       // A short read took all the device had: asking again now would only find nothing.
       if (static_cast<std::size_t>(n) < room) return;
       continue;
@@ -230,9 +249,43 @@ void TermiosSerialPort::ServiceLine(Line& line, std::int64_t now, Look look) {
     if (line.fd < 0) return;
   }
   Flush(line, now);
+  if (line.whole_lines && now >= line.hold_until_ns) {
+    // Back to byte by byte: what the discipline held without a line end is readable now.
+    if (!SetWholeLines(line, false, now)) return;
+    line.quiet_since_hold = true;
+    look = Look::kNow;
+  }
   // With bytes queued there is something to report already; with none, the device is read
   // only when its look is due, the waiter's poll watching it in between.
   if (look == Look::kNow || (line.rx_count == 0 && now >= line.look_ns)) Drain(line, now);
+  // Whole lines once everything taken in is handed over, so none of it waits behind a line end.
+  if (line.collecting && !line.whole_lines && !line.quiet_since_hold && line.rx_count == 0) {
+    SetWholeLines(line, true, now);
+  }
+}
+
+bool TermiosSerialPort::SetWholeLines(Line& line, bool whole, std::int64_t now) {
+  if (line.fd < 0) return false;
+  const termios tio = whole ? WholeLinesOf(line.raw) : line.raw;
+  if (tcsetattr(line.fd, TCSANOW, &tio) != 0) {
+    Lose(line, IsLostError(errno) ? "line lost" : SerialErrorText(errno), now);
+    return false;
+  }
+  line.whole_lines = whole;
+  if (whole) line.hold_until_ns = now + kLineHoldNs;
+  return true;
+}
+
+void TermiosSerialPort::CollectingAnswer(int port, bool collecting) {
+  if (port < 0 || port >= static_cast<int>(kSerialPorts)) return;
+  Line& line = lines_[static_cast<std::size_t>(port)];
+  if (!line.used) return;
+  line.collecting = collecting;
+  // A new answer may ask for whole lines even right after a hold ran out on a quiet line.
+  if (collecting) line.quiet_since_hold = false;
+  // Ending a collection leaves whole lines on until the hold runs out: answers that follow
+  // each other come as whole lines without a settings change between them.
+  if (collecting) ServiceLine(line, MonotonicNowNs(), Look::kWhenDue);
 }
 
 void TermiosSerialPort::NotePolled(int port, short events, short revents) {
@@ -277,9 +330,10 @@ void TermiosSerialPort::PortInit(int port, LineSettings settings) {
   if (line == nullptr) return;
   line->settings = settings;
   line->byte_ns = ByteTimeNs(settings);
-  if (line->fd >= 0 && !Configure(line->fd, settings)) {
+  if (line->fd >= 0 && !Configure(line->fd, settings, line->raw)) {
     Lose(*line, SerialErrorText(errno), MonotonicNowNs());
   }
+  line->whole_lines = false;
 }
 
 void TermiosSerialPort::PortSend(int port, std::uint8_t byte) {
@@ -354,6 +408,7 @@ PortWakeup TermiosSerialPort::Wakeup(int port, std::int64_t now_ns) const {
   w.opening = line.opening;
   if (line.rx_count < kReceiveQueueBytes) w.events |= POLLIN;
   if (line.pending_count > 0) w.events |= POLLOUT;  // wake when the device takes bytes again
+  if (line.whole_lines) consider(line.hold_until_ns);
   if (line.holding_until_ns > now_ns) consider(line.holding_until_ns);
   if (line.line_free_ns > now_ns) consider(line.line_free_ns);
   if (DeviceQueue(line) > 0) consider(now_ns + line.byte_ns);  // the device is still draining

@@ -26,6 +26,11 @@ inline constexpr std::int64_t kStuckSendLimitNs = 2'000'000'000;
 // A status read with nothing queued looks at the device itself at most this often; the
 // waiter's poll looks in between, so a polling loop does not pay a read() per status.
 inline constexpr std::int64_t kDeviceLookIntervalNs = 1'000'000;
+// While answers are collected the device hands over whole lines: the line discipline keeps the
+// bytes before a CR or LF and wakes the program at the line end. Bytes without a line end are
+// held this long at most (as a USB adapter's latency timer holds them), and the device goes
+// back to byte by byte once this long has passed without a line end.
+inline constexpr std::int64_t kLineHoldNs = 20'000'000;
 
 // What the waiter should watch for one port: its descriptor and events, and the time at which
 // the port's state changes by itself (a byte leaving, a retry of a missing device).
@@ -51,6 +56,7 @@ class TermiosSerialPort : public SerialPort {
   std::uint16_t PortReceive(int port) override;
   std::uint16_t PortStatus(int port) override;
   const char* Problem(int port) override;
+  void CollectingAnswer(int port, bool collecting) override;
 
   // For the waiter. A port never used has nothing to watch.
   PortWakeup Wakeup(int port, std::int64_t now_ns) const;
@@ -71,6 +77,7 @@ class TermiosSerialPort : public SerialPort {
     int fd = -1;
     bool saved_valid = false;
     termios saved{};  // the device's settings before we took it, put back on close
+    termios raw{};    // our byte-by-byte settings, the base of the whole-line ones
     LineSettings settings = k1200Bps;
     std::int64_t byte_ns = 0;  // 10 bit times at the current rate
     // The modelled transmitter: the last accepted byte waits in the holding register until
@@ -91,6 +98,12 @@ class TermiosSerialPort : public SerialPort {
     std::int64_t look_ns = 0;
     // False once TIOCOUTQ said empty and nothing was written since: only our writes fill it.
     mutable bool device_queue_may_hold = true;
+    bool collecting = false;         // an answer is being collected up to its CR
+    bool whole_lines = false;        // the device is set to hand over whole lines
+    std::int64_t hold_until_ns = 0;  // then it goes back to byte by byte, showing what it held
+    // A hold ran out and nothing came since: whole lines wait for the next byte, so a silent
+    // line costs no settings changes.
+    bool quiet_since_hold = false;
   };
 
   Line* Use(int port);
@@ -104,6 +117,8 @@ class TermiosSerialPort : public SerialPort {
   void Drain(Line& line, std::int64_t now);
   int DeviceQueue(const Line& line) const;
   void Accept(Line& line, std::uint8_t byte, std::int64_t now);
+  // Sets the device to whole lines or byte by byte; false (and the line lost) on failure.
+  bool SetWholeLines(Line& line, bool whole, std::int64_t now);
 
   std::array<Line, kSerialPorts> lines_;
 };

@@ -40,12 +40,25 @@ int StoreAnswerByte(Korax& k, int& index, std::uint8_t byte) {
   return index;
 }
 
+// Tells the port, for as long as it lives, that an answer is being collected up to its CR.
+class Collecting {
+ public:
+  explicit Collecting(Korax& k) : k_(k) { k_.os.port.CollectingAnswer(k_.port_index, true); }
+  ~Collecting() { k_.os.port.CollectingAnswer(k_.port_index, false); }
+  Collecting(const Collecting&) = delete;
+  Collecting& operator=(const Collecting&) = delete;
+
+ private:
+  Korax& k_;
+};
+
 }  // namespace
 
 TimedAnswer ReceiveAnswerTimed(Korax& k) {
   int index = 0;
   k.AnswerBuffer[0] = static_cast<std::uint8_t>(PortReceive(k) & 0xFF);
   const std::uint32_t first_tick = ElapsedTicks(k);
+  const Collecting collecting(k);
   k.wake_tick = first_tick + kFirstTimedOutTick;
   while (k.AnswerBuffer[static_cast<std::size_t>(index)] != kCr) {
     if (PortStatus(k) & kDataReady) {
@@ -69,6 +82,7 @@ int ReceiveAnswerUntimed(Korax& k) {
   }
   int index = 0;
   k.AnswerBuffer[0] = static_cast<std::uint8_t>(PortReceive(k) & 0xFF);
+  const Collecting collecting(k);
   while (k.AnswerBuffer[static_cast<std::size_t>(index)] != kCr) {
     if (PortStatus(k) & kDataReady) {
       StoreAnswerByte(k, index, static_cast<std::uint8_t>(PortReceive(k) & 0xFF));

@@ -34,6 +34,10 @@ class SerialPort {
   // Why the port's device cannot be used right now ("/dev/ttyUSB0: no such device"), or null
   // while it works. A port that has a problem behaves as a dead line.
   virtual const char* Problem(int /*port*/) { return nullptr; }
+  // The caller is collecting an answer up to its CR. Meanwhile the port may hand over the
+  // bytes before a line end together with it (a little later, never out of order), so a
+  // program that shows whole answers is not woken once per byte.
+  virtual void CollectingAnswer(int /*port*/, bool /*collecting*/) {}
 };
 
 }  // namespace korax

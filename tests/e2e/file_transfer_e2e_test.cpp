@@ -14,8 +14,12 @@ TEST(FileTransferEndToEnd, ARejectedLineIsLoggedWithItsNumber) {
   if (access(BinaryPath("korax").c_str(), X_OK) != 0) GTEST_SKIP() << "korax is not built";
   ScratchDir dir("copy");
   const auto log = dir.path() / "drive.log";
+  // The line after the rejected one is long (an axis prefix of 60 characters, 70 ms at 9600
+  // bps): the report's first byte comes while it is being sent, and a busy machine would have
+  // to hold korax up for all of that to count it as sent.
   std::ofstream(dir.path() / "setup.txt", std::ios::binary)
-      << "#00=100\r\nHELLO\r\n#01=5\r\n#02=6\r\n#03=7\r\n";
+      << "#00=100\r\nHELLO\r\n"
+      << std::string(60, 'A') << ":#01=5\r\n#02=6\r\n#03=7\r\n";
   auto drive = SimulatedDriveProcess::Start({"--bps", "9600", "--log", log.string()});
   ASSERT_NE(drive, nullptr);
   auto s = StartAtTerminalScreen({"--com1", drive->device()}, dir.path(), "2");

@@ -155,6 +155,45 @@ TEST(SerialDevice, PortInitSetsRawEightNoneOneAtEachRate) {
   EXPECT_EQ(ReceiveBytes(port, raw.size()), raw);
 }
 
+// While an answer is collected the device hands over whole lines. Every byte value still comes
+// through unchanged and in order (the editing and signal characters of a cooked line too),
+// bytes with no line end behind them come once the hold has passed, and when the collection
+// has ended the device goes back to byte by byte.
+TEST(SerialDevice, WholeLinesWhileCollectingKeepEveryByte) {
+  Pty pty;
+  TermiosSerialPort port({pty.name, ""});
+  port.PortInit(0, k9600Bps);
+  port.CollectingAnswer(0, true);
+  termios tio{};
+  ASSERT_EQ(tcgetattr(pty.master, &tio), 0);
+  EXPECT_NE(tio.c_lflag & ICANON, 0U) << "whole lines while collecting";
+  EXPECT_EQ(tio.c_lflag & (ECHO | ISIG | IEXTEN), 0U);
+
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  bytes += "\r\x7f\x15\x04 no line end";
+  pty.Write(bytes);
+  EXPECT_EQ(ReceiveBytes(port, bytes.size()), bytes);
+
+  port.CollectingAnswer(0, false);
+  const auto end = std::chrono::steady_clock::now() + 1s;
+  while ((tio.c_lflag & ICANON) != 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(5ms);
+    port.PortStatus(0);
+    ASSERT_EQ(tcgetattr(pty.master, &tio), 0);
+  }
+  EXPECT_EQ(tio.c_lflag & ICANON, 0U) << "byte by byte again after the hold";
+  pty.Write("7");
+  EXPECT_EQ(ReceiveBytes(port, 1), "7");
+
+  // A new bit rate is set byte by byte, whatever the collection left.
+  port.CollectingAnswer(0, true);
+  port.PortInit(0, k4800Bps);
+  ASSERT_EQ(tcgetattr(pty.master, &tio), 0);
+  EXPECT_EQ(tio.c_lflag & ICANON, 0U);
+  EXPECT_EQ(cfgetispeed(&tio), static_cast<speed_t>(B4800));
+}
+
 TEST(SerialDevice, TransmitterIsPacedAtTheLineRate) {
   Pty pty;
   TermiosSerialPort port({pty.name, ""});

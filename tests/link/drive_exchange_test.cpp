@@ -68,6 +68,42 @@ TEST(DriveExchange, TimedAnswerLimitIsNineteenTicks) {
   }
 }
 
+// The port is told about a collection from the first byte to the end, whichever way it ends,
+// so it never holds bytes back for a loop that is not collecting an answer.
+TEST(DriveExchange, ThePortKnowsWhileAnAnswerIsCollected) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool ctrl_break;
+    int taken_while_collecting;
+  };
+  for (const Case& c : {Case{"whole answer", "250\r", false, 3}, Case{"time-out", "25", false, 1},
+                        Case{"Ctrl-Break", "25", true, 1}}) {
+    ScriptedPeer peer;
+    peer.SendAt(0, c.answer);
+    Rig rig(&peer);
+    if (c.ctrl_break) rig.keys.At(Ms(500)).Break();
+    rig.time.AdvanceTo(Ms(50));
+    ASSERT_TRUE(rig.k.os.port.PortStatus(0) & kDataReady) << c.name;
+    try {
+      ReceiveAnswerTimed(rig.k);
+      EXPECT_FALSE(c.ctrl_break) << c.name;
+    } catch (const ProgramExit& e) {
+      EXPECT_TRUE(c.ctrl_break) << c.name;
+      EXPECT_EQ(e.status, 130) << c.name;
+    }
+    EXPECT_FALSE(rig.port.collecting()) << c.name;
+    EXPECT_EQ(rig.port.collections(), 1) << c.name;
+    EXPECT_EQ(rig.port.received_while_collecting(), c.taken_while_collecting) << c.name;
+  }
+  ScriptedPeer peer;
+  peer.SendAt(Ms(5), "7\r");
+  Rig rig(&peer);
+  ReceiveAnswerUntimed(rig.k);
+  EXPECT_FALSE(rig.port.collecting());
+  EXPECT_EQ(rig.port.received_while_collecting(), 1);
+}
+
 TEST(DriveExchange, AnswerTimedOutRule) {
   EXPECT_FALSE(AnswerTimedOut(100, 118));
   EXPECT_TRUE(AnswerTimedOut(100, 119));

@@ -72,6 +72,7 @@ std::uint16_t FakeSerialPort::PortReceive(int port) {
   if (rx_.empty()) return 0;
   const std::uint8_t byte = rx_.front();
   rx_.pop_front();
+  if (collecting_) ++received_while_collecting_;
   return byte;
 }
 

@@ -63,6 +63,10 @@ class FakeSerialPort : public SerialPort {
   void PortSend(int port, std::uint8_t byte) override;
   std::uint16_t PortReceive(int port) override;
   std::uint16_t PortStatus(int port) override;
+  void CollectingAnswer(int /*port*/, bool collecting) override {
+    collecting_ = collecting;
+    if (collecting) ++collections_;
+  }
 
   // Moves the line on to the present: bytes finish leaving, peer bytes arrive.
   void Settle();
@@ -77,6 +81,11 @@ class FakeSerialPort : public SerialPort {
   const std::vector<LineSettings>& inits() const { return inits_; }
   int ports_used() const { return last_port_; }
   std::size_t rx_waiting() const { return rx_.size(); }
+  // Whether the program says it is collecting an answer, how often it began one, and how many
+  // bytes it took while it said so.
+  bool collecting() const { return collecting_; }
+  int collections() const { return collections_; }
+  int received_while_collecting() const { return received_while_collecting_; }
 
  private:
   VirtualTime& time_;
@@ -89,6 +98,9 @@ class FakeSerialPort : public SerialPort {
   std::vector<std::uint8_t> sent_;
   std::vector<LineSettings> inits_;
   int last_port_ = -1;
+  bool collecting_ = false;
+  int collections_ = 0;
+  int received_while_collecting_ = 0;
 };
 
 // Key script. Keys are added in groups: the first group is there at once; a group started
