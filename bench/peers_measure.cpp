@@ -1,7 +1,8 @@
 // korax against the plain serial terminals picocom and tio on the same kind of line: each runs
 // in a pseudo-terminal of its own, on the slave of a second pair whose master this program
-// holds as the drive. Figures: CPU while idle, answer CR to text on the terminal, and CPU while
-// the drive streams numeric answers at 9600 bps.
+// holds as the drive, all of them at the same time so that they share the machine's load.
+// Figures: CPU while idle, answer CR to text on the terminal, and CPU while the drive streams
+// numeric answers at 9600 bps.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -26,7 +27,7 @@ namespace {
 const char* const kKorax = KORAX_BINARY_DIR "/korax";
 constexpr double kIdleSeconds = 10.0;
 constexpr double kStreamSeconds = 10.0;
-constexpr int kAnswers = 100;
+constexpr int kAnswers = 300;
 constexpr double kByteMs = 10.0 / 9600.0 * 1e3;  // 10 bit times at 9600 bps
 // Below these a figure is noise; ratios are taken with them as the floor.
 constexpr double kCpuFloorPercent = 0.001;
@@ -180,10 +181,9 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-Figures Measure(const Program& program, bool korax) {
-  Figures f;
-  Session s;
-  if (!s.Start(program)) return f;
+// Brings a started program to where it shows what the line brings: korax to its terminal
+// screen at 9600 bps, a peer to its "connected" notice.
+bool Ready(Session& s, const Program& program, bool korax) {
   if (korax) {
     s.Pump(300, 5000);  // the title screen
     s.Keys("\r");
@@ -191,82 +191,136 @@ Figures Measure(const Program& program, bool korax) {
     s.Keys("\r");  // COM1
     s.Pump(200, 3000);
     s.Keys("2");  // 9600 bps
-    if (!s.WaitFor("Answer", 5000)) {
-      s.Stop(korax);
-      return f;
-    }
-  } else if (!s.WaitFor(std::string(program.name) == "picocom" ? "Terminal ready" : "Connected",
-                        5000)) {
-    std::fprintf(stderr, "%s did not start:\n%s\n", program.name, s.output.c_str());
-    s.Stop(korax);
-    return f;
+    return s.WaitFor("Answer", 5000);
   }
-  s.Pump(500, 3000);
-  f.ran = true;
+  if (s.WaitFor(std::string(program.name) == "picocom" ? "Terminal ready" : "Connected", 5000)) {
+    return true;
+  }
+  std::fprintf(stderr, "%s did not start:\n%s\n", program.name, s.output.c_str());
+  return false;
+}
 
-  // (a) Idle: the line silent, nothing typed.
+// Reads what every running program wrote, for up to `ms`, and forgets it.
+void DrainAll(std::vector<Session*>& running, double ms) {
+  const double end = NowMs() + ms;
+  do {
+    std::vector<pollfd> fds;
+    for (Session* s : running) fds.push_back({s->terminal, POLLIN, 0});
+    poll(fds.data(), fds.size(), 5);
+    for (Session* s : running) {
+      s->Read();
+      s->output.clear();
+    }
+  } while (NowMs() < end);
+}
+
+// All programs run at once, so each figure is taken under the same load: the idle and the
+// streaming seconds are shared, and the answers go to the programs in turn.
+void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figures) {
+  std::vector<Session> sessions(programs.size());
+  std::vector<Session*> running;
+  std::vector<std::size_t> index_of;
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    const bool korax = std::string(programs[i].name).rfind("korax", 0) == 0;
+    std::fprintf(stderr, "starting %s ...\n", programs[i].name);
+    if (!sessions[i].Start(programs[i])) continue;
+    if (!Ready(sessions[i], programs[i], korax)) {
+      sessions[i].Stop(korax);
+      continue;
+    }
+    figures[i].ran = true;
+    running.push_back(&sessions[i]);
+    index_of.push_back(i);
+  }
+  DrainAll(running, 500);
+
+  // (a) Idle: the lines silent, nothing typed.
+  std::fprintf(stderr, "idle %.0f s ...\n", kIdleSeconds);
   {
-    const Usage before = Sample(s.pid);
+    std::vector<Usage> before;
+    for (Session* s : running) before.push_back(Sample(s->pid));
     const double start = NowMs();
-    s.Pump(kIdleSeconds * 1e3 + 1000, kIdleSeconds * 1e3);
-    const Usage after = Sample(s.pid);
-    f.idle_cpu_percent =
-        static_cast<double>(after.cpu_ns - before.cpu_ns) / ((NowMs() - start) * 1e6) * 100.0;
-  }
-
-  // (b) Answer CR on the line to the answer's text on the terminal.
-  {
-    std::vector<double> ms;
-    for (int i = 0; i < kAnswers; ++i) {
-      s.Pump(10, 50);
-      s.output.clear();
-      const std::string answer = AnswerText(i);
-      const std::string bytes = answer + "\r";
-      [[maybe_unused]] const ssize_t n = write(s.line, bytes.data(), bytes.size());
-      const double sent = NowMs();
-      const double limit = sent + 2000;
-      while (s.output.find(answer) == std::string::npos && NowMs() < limit) {
-        pollfd p{s.terminal, POLLIN, 0};
-        if (poll(&p, 1, 100) > 0) s.Read();
-      }
-      if (s.output.find(answer) != std::string::npos) ms.push_back(NowMs() - sent);
+    DrainAll(running, kIdleSeconds * 1e3);
+    const double elapsed_ms = NowMs() - start;
+    for (std::size_t r = 0; r < running.size(); ++r) {
+      const Usage after = Sample(running[r]->pid);
+      figures[index_of[r]].idle_cpu_percent =
+          static_cast<double>(after.cpu_ns - before[r].cpu_ns) / (elapsed_ms * 1e6) * 100.0;
     }
-    f.median_ms = Median(ms);
   }
 
-  // (c) The drive streams numeric answers, one byte every 10 bit times at 9600 bps.
+  // (b) Answer CR on the line to the answer's text on the terminal, the programs in turn.
+  std::fprintf(stderr, "%d answers each ...\n", kAnswers);
   {
-    s.Pump(200, 2000);
+    std::vector<std::vector<double>> ms(running.size());
+    for (int i = 0; i < kAnswers; ++i) {
+      for (std::size_t r = 0; r < running.size(); ++r) {
+        const std::size_t slot = (r + static_cast<std::size_t>(i)) % running.size();
+        Session& s = *running[slot];
+        DrainAll(running, 10);
+        const std::string answer = AnswerText(i);
+        const std::string bytes = answer + "\r";
+        [[maybe_unused]] const ssize_t n = write(s.line, bytes.data(), bytes.size());
+        const double sent = NowMs();
+        const double limit = sent + 2000;
+        while (s.output.find(answer) == std::string::npos && NowMs() < limit) {
+          pollfd p{s.terminal, POLLIN, 0};
+          if (poll(&p, 1, 100) > 0) s.Read();
+        }
+        if (s.output.find(answer) != std::string::npos) ms[slot].push_back(NowMs() - sent);
+        s.output.clear();
+      }
+    }
+    for (std::size_t r = 0; r < running.size(); ++r) {
+      figures[index_of[r]].median_ms = Median(ms[r]);
+    }
+  }
+
+  // (c) The drive streams numeric answers, one byte every 10 bit times at 9600 bps, on every
+  // line at once.
+  std::fprintf(stderr, "streaming %.0f s ...\n", kStreamSeconds);
+  {
+    DrainAll(running, 200);
     std::string stream;
     for (int i = 0; stream.size() < kStreamSeconds * 1e3 / kByteMs + 64; ++i) {
       stream += std::to_string(1000 + (i * 37) % 9000) + "\r";
     }
-    const Usage before = Sample(s.pid);
+    std::vector<Usage> before;
+    for (Session* s : running) before.push_back(Sample(s->pid));
+    std::vector<pollfd> fds;
+    for (Session* s : running) fds.push_back({s->terminal, POLLIN, 0});
     const double start = NowMs();
     std::size_t next = 0;
     while (NowMs() - start < kStreamSeconds * 1e3) {
       const double due = start + static_cast<double>(next) * kByteMs;
       const double now = NowMs();
       if (now >= due && next < stream.size()) {
-        [[maybe_unused]] const ssize_t n = write(s.line, &stream[next], 1);
+        for (Session* s : running) {
+          [[maybe_unused]] const ssize_t n = write(s->line, &stream[next], 1);
+        }
         ++next;
         continue;
       }
-      pollfd p{s.terminal, POLLIN, 0};
       const timespec wait{0, static_cast<long>(std::max(0.0, due - now) * 1e6)};
-      ppoll(&p, 1, &wait, nullptr);
-      s.Read();
-      s.output.clear();
+      ppoll(fds.data(), fds.size(), &wait, nullptr);
+      for (Session* s : running) {
+        s->Read();
+        s->output.clear();
+      }
     }
     const double elapsed_ms = NowMs() - start;
-    const Usage after = Sample(s.pid);
-    f.stream_cpu_percent =
-        static_cast<double>(after.cpu_ns - before.cpu_ns) / (elapsed_ms * 1e6) * 100.0;
-    f.stream_wakeups_per_s =
-        static_cast<double>(after.wakeups - before.wakeups) / (elapsed_ms / 1e3);
+    for (std::size_t r = 0; r < running.size(); ++r) {
+      const Usage after = Sample(running[r]->pid);
+      Figures& f = figures[index_of[r]];
+      f.stream_cpu_percent =
+          static_cast<double>(after.cpu_ns - before[r].cpu_ns) / (elapsed_ms * 1e6) * 100.0;
+      f.stream_wakeups_per_s =
+          static_cast<double>(after.wakeups - before[r].wakeups) / (elapsed_ms / 1e3);
+    }
   }
-  s.Stop(korax);
-  return f;
+  for (std::size_t r = 0; r < running.size(); ++r) {
+    running[r]->Stop(std::string(programs[index_of[r]].name).rfind("korax", 0) == 0);
+  }
 }
 
 // How many times better korax is than the better peer (>= 1: at least as good), for a figure
@@ -291,16 +345,15 @@ int main() {
       {"korax+log", {kKorax, "--com1", "{line}", "--log", log_path}},
   };
   constexpr std::size_t kPeersEnd = 3;  // programs[1] up to here are the peers
-  std::vector<Figures> figures;
-  for (const Program& p : programs) {
-    std::fprintf(stderr, "measuring %s ...\n", p.name);
-    figures.push_back(Measure(p, std::string(p.name).rfind("korax", 0) == 0));
-  }
+  std::vector<Figures> figures(programs.size());
+  MeasureAll(programs, figures);
   std::error_code ignored;
   std::filesystem::remove(log_path, ignored);
 
   std::printf(
-      "Each on a pty line at 9600 bps, in an 80x25 pseudo-terminal (TERM=xterm-256color)\n");
+      "All at once, each on its own pty line at 9600 bps in an 80x25 pseudo-terminal "
+      "(TERM=xterm-256color); %d answers each, in turn\n",
+      kAnswers);
   std::printf("%-10s %14s %18s %14s %18s\n", "program", "idle CPU %", "answer median ms",
               "stream CPU %", "stream wakeups/s");
   for (std::size_t i = 0; i < programs.size(); ++i) {
