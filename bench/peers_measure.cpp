@@ -25,6 +25,7 @@
 namespace {
 
 const char* const kKorax = KORAX_BINARY_DIR "/korax";
+const char* const kFloor = KORAX_BINARY_DIR "/bench/floor_terminal";
 constexpr double kIdleSeconds = 10.0;
 constexpr double kStreamSeconds = 10.0;
 constexpr int kAnswers = 300;
@@ -343,6 +344,8 @@ int main() {
       {"picocom", {"picocom", "-b", "9600", "{line}"}},
       {"tio", {"tio", "-b", "9600", "{line}"}},
       {"korax+log", {kKorax, "--com1", "{line}", "--log", log_path}},
+      // Not a peer either: epoll, read, write and nothing else, the floor for every program.
+      {"floor", {kFloor, "{line}"}},
   };
   constexpr std::size_t kPeersEnd = 3;  // programs[1] up to here are the peers
   std::vector<Figures> figures(programs.size());
