@@ -63,7 +63,7 @@ bool BackupToBak(Korax& k, std::string_view name, std::span<char> backup) {
   const std::string to = DosPath(k, std::string_view(backup.data(), NameLength(backup)));
   if (from.empty() || to.empty() || AbsolutePath(from) == AbsolutePath(to)) return false;
   // A copy, not a rename: the file keeps its name until its replacement is complete.
-  SafeFile copy(k, to);
+  SafeFile copy(k, to, from);
   if (!copy.Begin()) return false;
   if (!CopyFileBytes(from, copy.writer())) return false;
   return copy.Commit();

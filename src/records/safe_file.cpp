@@ -17,7 +17,10 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
-SafeFile::SafeFile(Korax& k, std::string target) : k_(k), target_(std::move(target)) {}
+SafeFile::SafeFile(Korax& k, std::string target, std::string permissions_of)
+    : k_(k),
+      target_(std::move(target)),
+      permissions_of_(permissions_of.empty() ? target_ : std::move(permissions_of)) {}
 
 SafeFile::~SafeFile() {
   if (!committed_) Discard();
@@ -52,8 +55,11 @@ bool SafeFile::Begin() {
 bool SafeFile::Commit() {
   if (temp_.empty() || committed_) return false;
   if (!writer_.Close()) return false;
-  if (!k_.os.files.SyncFile(temp_)) return false;
   std::error_code error;
+  const fs::file_status was = fs::status(permissions_of_, error);
+  // A file system without permissions (FAT) refuses this: the save goes on without them.
+  if (!error && fs::exists(was)) fs::permissions(temp_, was.permissions() & fs::perms::mask, error);
+  if (!k_.os.files.SyncFile(temp_)) return false;
   fs::rename(temp_, target_, error);
   if (error) return false;
   committed_ = true;

@@ -12,7 +12,9 @@ namespace korax {
 
 class SafeFile {
  public:
-  SafeFile(Korax& k, std::string target);
+  // The new file gets the permissions of `permissions_of` (default: the target) when that
+  // exists, so a private file stays private.
+  SafeFile(Korax& k, std::string target, std::string permissions_of = {});
   ~SafeFile();
   SafeFile(const SafeFile&) = delete;
   SafeFile& operator=(const SafeFile&) = delete;
@@ -29,6 +31,7 @@ class SafeFile {
 
   Korax& k_;
   std::string target_;
+  std::string permissions_of_;
   std::string temp_;
   DosTextWriter writer_;
   bool committed_ = false;

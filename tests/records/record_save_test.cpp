@@ -88,6 +88,27 @@ TEST(SaveRecord, ReplaceRewritesTheFirstMatchKeepsItsHeaderAndLeavesTheBackup) {
   EXPECT_EQ(s.drive.Names(), (std::set<std::string>{"VELDAR.PRM", "VELDAR.bak"}));
 }
 
+// A rewritten file and its backup keep the file's permissions: a private file stays private.
+TEST(SaveRecord, AppendAndReplaceKeepTheFilesPermissions) {
+  namespace fs = std::filesystem;
+  constexpr fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
+  constexpr fs::perms kGroupReads = kPrivate | fs::perms::group_read;
+  for (const bool replace : {false, true}) {
+    SaveRig s;
+    s.drive.Write("VELDAR.PRM", kThreeRecords);
+    const fs::perms mode = replace ? kPrivate : kGroupReads;
+    fs::permissions(s.drive.path() / "VELDAR.PRM", mode);
+    s.rig.keys.Enter().Type(replace ? "ab12" : "99").Enter();
+    if (replace) s.rig.keys.Type("y");
+    s.Save();
+    ASSERT_NE(s.drive.Read("VELDAR.PRM"), kThreeRecords) << replace;
+    EXPECT_EQ(fs::status(s.drive.path() / "VELDAR.PRM").permissions(), mode) << replace;
+    if (replace) {
+      EXPECT_EQ(fs::status(s.drive.path() / "VELDAR.bak").permissions(), mode);
+    }
+  }
+}
+
 TEST(SaveRecord, ReplaceCopiesOtherRecordsUnderTheReadingRules) {
   SaveRig s;
   // Stray CRs go, bare line feeds come back as CR LF, the copy ends at a Ctrl-Z, and a last
