@@ -122,6 +122,7 @@ class LoggingSerialPort : public SerialPort {
   std::uint16_t PortReceive(int port) override;
   std::uint16_t PortStatus(int port) override;
   const char* Problem(int port) override { return line_.Problem(port); }
+  std::uint32_t Losses(int port) override { return line_.Losses(port); }
   void CollectingAnswer(int port, bool collecting) override {
     line_.CollectingAnswer(port, collecting);
   }

@@ -183,6 +183,7 @@ void TermiosSerialPort::Close(Line& line) {
 }
 
 void TermiosSerialPort::Lose(Line& line, const char* reason, std::int64_t now) {
+  if (line.fd >= 0) ++line.losses;
   if (line.fd >= 0) close(line.fd);
   line.fd = -1;
   line.pending_count = 0;
@@ -390,6 +391,11 @@ const char* TermiosSerialPort::Problem(int port) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return "no such port";
   Line* line = Use(port);
   return line->problem[0] != '\0' ? line->problem.data() : nullptr;
+}
+
+std::uint32_t TermiosSerialPort::Losses(int port) {
+  if (port < 0 || port >= static_cast<int>(kSerialPorts)) return 0;
+  return lines_[static_cast<std::size_t>(port)].losses;
 }
 
 PortWakeup TermiosSerialPort::Wakeup(int port, std::int64_t now_ns) const {

@@ -56,6 +56,7 @@ class TermiosSerialPort : public SerialPort {
   std::uint16_t PortReceive(int port) override;
   std::uint16_t PortStatus(int port) override;
   const char* Problem(int port) override;
+  std::uint32_t Losses(int port) override;
   void CollectingAnswer(int port, bool collecting) override;
 
   // For the waiter. A port never used has nothing to watch.
@@ -94,6 +95,7 @@ class TermiosSerialPort : public SerialPort {
     std::array<char, kProblemTextBytes> problem{};  // empty while the device works
     std::int64_t retry_ns = 0;
     std::uint32_t opening = 0;
+    std::uint32_t losses = 0;  // times an open device was lost
     // When a status read next looks at the device for input (a read() that may find nothing).
     std::int64_t look_ns = 0;
     // False once TIOCOUTQ said empty and nothing was written since: only our writes fill it.

@@ -34,6 +34,9 @@ class SerialPort {
   // Why the port's device cannot be used right now ("/dev/ttyUSB0: no such device"), or null
   // while it works. A port that has a problem behaves as a dead line.
   virtual const char* Problem(int /*port*/) { return nullptr; }
+  // How many times the port's device was lost while in use, so a loss that is over by the
+  // time anyone looks is still noticed.
+  virtual std::uint32_t Losses(int /*port*/) { return 0; }
   // The caller is collecting an answer up to its CR. Meanwhile the port may hand over the
   // bytes before a line end together with it (a little later, never out of order), so a
   // program that shows whole answers is not woken once per byte.

@@ -26,11 +26,16 @@ bool Same(const std::array<char, 81>& kept, const char* text) {
 
 }  // namespace
 
-LineWatch::LineWatch(Korax& k) { Keep(problem_, k.os.port.Problem(k.port_index)); }
+LineWatch::LineWatch(Korax& k) : losses_(k.os.port.Losses(k.port_index)) {
+  Keep(problem_, k.os.port.Problem(k.port_index));
+}
 
 void LineWatch::Check(Korax& k) {
   const char* problem = k.os.port.Problem(k.port_index);
-  if (Same(problem_, problem)) return;
+  // A line lost and back again while a tool had the screen is shown as back, too.
+  const std::uint32_t losses = k.os.port.Losses(k.port_index);
+  if (Same(problem_, problem) && losses == losses_) return;
+  losses_ = losses;
   Keep(problem_, problem);
   const Place cursor{k.screen.CursorColumn(), k.screen.CursorRow()};
   const std::uint8_t attribute = k.screen.Attribute();

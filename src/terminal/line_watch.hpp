@@ -17,6 +17,7 @@ class LineWatch {
 
  private:
   std::array<char, 81> problem_{};  // the text last shown, empty while the line works
+  std::uint32_t losses_ = 0;        // the device's losses when it was last looked at
 };
 
 }  // namespace korax

@@ -32,6 +32,14 @@ void ShowTransferMessage(Korax& k, std::string_view message) {
   k.screen.SetForeground(kTransferBlue);
 }
 
+std::uint32_t LineLosses(Korax& k) { return k.os.port.Losses(k.port_index); }
+
+bool SentOverALiveLine(Korax& k, std::uint32_t losses_before) {
+  if (LineLosses(k) == losses_before && k.os.port.Problem(k.port_index) == nullptr) return true;
+  ShowTransferMessage(k, "Line lost: file not sent whole!");
+  return false;
+}
+
 void CopyFileToDrive(Korax& k) {
   TextScreen& s = k.screen;
   s.SetForeground(kTransferRed);

@@ -28,12 +28,13 @@ bool SendRecordBody(Korax& k, std::string_view name) {
     return false;
   }
   // The body ends at the next record's header, a capital S wherever it stands.
+  const std::uint32_t losses = LineLosses(k);
   for (int c = file.Get(); c != kEndOfFile && c != 'S'; c = file.Get()) {
     const auto byte = static_cast<std::uint8_t>(c == kLf ? kCr : c);
     KeyWaiting(k);
     SendByte(k, byte);
   }
-  return true;
+  return SentOverALiveLine(k, losses);
 }
 
 }  // namespace korax

@@ -72,6 +72,7 @@ bool SendWholeFile(Korax& k, std::string_view name) {
   DosTextWriter log;
   log.OpenFile(DosPath(k, kTransferLogName));
   Transfer t{k, log};
+  const std::uint32_t losses = LineLosses(k);
   for (int c = file.Get(); c != kEndOfFile; c = file.Get()) {
     const auto byte = static_cast<std::uint8_t>(c == kLf ? kCr : c);
     WaitWatchingAnswers(t);
@@ -80,7 +81,7 @@ bool SendWholeFile(Korax& k, std::string_view name) {
     if (byte == kCr) ++t.line;
   }
   log.Close();
-  return true;
+  return SentOverALiveLine(k, losses);
 }
 
 }  // namespace korax

@@ -177,8 +177,8 @@ TEST_F(LostLine, DuringAParameterRead) {
   StillWorksAndEnds();
 }
 
-// A transfer whose line goes: what is sent to a dead line is dropped, the transfer ends, and
-// row 6 tells the user the line was lost.
+// A transfer whose line goes: what is sent to a dead line is dropped, the transfer ends, row 13
+// says the file did not get through, and row 6 tells the user the line was lost.
 TEST_F(LostLine, DuringAFileTransfer) {
   std::string text;
   for (int i = 0; i < 200; ++i) text += "LINE" + std::to_string(i) + "\r\n";
@@ -192,6 +192,7 @@ TEST_F(LostLine, DuringAFileTransfer) {
   ASSERT_TRUE(Wait([&] { return s_->Row(6).find("line lost") != std::string::npos; }))
       << s_->Dump();
   EXPECT_EQ(s_->Cursor(), (std::pair<int, int>{40, 8})) << "the transfer has ended";
+  EXPECT_EQ(s_->Text(30, 13, 31), "Line lost: file not sent whole!") << s_->Dump();
   ASSERT_TRUE(drive_.Open());
   ASSERT_TRUE(Wait([&] { return s_->Text(20, 6, 20) == "Serial line is back."; })) << s_->Dump();
   drive_.quiet = false;

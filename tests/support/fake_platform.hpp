@@ -63,6 +63,13 @@ class FakeSerialPort : public SerialPort {
   void PortSend(int port, std::uint8_t byte) override;
   std::uint16_t PortReceive(int port) override;
   std::uint16_t PortStatus(int port) override;
+  // The device is counted lost (and back at once) at each time given to LoseAt.
+  std::uint32_t Losses(int /*port*/) override {
+    std::uint32_t n = 0;
+    for (const std::int64_t t : loss_times_) n += t <= time_.now_ns() ? 1 : 0;
+    return n;
+  }
+  void LoseAt(std::int64_t ns) { loss_times_.push_back(ns); }
   void CollectingAnswer(int /*port*/, bool collecting) override {
     collecting_ = collecting;
     if (collecting) ++collections_;
@@ -98,6 +105,7 @@ class FakeSerialPort : public SerialPort {
   std::vector<std::uint8_t> sent_;
   std::vector<LineSettings> inits_;
   int last_port_ = -1;
+  std::vector<std::int64_t> loss_times_;
   bool collecting_ = false;
   int collections_ = 0;
   int received_while_collecting_ = 0;

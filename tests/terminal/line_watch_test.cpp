@@ -27,6 +27,7 @@ class FlakyPort : public SerialPort {
     const std::int64_t now = time_.now_ns();
     return now >= lost_ns && now < back_ns ? "/dev/ttyUSB0: no such device" : nullptr;
   }
+  std::uint32_t Losses(int) override { return lost_ns > 0 && time_.now_ns() >= lost_ns ? 1 : 0; }
   std::int64_t lost_ns = 0;
   std::int64_t back_ns = 0;
 
@@ -74,6 +75,8 @@ TEST(LineWatch, ALostLineAndItsReturnAreShown) {
   } cases[] = {
       {Ms(1500), 10 * testing::kNsPerSecond, "/dev/ttyUSB0: no such device"},
       {Ms(1500), Ms(2500), "Serial line is back."},
+      // Lost and back between two passes, as while a tool has the screen.
+      {Ms(1500), Ms(1600), "Serial line is back."},
       {20 * testing::kNsPerSecond, 30 * testing::kNsPerSecond,
        "Initialization is finished !  1200,n,8,1"},
   };

@@ -226,6 +226,26 @@ TEST(RecordTransfer, SendsTheBodyOfTheChosenRecord) {
   }
 }
 
+// A line lost during the send drops what went to it: both modes say so on row 13 and leave the
+// prompt standing, as for any transfer that did not get through.
+TEST(FileTransferFailures, ALineLostDuringTheSendIsReported) {
+  for (const bool record : {false, true}) {
+    SCOPED_TRACE(record ? "record" : "whole file");
+    TransferRig t;
+    t.drive.Write("SET.PRM", Dos("S1\n" + TenCharLines(5)));
+    t.drive.Write("SET.TXT", TenCharLines(5));
+    t.rig.port.LoseAt(Ms(150));  // during the second line at 1200 bps
+    t.Run(record ? "A:set.prm" : "A:set.txt", record ? "1" : nullptr);
+    EXPECT_EQ(RowTrimmed(t.screen(), 13), std::string(29, ' ') + "Line lost: file not sent whole!");
+    EXPECT_NE(RowTrimmed(t.screen(), 12), "");
+  }
+  TransferRig t;
+  t.drive.Write("SET.TXT", TenCharLines(5));
+  t.rig.port.LoseAt(Ms(5000));  // after the send
+  t.Run("A:set.txt");
+  EXPECT_EQ(RowTrimmed(t.screen(), 13), "");
+}
+
 // Record mode does not look at the drive: its lines are left for the terminal loop.
 TEST(RecordTransfer, AnswersAreLeftOnTheLine) {
   TransferRig t;
