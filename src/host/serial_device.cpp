@@ -183,8 +183,10 @@ void TermiosSerialPort::Close(Line& line) {
 }
 
 void TermiosSerialPort::Lose(Line& line, const char* reason, std::int64_t now) {
-  if (line.fd >= 0) ++line.losses;
-  if (line.fd >= 0) close(line.fd);
+  if (line.fd >= 0) {
+    ++line.losses;
+    close(line.fd);
+  }
   line.fd = -1;
   line.pending_count = 0;
   line.whole_lines = false;
