@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "host/cp437.hpp"
+#include "host/utf8.hpp"
 
 namespace korax {
 
@@ -76,27 +77,52 @@ void CellPainter::Invalidate() {
   colours_.reset();
 }
 
+char AsciiStandIn(char32_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) return static_cast<char>(ch);
+  switch (ch) {
+    case 0xA0:    // no-break space
+    case 0x2800:  // braille without dots
+      return ' ';
+    case 0x2500:  // light, heavy and double horizontals
+    case 0x2501:
+    case 0x2550:
+      return '-';
+    case 0x2502:  // and verticals
+    case 0x2503:
+    case 0x2551:
+      return '|';
+    case 0x2191:
+    case 0x25B2:
+      return '^';
+    case 0x2193:
+    case 0x25BC:
+      return 'v';
+    case 0x2192:
+    case 0x25BA:
+      return '>';
+    case 0x2190:
+    case 0x25C4:
+      return '<';
+    case 0x00B7:
+    case 0x2219:
+      return '.';
+    default:
+      break;
+  }
+  if (ch >= 0x250C && ch <= 0x256C) return '+';                    // corners, tees and crosses
+  if ((ch >= 0x2580 && ch <= 0x259F) || ch == 0x25A0) return '#';  // blocks and shades
+  if (ch > 0x2800 && ch <= 0x28FF) return '*';                     // a strip chart's dots
+  return '?';
+}
+
 void CellPainter::AppendGlyph(char32_t ch, std::string& out) const {
+  // Without a UTF-8 terminal only ASCII is safe to send: lines, blocks and dots get the ASCII
+  // characters that look most like them, so boxes and the strip chart stay readable.
   if (!utf8_) {
-    // Without a UTF-8 terminal only ASCII is safe to send.
-    out.push_back(ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : (ch == 0xA0 ? ' ' : '?'));
+    out.push_back(AsciiStandIn(ch));
     return;
   }
-  if (ch < 0x80) {
-    out.push_back(static_cast<char>(ch));
-  } else if (ch < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else if (ch < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  }
+  AppendUtf8(ch, out);
 }
 
 void CellPainter::Put(const TermCell& cell, int column, int row, std::string& out) {

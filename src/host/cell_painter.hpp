@@ -35,6 +35,11 @@ struct TextFrameCache {
   bool valid = false;
 };
 
+// The ASCII character that looks most like a glyph, for a terminal that takes no UTF-8:
+// the glyph itself when it is ASCII, '-', '|' and '+' for box lines, '#' for blocks, '*' for
+// braille dots, '?' for anything else.
+char AsciiStandIn(char32_t ch);
+
 // The text screen's cells as glyphs and colours (blink is not shown); returns the rows in
 // which `frame` changed.
 RowSet FrameFromText(const TextScreen& text, TermFrame& frame, TextFrameCache& cache);

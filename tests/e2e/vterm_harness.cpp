@@ -14,29 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/utf8.hpp"
+
 namespace korax::e2e {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void AppendUtf8(char32_t ch, std::string& out) {
-  if (ch < 0x80) {
-    out.push_back(static_cast<char>(ch));
-  } else if (ch < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else if (ch < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  }
-}
 
 // Answers the program's queries (device attributes and the like) as a terminal would.
 void WriteBack(const char* bytes, size_t length, void* user) {
