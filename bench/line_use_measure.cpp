@@ -1,13 +1,8 @@
 // Line figures of the tools against telk-sim on a real pseudo-terminal at 9600 bps: the time to
 // read all 64 parameters against the time their bytes need on the wire, and the line use of a
 // 4 KB file transfer (bytes x 10 bits / rate against the time the drive took them in).
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,19 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "pty_session.hpp"
 #include "sim/drive_values.hpp"
 
 namespace {
 
+using korax::bench::Launch;
+using korax::bench::NowMs;
+using korax::bench::PtySession;
+
 const char* const kKorax = KORAX_BINARY_DIR "/korax";
 const char* const kTelkSim = KORAX_BINARY_DIR "/telk-sim";
 constexpr double kBps = 9600;
-
-double NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
 
 // telk-sim in the background; its first stdout line is the device to open.
 struct Drive {
@@ -60,58 +54,8 @@ struct Drive {
   }
 };
 
-// korax in an 80 x 25 pseudo-terminal, with what it wrote kept for searching.
-struct Korax {
-  int master = -1;
-  pid_t pid = -1;
-  std::string out;
-
-  bool Start(const std::string& device, const std::string& dir) {
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("KORAX_GRAPHICS", "symbols", 1);
-      execl(kKorax, kKorax, "--com1", device.c_str(), nullptr);
-      _exit(127);
-    }
-    return pid > 0;
-  }
-  void Send(const std::string& keys) {
-    if (write(master, keys.data(), keys.size()) < 0) std::perror("write");
-  }
-  // Waits until `text` has appeared in the output since the last Forget(); false after 30 s.
-  bool WaitFor(const std::string& text) {
-    const double start = NowMs();
-    while (out.find(text) == std::string::npos) {
-      if (NowMs() - start > 30000) return false;
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buf[8192];
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) return false;
-      out.append(buf, static_cast<std::size_t>(n));
-      // A plain xterm's answer to the device-attributes question (no sixel).
-      if (out.find("\x1b[c") != std::string::npos && !answered) {
-        answered = true;
-        Send("\x1b[?62;22c");
-      }
-    }
-    return true;
-  }
-  void Forget() { out.clear(); }
-  ~Korax() {
-    if (pid > 0) {
-      Send("\x1bOP\x1bOP");
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  bool answered = false;
-};
+// How long a screen may take to come.
+constexpr double kScreenLimitMs = 30000;
 
 // Times of the lines the drive received, from its log ("<seconds> < <line>").
 std::vector<std::pair<double, std::string>> ReceivedLines(const std::string& log) {
@@ -142,27 +86,34 @@ int main() {
   int status = 0;
   {
     Drive drive;
-    Korax korax;
-    if (!drive.Start(log) || !korax.Start(drive.device, dir.string())) {
-      std::fprintf(stderr, "cannot start telk-sim and korax\n");
+    PtySession korax;
+    Launch launch;
+    launch.directory = dir.string();
+    if (!drive.Start(log)) {
+      std::fprintf(stderr, "cannot start telk-sim\n");
       return 1;
     }
-    korax.WaitFor("\x1b");
-    korax.Send("\r");
-    korax.WaitFor("Please input:");
-    korax.Send("\r");
-    korax.WaitFor("baud rate");
-    korax.Send("2");
-    if (!korax.WaitFor("Answer  : ")) return 1;
+    launch.args = {kKorax, "--com1", drive.device};
+    if (!korax.Start(launch)) {
+      std::fprintf(stderr, "cannot start korax\n");
+      return 1;
+    }
+    korax.WaitFor("\x1b", kScreenLimitMs);
+    korax.Keys("\r");
+    korax.WaitFor("Please input:", kScreenLimitMs);
+    korax.Keys("\r");
+    korax.WaitFor("baud rate", kScreenLimitMs);
+    korax.Keys("2");
+    if (!korax.WaitFor("Answer  : ", kScreenLimitMs)) return 1;
 
     // All 64 parameters: from the "1" at the menu to the first page.
-    korax.Forget();
-    korax.Send("\x1b[18~");
-    korax.WaitFor("working with telk");
-    korax.Forget();
+    korax.output.clear();
+    korax.Keys("\x1b[18~");
+    korax.WaitFor("working with telk", kScreenLimitMs);
+    korax.output.clear();
     const double read_start = NowMs();
-    korax.Send("1");
-    if (!korax.WaitFor("KORAX mode")) return 1;
+    korax.Keys("1");
+    if (!korax.WaitFor("KORAX mode", kScreenLimitMs)) return 1;
     const double read_ms = NowMs() - read_start;
     double wire_bytes = 0;
     const auto values = korax::sim::DriveValues::Defaults();
@@ -173,9 +124,9 @@ int main() {
         "   (goal <= 1.03)\n",
         read_ms, wire_ms, read_ms / wire_ms);
     if (read_ms / wire_ms > 1.03) status = 1;
-    korax.Forget();
-    korax.Send("\x1bOP");  // leave the editor
-    korax.WaitFor("Command : ");
+    korax.output.clear();
+    korax.Keys("\x1bOP");  // leave the editor
+    korax.WaitFor("Command : ", kScreenLimitMs);
 
     // A 4 KB file of parameter writes, which the drive takes without answering.
     std::string file;
@@ -187,10 +138,10 @@ int main() {
     std::ofstream(dir / "load.txt", std::ios::binary) << file;
     int file_lines = 0;
     for (char c : file) file_lines += c == '\n';
-    korax.Forget();
-    korax.Send("\x1b[17~");
-    korax.WaitFor("Input filename:");
-    korax.Send("load.txt\r");
+    korax.output.clear();
+    korax.Keys("\x1b[17~");
+    korax.WaitFor("Input filename:", kScreenLimitMs);
+    korax.Keys("load.txt\r");
     // The drive has the whole file once its last line is in the log.
     const double start = NowMs();
     std::vector<std::pair<double, std::string>> lines;

@@ -3,26 +3,27 @@
 // holds as the drive, all of them at the same time so that they share the machine's load.
 // Figures: CPU while idle, answer CR to text on the terminal, and CPU while the drive streams
 // numeric answers at 9600 bps.
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "pty_session.hpp"
+
 namespace {
+
+using korax::bench::Launch;
+using korax::bench::NowMs;
+using korax::bench::PtySession;
+using korax::bench::SampleUsage;
+using korax::bench::Usage;
 
 const char* const kKorax = KORAX_BINARY_DIR "/korax";
 const char* const kFloor = KORAX_BINARY_DIR "/bench/floor_terminal";
@@ -34,37 +35,9 @@ constexpr double kByteMs = 10.0 / 9600.0 * 1e3;  // 10 bit times at 9600 bps
 constexpr double kCpuFloorPercent = 0.001;
 constexpr double kTimeFloorMs = 0.001;
 
-double NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-// CPU time (ns) and voluntary context switches, summed over every thread of a process.
-struct Usage {
-  long long cpu_ns = 0;
-  long long wakeups = 0;
-};
-
-Usage Sample(pid_t pid) {
-  Usage u;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
-    long long ns = 0;
-    if (std::ifstream in(task.path() / "schedstat"); in >> ns) u.cpu_ns += ns;
-    std::ifstream status(task.path() / "status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-        u.wakeups += std::atoll(line.c_str() + 24);
-    }
-  }
-  return u;
-}
-
 struct Program {
   const char* name;
-  std::vector<std::string> args;  // the device is appended, or put in place of "{line}"
+  std::vector<std::string> args;  // "{line}" stands for the line's device
 };
 
 struct Figures {
@@ -75,99 +48,6 @@ struct Figures {
   double stream_wakeups_per_s = -1;
 };
 
-struct Session {
-  pid_t pid = -1;
-  int terminal = -1;
-  int line = -1;
-  int line_slave = -1;
-  std::string output;  // what the program wrote, while a caller collects it
-
-  bool Start(const Program& program) {
-    char slave_name[128] = {};
-    if (openpty(&line, &line_slave, slave_name, nullptr, nullptr) != 0) return false;
-    termios raw{};
-    tcgetattr(line, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(line, TCSANOW, &raw);
-    fcntl(line, F_SETFL, fcntl(line, F_GETFL) | O_NONBLOCK);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid = forkpty(&terminal, nullptr, nullptr, &size);
-    if (pid < 0) return false;
-    if (pid == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      setenv("KORAX_GRAPHICS", "symbols", 1);
-      std::vector<std::string> args = program.args;
-      for (std::string& a : args) {
-        if (a == "{line}") a = slave_name;
-      }
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    fcntl(terminal, F_SETFL, fcntl(terminal, F_GETFL) | O_NONBLOCK);
-    return true;
-  }
-
-  // Takes in what the program wrote; true when something came.
-  bool Read() {
-    char buf[16384];
-    bool any = false;
-    for (ssize_t n; (n = read(terminal, buf, sizeof buf)) > 0;) {
-      output.append(buf, static_cast<std::size_t>(n));
-      any = true;
-    }
-    char drop[512];
-    while (read(line, drop, sizeof drop) > 0) {
-    }
-    return any;
-  }
-
-  void Pump(double quiet_ms, double limit_ms) {
-    const double start = NowMs();
-    double last = start;
-    while (NowMs() - start < limit_ms && NowMs() - last < quiet_ms) {
-      pollfd p{terminal, POLLIN, 0};
-      poll(&p, 1, 5);
-      if (Read()) last = NowMs();
-    }
-  }
-
-  bool WaitFor(const std::string& text, double limit_ms) {
-    const double start = NowMs();
-    while (NowMs() - start < limit_ms) {
-      if (output.find(text) != std::string::npos) return true;
-      pollfd p{terminal, POLLIN, 0};
-      poll(&p, 1, 50);
-      Read();
-    }
-    return output.find(text) != std::string::npos;
-  }
-
-  void Keys(const std::string& keys) const {
-    [[maybe_unused]] const ssize_t n = write(terminal, keys.data(), keys.size());
-  }
-
-  void Stop(bool korax) {
-    if (korax) Keys("\x1bOP");  // F1
-    if (!korax) kill(pid, SIGTERM);
-    int status = 0;
-    const double end_by = NowMs() + 3000;
-    pid_t done = 0;
-    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && NowMs() < end_by) Pump(20, 20);
-    if (done == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    close(terminal);
-    close(line);
-    close(line_slave);
-  }
-};
-
 // Five digits, each different from the answer before, so korax's screen drawn by differences
 // writes them all side by side.
 std::string AnswerText(int i) {
@@ -176,24 +56,10 @@ std::string AnswerText(int i) {
   return text;
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // Brings a started program to where it shows what the line brings: korax to its terminal
 // screen at 9600 bps, a peer to its "connected" notice.
-bool Ready(Session& s, const Program& program, bool korax) {
-  if (korax) {
-    s.Pump(300, 5000);  // the title screen
-    s.Keys("\r");
-    s.Pump(200, 3000);
-    s.Keys("\r");  // COM1
-    s.Pump(200, 3000);
-    s.Keys("2");  // 9600 bps
-    return s.WaitFor("Answer", 5000);
-  }
+bool Ready(PtySession& s, const Program& program, bool korax) {
+  if (korax) return s.PassKoraxStartUp();
   if (s.WaitFor(std::string(program.name) == "picocom" ? "Terminal ready" : "Connected", 5000)) {
     return true;
   }
@@ -202,13 +68,13 @@ bool Ready(Session& s, const Program& program, bool korax) {
 }
 
 // Reads what every running program wrote, for up to `ms`, and forgets it.
-void DrainAll(std::vector<Session*>& running, double ms) {
+void DrainAll(std::vector<PtySession*>& running, double ms) {
   const double end = NowMs() + ms;
   do {
     std::vector<pollfd> fds;
-    for (Session* s : running) fds.push_back({s->terminal, POLLIN, 0});
+    for (PtySession* s : running) fds.push_back({s->terminal, POLLIN, 0});
     poll(fds.data(), fds.size(), 5);
-    for (Session* s : running) {
+    for (PtySession* s : running) {
       s->Read();
       s->output.clear();
     }
@@ -218,13 +84,16 @@ void DrainAll(std::vector<Session*>& running, double ms) {
 // All programs run at once, so each figure is taken under the same load: the idle and the
 // streaming seconds are shared, and the answers go to the programs in turn.
 void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figures) {
-  std::vector<Session> sessions(programs.size());
-  std::vector<Session*> running;
+  std::vector<PtySession> sessions(programs.size());
+  std::vector<PtySession*> running;
   std::vector<std::size_t> index_of;
   for (std::size_t i = 0; i < programs.size(); ++i) {
     const bool korax = std::string(programs[i].name).rfind("korax", 0) == 0;
     std::fprintf(stderr, "starting %s ...\n", programs[i].name);
-    if (!sessions[i].Start(programs[i])) continue;
+    Launch launch;
+    launch.args = programs[i].args;
+    launch.with_line = true;
+    if (!sessions[i].Start(launch)) continue;
     if (!Ready(sessions[i], programs[i], korax)) {
       sessions[i].Stop(korax);
       continue;
@@ -239,12 +108,12 @@ void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figu
   std::fprintf(stderr, "idle %.0f s ...\n", kIdleSeconds);
   {
     std::vector<Usage> before;
-    for (Session* s : running) before.push_back(Sample(s->pid));
+    for (PtySession* s : running) before.push_back(SampleUsage(s->pid));
     const double start = NowMs();
     DrainAll(running, kIdleSeconds * 1e3);
     const double elapsed_ms = NowMs() - start;
     for (std::size_t r = 0; r < running.size(); ++r) {
-      const Usage after = Sample(running[r]->pid);
+      const Usage after = SampleUsage(running[r]->pid);
       figures[index_of[r]].idle_cpu_percent =
           static_cast<double>(after.cpu_ns - before[r].cpu_ns) / (elapsed_ms * 1e6) * 100.0;
     }
@@ -257,11 +126,10 @@ void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figu
     for (int i = 0; i < kAnswers; ++i) {
       for (std::size_t r = 0; r < running.size(); ++r) {
         const std::size_t slot = (r + static_cast<std::size_t>(i)) % running.size();
-        Session& s = *running[slot];
+        PtySession& s = *running[slot];
         DrainAll(running, 10);
         const std::string answer = AnswerText(i);
-        const std::string bytes = answer + "\r";
-        [[maybe_unused]] const ssize_t n = write(s.line, bytes.data(), bytes.size());
+        s.ToLine(answer + "\r");
         const double sent = NowMs();
         const double limit = sent + 2000;
         while (s.output.find(answer) == std::string::npos && NowMs() < limit) {
@@ -273,7 +141,7 @@ void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figu
       }
     }
     for (std::size_t r = 0; r < running.size(); ++r) {
-      figures[index_of[r]].median_ms = Median(ms[r]);
+      figures[index_of[r]].median_ms = korax::bench::Percentile(ms[r], 0.5);
     }
   }
 
@@ -287,16 +155,16 @@ void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figu
       stream += std::to_string(1000 + (i * 37) % 9000) + "\r";
     }
     std::vector<Usage> before;
-    for (Session* s : running) before.push_back(Sample(s->pid));
+    for (PtySession* s : running) before.push_back(SampleUsage(s->pid));
     std::vector<pollfd> fds;
-    for (Session* s : running) fds.push_back({s->terminal, POLLIN, 0});
+    for (PtySession* s : running) fds.push_back({s->terminal, POLLIN, 0});
     const double start = NowMs();
     std::size_t next = 0;
     while (NowMs() - start < kStreamSeconds * 1e3) {
       const double due = start + static_cast<double>(next) * kByteMs;
       const double now = NowMs();
       if (now >= due && next < stream.size()) {
-        for (Session* s : running) {
+        for (PtySession* s : running) {
           [[maybe_unused]] const ssize_t n = write(s->line, &stream[next], 1);
         }
         ++next;
@@ -304,14 +172,14 @@ void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figu
       }
       const timespec wait{0, static_cast<long>(std::max(0.0, due - now) * 1e6)};
       ppoll(fds.data(), fds.size(), &wait, nullptr);
-      for (Session* s : running) {
+      for (PtySession* s : running) {
         s->Read();
         s->output.clear();
       }
     }
     const double elapsed_ms = NowMs() - start;
     for (std::size_t r = 0; r < running.size(); ++r) {
-      const Usage after = Sample(running[r]->pid);
+      const Usage after = SampleUsage(running[r]->pid);
       Figures& f = figures[index_of[r]];
       f.stream_cpu_percent =
           static_cast<double>(after.cpu_ns - before[r].cpu_ns) / (elapsed_ms * 1e6) * 100.0;

@@ -1,13 +1,8 @@
 // Whole-process figures for a KORAX session on the simulated drive, in a pseudo-terminal of
 // 80 x 25: time to the title screen's first bytes, bytes to draw the terminal screen and one
 // typed character, and CPU used while it waits on its terminal screen.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,58 +11,15 @@
 #include <sstream>
 #include <string>
 
+#include "pty_session.hpp"
+
 namespace {
 
+using korax::bench::Launch;
+using korax::bench::NowMs;
+using korax::bench::PtySession;
+
 const char* const kKorax = KORAX_BINARY_DIR "/korax";
-
-double NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-struct Session {
-  int master = -1;
-  pid_t pid = -1;
-
-  // Reads what korax writes until it has been quiet for `quiet_ms` (or `limit_ms` passed);
-  // returns the bytes. `first_at` gets the time of the first byte.
-  std::string ReadUntilQuiet(double quiet_ms, double limit_ms, double* first_at = nullptr) {
-    std::string got;
-    const double start = NowMs();
-    double last = start;
-    for (;;) {
-      const double now = NowMs();
-      if (now - start > limit_ms) break;
-      if (!got.empty() && now - last > quiet_ms) break;
-      if (got.empty() && now - start > quiet_ms && first_at == nullptr) break;
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 5) <= 0) continue;
-      char buf[8192];
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      if (got.empty() && first_at != nullptr) *first_at = NowMs();
-      got.append(buf, static_cast<std::size_t>(n));
-      last = NowMs();
-      AnswerQueries(got);
-    }
-    return got;
-  }
-
-  // Behaves as a plain xterm would to a primary device-attributes query (no sixel).
-  void AnswerQueries(const std::string& out) {
-    if (out.find("\x1b[c") != std::string::npos || out.find("\x1b[0c") != std::string::npos) {
-      if (!answered_) Send("\x1b[?62;22c");
-      answered_ = true;
-    }
-  }
-
-  void Send(const std::string& keys) const {
-    [[maybe_unused]] const ssize_t n = write(master, keys.data(), keys.size());
-  }
-
-  bool answered_ = false;
-};
 
 // CPU time of one process in nanoseconds: the scheduler's own count when there is one, else
 // utime + stime from /proc/PID/stat.
@@ -115,21 +67,14 @@ void Report(const char* what, double value, const char* unit, double goal) {
 }  // namespace
 
 int main() {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  Session s;
+  PtySession s;
+  Launch launch;
+  launch.args = {kKorax, "--simulate"};
+  launch.graphics.reset();  // the title screen as the terminal's own answers choose it
   const double spawn_at = NowMs();
-  s.pid = forkpty(&s.master, nullptr, nullptr, &size);
-  if (s.pid < 0) {
+  if (!s.Start(launch)) {
     std::perror("forkpty");
     return 1;
-  }
-  if (s.pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    unsetenv("KORAX_GRAPHICS");
-    execl(kKorax, kKorax, "--simulate", static_cast<char*>(nullptr));
-    _exit(127);
   }
 
   // (b) Time to the title screen's first bytes, then the title is left to settle.
@@ -141,16 +86,16 @@ int main() {
   }
   // (c) Enter on the title screen, Enter for COM1, Enter for 1200 bps; the last one draws
   // the terminal screen.
-  s.Send("\r");
+  s.Keys("\r");
   s.ReadUntilQuiet(300, 3000);
-  s.Send("\r");
+  s.Keys("\r");
   s.ReadUntilQuiet(300, 3000);
-  s.Send("\r");
+  s.Keys("\r");
   const std::string screen = s.ReadUntilQuiet(500, 5000);
   // (d) One character at the command line, and a second one.
-  s.Send("x");
+  s.Keys("x");
   const std::string first_char = s.ReadUntilQuiet(300, 3000);
-  s.Send("y");
+  s.Keys("y");
   const std::string second_char = s.ReadUntilQuiet(300, 3000);
 
   // (a) Ten seconds waiting on the terminal screen.
@@ -182,22 +127,8 @@ int main() {
   }
 
   // Enter sends the typed line; then F1 ends the program, with status 0.
-  s.Send("\r");
+  s.Keys("\r");
   s.ReadUntilQuiet(300, 3000);
-  s.Send("\x1bOP");
-  int status = 0;
-  pid_t done = 0;
-  const double end_by = NowMs() + 3000;
-  while ((done = waitpid(s.pid, &status, WNOHANG)) == 0 && NowMs() < end_by) {
-    s.ReadUntilQuiet(50, 50);
-  }
-  if (done == 0) {
-    kill(s.pid, SIGTERM);
-    waitpid(s.pid, &status, 0);
-    std::printf("korax did not end on F1; stopped with SIGTERM\n");
-  } else {
-    std::printf("exit status after F1: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  }
-  close(s.master);
+  std::printf("exit status after F1: %d\n", s.Stop(true));
   return 0;
 }
