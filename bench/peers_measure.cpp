@@ -233,7 +233,7 @@ int main() {
       std::printf("%-10s %14s\n", programs[i].name, "(did not run)");
       continue;
     }
-    std::printf("%-10s %14.4f %18.3f %14.3f %18.0f\n", programs[i].name, f.idle_cpu_percent,
+    std::printf("%-10s %14.4f %18.4f %14.3f %18.0f\n", programs[i].name, f.idle_cpu_percent,
                 f.median_ms, f.stream_cpu_percent, f.stream_wakeups_per_s);
   }
   if (!figures[0].ran) return 1;
