@@ -284,11 +284,12 @@ void TermiosSerialPort::CollectingAnswer(int port, bool collecting) {
   Line& line = lines_[static_cast<std::size_t>(port)];
   if (!line.used) return;
   line.collecting = collecting;
-  // A new answer may ask for whole lines even right after a hold ran out on a quiet line.
-  if (collecting) line.quiet_since_hold = false;
   // Ending a collection leaves whole lines on until the hold runs out: answers that follow
   // each other come as whole lines without a settings change between them.
-  if (collecting) ServiceLine(line, MonotonicNowNs(), Look::kWhenDue);
+  if (!collecting) return;
+  // A new answer may ask for whole lines even right after a hold ran out on a quiet line.
+  line.quiet_since_hold = false;
+  ServiceLine(line, MonotonicNowNs(), Look::kWhenDue);
 }
 
 void TermiosSerialPort::NotePolled(int port, short events, short revents) {
