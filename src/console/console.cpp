@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hot_path.hpp"
 #include "link/port.hpp"
 
 namespace korax {
@@ -13,7 +14,7 @@ namespace {
 
 constexpr int kQuietPollsBeforeSleep = 2;
 
-void Present(Korax& k, PresentReason reason) {
+KORAX_HOT void Present(Korax& k, PresentReason reason) {
   const std::uint32_t bells = k.screen.bell_count() + k.graphics.overlay().bell_count();
   if (bells != k.bells_rung) {
     k.bells_rung = bells;
@@ -28,7 +29,7 @@ TextScreen& StdStreamScreen(Korax& k) {
 
 // The only line activity since the last poll is the status read that found the receive queue
 // run dry: the byte that emptied it was taken before that poll, so this is no news.
-bool OnlyRanDry(const Korax& k) {
+KORAX_HOT bool OnlyRanDry(const Korax& k) {
   return k.activity_at_last_poll != ~0ULL && k.line_activity - k.activity_at_last_poll == 1 &&
          (k.status_at_last_poll & kDataReady) != 0 &&
          k.last_status == (k.status_at_last_poll & ~kDataReady);
@@ -45,7 +46,7 @@ void HonourBreak(Korax& k) {
 
 void PresentNow(Korax& k) { Present(k, PresentReason::kIdle); }
 
-bool KeyWaiting(Korax& k) {
+KORAX_HOT bool KeyWaiting(Korax& k) {
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
   const bool key = k.os.keyboard.KeyWaiting();
   const std::uint64_t screen_version = k.screen.version() + k.graphics.version();
@@ -80,7 +81,7 @@ bool KeyWaiting(Korax& k) {
   return k.os.keyboard.KeyWaiting();
 }
 
-std::uint8_t ReadKey(Korax& k) {
+KORAX_HOT std::uint8_t ReadKey(Korax& k) {
   // A queued key is taken at once, as the BIOS read does, without another poll.
   while (!k.os.keyboard.KeyWaiting()) KeyWaiting(k);
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "hot_path.hpp"
+
 namespace korax {
 
 namespace {
@@ -24,7 +26,7 @@ void TextScreen::SetWindow(int left, int top, int right, int bottom) {
   ++version_;
 }
 
-void TextScreen::MoveCursor(int column, int row) {
+KORAX_HOT void TextScreen::MoveCursor(int column, int row) {
   const int x = left_ + column - 1;
   const int y = top_ + row - 1;
   if (column < 1 || row < 1 || x > right_ || y > bottom_) return;
@@ -43,7 +45,7 @@ void TextScreen::ScrollWindowUp() {
   for (int col = left_; col <= right_; ++col) CellAt(col, bottom_) = Cell{' ', attr_};
 }
 
-void TextScreen::LineFeed() {
+KORAX_HOT void TextScreen::LineFeed() {
   if (cursor_.row < bottom_) {
     ++cursor_.row;
   } else {
@@ -51,7 +53,7 @@ void TextScreen::LineFeed() {
   }
 }
 
-void TextScreen::WriteChar(std::uint8_t byte) {
+KORAX_HOT void TextScreen::WriteChar(std::uint8_t byte) {
   ++version_;
   switch (byte) {
     case 13:
@@ -76,19 +78,19 @@ void TextScreen::WriteChar(std::uint8_t byte) {
   }
 }
 
-void TextScreen::ClearToEol() {
+KORAX_HOT void TextScreen::ClearToEol() {
+  ++version_;
   for (int col = cursor_.column; col <= right_; ++col) {
     CellAt(col, cursor_.row) = Cell{' ', attr_};
   }
-  ++version_;
 }
 
 void TextScreen::ClearWindow() {
+  ++version_;
   for (int row = top_; row <= bottom_; ++row) {
     for (int col = left_; col <= right_; ++col) CellAt(col, row) = Cell{' ', attr_};
   }
   cursor_ = {left_, top_};
-  ++version_;
 }
 
 void TextScreen::SetAttribute(std::uint8_t attr) { attr_ = attr; }
@@ -129,6 +131,7 @@ bool TextScreen::SaveRect(int left, int top, int right, int bottom,
 bool TextScreen::RestoreRect(int left, int top, int right, int bottom,
                              std::span<const std::uint8_t> buffer) {
   if (!RectFits(left, top, right, bottom, buffer.size())) return false;
+  ++version_;
   std::size_t i = 0;
   for (int row = top; row <= bottom; ++row) {
     for (int col = left; col <= right; ++col) {
@@ -137,13 +140,13 @@ bool TextScreen::RestoreRect(int left, int top, int right, int bottom,
       cell.attr = buffer[i++];
     }
   }
-  ++version_;
   return true;
 }
 
 void TextScreen::ScrollScreenUp(std::uint8_t attr) {
   std::copy(cells_.begin() + kScreenColumns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kScreenColumns, cells_.end(), Cell{' ', attr});
+  row_versions_.fill(version_);
 }
 
 void TextScreen::Teletype(std::uint8_t byte) {
@@ -184,7 +187,7 @@ void TextScreen::Teletype(std::uint8_t byte) {
   }
 }
 
-const Cell& TextScreen::At(int column, int row) const {
+KORAX_HOT const Cell& TextScreen::At(int column, int row) const {
   if (column < 1 || row < 1 || column > kScreenColumns || row > kScreenRows) return kBlankCell;
   return cells_[(row - 1) * kScreenColumns + (column - 1)];
 }

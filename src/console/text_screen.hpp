@@ -61,16 +61,32 @@ class TextScreen {
   // Cell at a screen place, 1-based; out-of-range places read as a blank.
   const Cell& At(int column, int row) const;
   const Cell& At(Place place) const { return At(place.column, place.row); }
+  // The cells of a screen row, 1-based; a row out of range reads as the nearest one.
+  std::span<const Cell, kScreenColumns> Row(int row) const {
+    const int r = row < 1 ? 1 : (row > kScreenRows ? kScreenRows : row);
+    return std::span<const Cell, kScreenColumns>(
+        cells_.data() + static_cast<std::size_t>((r - 1) * kScreenColumns), kScreenColumns);
+  }
   // The text of a screen row from `column` for `count` cells.
   std::string RowText(int row, int column = 1, int count = kScreenColumns) const;
 
   // Bumped by every change, so a display can tell when there is nothing new to show.
   std::uint64_t version() const { return version_; }
+  // The version at which a cell of the screen row (1-based) last changed, so a display looks
+  // only at the rows that changed since it last looked; 0 for a row out of range.
+  std::uint64_t RowVersion(int row) const {
+    return row < 1 || row > kScreenRows ? 0 : row_versions_[static_cast<std::size_t>(row - 1)];
+  }
   // Counts bells sounded by byte 7.
   std::uint32_t bell_count() const { return bells_; }
 
  private:
-  Cell& CellAt(int column, int row) { return cells_[(row - 1) * kScreenColumns + (column - 1)]; }
+  // The way to every cell that changes: it marks the row with the version, which the change
+  // has bumped already.
+  Cell& CellAt(int column, int row) {
+    row_versions_[static_cast<std::size_t>(row - 1)] = version_;
+    return cells_[(row - 1) * kScreenColumns + (column - 1)];
+  }
   void ScrollWindowUp();
   void ScrollScreenUp(std::uint8_t attr);
   void LineFeed();
@@ -80,6 +96,7 @@ class TextScreen {
   Place cursor_{1, 1};
   std::uint8_t attr_ = 0x07;
   std::uint64_t version_ = 0;
+  std::array<std::uint64_t, kScreenRows> row_versions_{};
   std::uint32_t bells_ = 0;
 };
 

@@ -1,11 +1,9 @@
 // The difference painter for the 80 x 25 cells.
 #include "host/cell_painter.hpp"
 
-#include <cstring>
-#include <type_traits>
-
 #include "host/cp437.hpp"
 #include "host/utf8.hpp"
+#include "hot_path.hpp"
 
 namespace korax {
 
@@ -15,7 +13,7 @@ std::size_t Index(int column, int row) {
   return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
 }
 
-void AppendNumber(int value, std::string& out) {
+KORAX_HOT void AppendNumber(int value, std::string& out) {
   char digits[12];
   int n = 0;
   do {
@@ -25,7 +23,7 @@ void AppendNumber(int value, std::string& out) {
   while (n > 0) out.push_back(digits[--n]);
 }
 
-void AppendCursorPosition(Place place, std::string& out) {
+KORAX_HOT void AppendCursorPosition(Place place, std::string& out) {
   out.append("\x1b[");
   AppendNumber(place.row, out);
   if (place.column > 1) {
@@ -40,33 +38,26 @@ constexpr int kMaxRewrittenGap = 4;
 
 }  // namespace
 
-// Rows of cells are compared as bytes.
-static_assert(std::has_unique_object_representations_v<Cell>);
-
-RowSet FrameFromText(const TextScreen& text, TermFrame& frame, TextFrameCache& cache) {
+KORAX_HOT RowSet FrameFromText(const TextScreen& text, TermFrame& frame, TextFrameCache& cache) {
+  const bool known = cache.valid && cache.screen == &text;
   RowSet changed = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
+    // A row that no change reached since the last look is as it was turned then.
+    if (known && text.RowVersion(row) <= cache.version) continue;
     const std::size_t first = Index(1, row);
-    Cell* seen = cache.cells.data() + first;
-    // A row of the screen's cells lies side by side; where it does, an unchanged row is found
-    // with one comparison instead of 80 conversions.
-    const Cell* cells = &text.At(1, row);
-    const bool side_by_side = &text.At(kScreenColumns, row) == cells + (kScreenColumns - 1);
-    if (cache.valid && side_by_side &&
-        std::memcmp(cells, seen, sizeof(Cell) * kScreenColumns) == 0) {
-      continue;
-    }
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = side_by_side ? cells[column - 1] : text.At(column, row);
-      seen[column - 1] = cell;
+    const std::span<const Cell, kScreenColumns> cells = text.Row(row);
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+      const Cell& cell = cells[column];
       const TermCell now{Cp437ToUnicode(cell.ch), static_cast<std::uint8_t>(cell.attr & 0x0F),
                          static_cast<std::uint8_t>((cell.attr >> 4) & 0x07)};
-      TermCell& was = frame[first + static_cast<std::size_t>(column - 1)];
+      TermCell& was = frame[first + column];
       if (was == now) continue;
       was = now;
       changed |= RowSet{1} << (row - 1);
     }
   }
+  cache.screen = &text;
+  cache.version = text.version();
   cache.valid = true;
   return changed;
 }
@@ -115,7 +106,7 @@ char AsciiStandIn(char32_t ch) {
   return '?';
 }
 
-void CellPainter::AppendGlyph(char32_t ch, std::string& out) const {
+KORAX_HOT void CellPainter::AppendGlyph(char32_t ch, std::string& out) const {
   // Without a UTF-8 terminal only ASCII is safe to send: lines, blocks and dots get the ASCII
   // characters that look most like them, so boxes and the strip chart stay readable.
   if (!utf8_) {
@@ -125,7 +116,7 @@ void CellPainter::AppendGlyph(char32_t ch, std::string& out) const {
   AppendUtf8(ch, out);
 }
 
-void CellPainter::Put(const TermCell& cell, int column, int row, std::string& out) {
+KORAX_HOT void CellPainter::Put(const TermCell& cell, int column, int row, std::string& out) {
   const TerminalColours colours = MapColours(depth_, cell.fg, cell.bg);
   AppendSgr(depth_, colours_, colours, out);
   colours_ = colours;
@@ -138,7 +129,7 @@ void CellPainter::Put(const TermCell& cell, int column, int row, std::string& ou
   }
 }
 
-void CellPainter::MoveTo(const TermFrame& frame, int column, int row, std::string& out) {
+KORAX_HOT void CellPainter::MoveTo(const TermFrame& frame, int column, int row, std::string& out) {
   if (at_.has_value() && at_->row == row && at_->column == column) return;
   if (at_.has_value() && at_->row == row && at_->column < column) {
     // A short run of cells that are already right may be cheaper to write again.
@@ -163,7 +154,8 @@ void CellPainter::MoveTo(const TermFrame& frame, int column, int row, std::strin
   at_ = Place{column, row};
 }
 
-void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out, RowSet rows) {
+KORAX_HOT void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out,
+                                  RowSet rows) {
   if (!valid_) rows = kAllRows;
   for (int row = 1; row <= kScreenRows; ++row) {
     if ((rows & (RowSet{1} << (row - 1))) == 0) continue;

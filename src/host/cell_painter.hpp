@@ -28,10 +28,11 @@ using TermFrame = std::array<TermCell, kScreenColumns * kScreenRows>;
 using RowSet = std::uint32_t;
 inline constexpr RowSet kAllRows = (RowSet{1} << kScreenRows) - 1;
 
-// The text screen's cells as last turned into a frame, so that only rows that changed since
-// are turned again. Invalid when the frame was filled from something else.
+// Which text screen, at which of its versions, was last turned into a frame, so that only rows
+// that changed since are turned again. Invalid when the frame was filled from something else.
 struct TextFrameCache {
-  std::array<Cell, kScreenColumns * kScreenRows> cells{};
+  const TextScreen* screen = nullptr;
+  std::uint64_t version = 0;
   bool valid = false;
 };
 

@@ -2,6 +2,7 @@
 #include "host/colour_mapping.hpp"
 
 #include "host/cga_palette.hpp"
+#include "hot_path.hpp"
 
 namespace korax {
 
@@ -12,7 +13,7 @@ ColourDepth DepthForColours(int colours) {
   return ColourDepth::kNone;
 }
 
-TerminalColours MapColours(ColourDepth depth, std::uint8_t fg, std::uint8_t bg) {
+KORAX_HOT TerminalColours MapColours(ColourDepth depth, std::uint8_t fg, std::uint8_t bg) {
   fg &= 0x0F;
   bg &= 0x0F;
   switch (depth) {
@@ -30,14 +31,14 @@ TerminalColours MapColours(ColourDepth depth, std::uint8_t fg, std::uint8_t bg) 
 
 namespace {
 
-void AppendNumber(int value, std::string& out) {
+KORAX_HOT void AppendNumber(int value, std::string& out) {
   if (value >= 100) out.push_back(static_cast<char>('0' + value / 100));
   if (value >= 10) out.push_back(static_cast<char>('0' + value / 10 % 10));
   out.push_back(static_cast<char>('0' + value % 10));
 }
 
 // One colour as SGR parameters; `base` is 30 for foregrounds and 40 for backgrounds.
-void AppendColour(ColourDepth depth, int colour, int base, std::string& out) {
+KORAX_HOT void AppendColour(ColourDepth depth, int colour, int base, std::string& out) {
   if (colour < 0) {
     AppendNumber(base + 9, out);
   } else if (depth == ColourDepth::k256) {
@@ -53,8 +54,8 @@ void AppendColour(ColourDepth depth, int colour, int base, std::string& out) {
 
 }  // namespace
 
-void AppendSgr(ColourDepth depth, const std::optional<TerminalColours>& from,
-               const TerminalColours& to, std::string& out) {
+KORAX_HOT void AppendSgr(ColourDepth depth, const std::optional<TerminalColours>& from,
+                         const TerminalColours& to, std::string& out) {
   // Bold can only be switched off portably by a reset, which then names everything.
   const bool reset = !from.has_value() || (from->bold && !to.bold);
   if (!reset && *from == to) return;

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "hot_path.hpp"
+
 namespace korax {
 
 namespace {
@@ -35,7 +37,7 @@ constexpr std::array<char32_t, 128> kHigh = {
 
 }  // namespace
 
-char32_t Cp437ToUnicode(std::uint8_t code) {
+KORAX_HOT char32_t Cp437ToUnicode(std::uint8_t code) {
   if (code < kLow.size()) return kLow[code];
   if (code == 127) return U'\u2302';
   if (code < 128) return code;

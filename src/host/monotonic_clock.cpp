@@ -3,6 +3,8 @@
 
 #include <time.h>
 
+#include "hot_path.hpp"
+
 namespace korax {
 
 namespace {
@@ -11,7 +13,7 @@ constexpr std::int64_t kTickNumerator = 65536;
 constexpr std::int64_t kTickDenominator = 1193182;
 }  // namespace
 
-std::int64_t MonotonicNowNs() {
+KORAX_HOT std::int64_t MonotonicNowNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
@@ -19,12 +21,22 @@ std::int64_t MonotonicNowNs() {
 
 MonotonicClock::MonotonicClock() : start_ns_(MonotonicNowNs()) {}
 
-std::uint32_t MonotonicClock::ElapsedTicks() {
-  const std::int64_t elapsed = MonotonicNowNs() - start_ns_;
-  if (elapsed <= 0) return 0;
-  const __int128 ticks =
-      static_cast<__int128>(elapsed) * kTickDenominator / (kTickNumerator * kNsPerSecond);
-  return static_cast<std::uint32_t>(ticks);
+KORAX_HOT std::uint32_t TicksIn(std::int64_t elapsed_ns) {
+  if (elapsed_ns <= 0) return 0;
+  // elapsed * 1193182 / (65536 * 10^9), reduced by 2 and taken apart at whole seconds so that
+  // every product stays in 64 bits and each division is by a constant: this runs on every pass
+  // while an answer comes in, where a 128-bit division is a call into a library.
+  constexpr std::int64_t kPerSecond = kTickDenominator / 2;  // 596591
+  constexpr std::int64_t kPerTick = kTickNumerator / 2;      // 32768
+  const std::int64_t seconds = elapsed_ns / kNsPerSecond;
+  const std::int64_t ns = elapsed_ns % kNsPerSecond;
+  const std::int64_t scaled = seconds * kPerSecond;
+  const std::int64_t rest = (scaled % kPerTick) * kNsPerSecond + ns * kPerSecond;
+  return static_cast<std::uint32_t>(scaled / kPerTick + rest / (kPerTick * kNsPerSecond));
+}
+
+KORAX_HOT std::uint32_t MonotonicClock::ElapsedTicks() {
+  return TicksIn(MonotonicNowNs() - start_ns_);
 }
 
 std::int64_t MonotonicClock::TickTimeNs(std::uint32_t tick) const {

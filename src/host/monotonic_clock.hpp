@@ -13,6 +13,9 @@ inline constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 // CLOCK_MONOTONIC in nanoseconds.
 std::int64_t MonotonicNowNs();
 
+// Whole ticks of 65536/1193182 s in a time of `elapsed_ns` (0 for none or a negative time).
+std::uint32_t TicksIn(std::int64_t elapsed_ns);
+
 class MonotonicClock : public TickClock {
  public:
   MonotonicClock();

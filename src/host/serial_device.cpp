@@ -16,6 +16,7 @@
 
 #include "host/monotonic_clock.hpp"
 #include "host/signals.hpp"
+#include "hot_path.hpp"
 
 namespace korax {
 
@@ -115,7 +116,7 @@ const std::string& TermiosSerialPort::device(int port) const {
   return lines_[static_cast<std::size_t>(port)].device;
 }
 
-TermiosSerialPort::Line* TermiosSerialPort::Use(int port) {
+KORAX_HOT TermiosSerialPort::Line* TermiosSerialPort::Use(int port) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return nullptr;
   Line& line = lines_[static_cast<std::size_t>(port)];
   if (!line.used) {
@@ -194,7 +195,7 @@ void TermiosSerialPort::Lose(Line& line, const char* reason, std::int64_t now) {
   std::snprintf(line.problem.data(), line.problem.size(), "%s: %s", line.device.c_str(), reason);
 }
 
-int TermiosSerialPort::DeviceQueue(const Line& line) const {
+KORAX_HOT int TermiosSerialPort::DeviceQueue(const Line& line) const {
   if (line.fd < 0 || !line.device_queue_may_hold) return 0;
   int queued = 0;
   if (ioctl(line.fd, TIOCOUTQ, &queued) != 0) return 0;
@@ -202,7 +203,7 @@ int TermiosSerialPort::DeviceQueue(const Line& line) const {
   return queued;
 }
 
-void TermiosSerialPort::Flush(Line& line, std::int64_t now) {
+KORAX_HOT void TermiosSerialPort::Flush(Line& line, std::int64_t now) {
   while (line.fd >= 0 && line.pending_count > 0) {
     const ssize_t n = write(line.fd, &line.pending[line.pending_head], 1);
     if (n == 1) {
@@ -218,7 +219,7 @@ void TermiosSerialPort::Flush(Line& line, std::int64_t now) {
   }
 }
 
-void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
+KORAX_HOT void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
   line.look_ns = now + kDeviceLookIntervalNs;
   while (line.fd >= 0 && line.rx_count < kReceiveQueueBytes) {
     // Read straight into the free run of the ring.
@@ -245,7 +246,7 @@ void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
   }
 }
 
-void TermiosSerialPort::ServiceLine(Line& line, std::int64_t now, Look look) {
+KORAX_HOT void TermiosSerialPort::ServiceLine(Line& line, std::int64_t now, Look look) {
   if (!line.used) return;
   if (line.fd < 0) {
     if (now >= line.retry_ns) Open(line, now);
@@ -279,7 +280,7 @@ bool TermiosSerialPort::SetWholeLines(Line& line, bool whole, std::int64_t now) 
   return true;
 }
 
-void TermiosSerialPort::CollectingAnswer(int port, bool collecting) {
+KORAX_HOT void TermiosSerialPort::CollectingAnswer(int port, bool collecting) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return;
   Line& line = lines_[static_cast<std::size_t>(port)];
   if (!line.used) return;
@@ -292,7 +293,7 @@ void TermiosSerialPort::CollectingAnswer(int port, bool collecting) {
   ServiceLine(line, MonotonicNowNs(), Look::kWhenDue);
 }
 
-void TermiosSerialPort::NotePolled(int port, short events, short revents) {
+KORAX_HOT void TermiosSerialPort::NotePolled(int port, short events, short revents) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return;
   Line& line = lines_[static_cast<std::size_t>(port)];
   if (!line.used) return;
@@ -306,7 +307,7 @@ void TermiosSerialPort::NotePolled(int port, short events, short revents) {
   ServiceLine(line, now, Look::kWhenDue);
 }
 
-void TermiosSerialPort::Service() {
+KORAX_HOT void TermiosSerialPort::Service() {
   const std::int64_t now = MonotonicNowNs();
   for (Line& line : lines_) ServiceLine(line, now, Look::kNow);
 }
@@ -363,7 +364,7 @@ void TermiosSerialPort::PortSend(int port, std::uint8_t byte) {
   Accept(*line, byte, now);
 }
 
-std::uint16_t TermiosSerialPort::PortReceive(int port) {
+KORAX_HOT std::uint16_t TermiosSerialPort::PortReceive(int port) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return 0;
   Line& line = lines_[static_cast<std::size_t>(port)];
   if (line.rx_count == 0) return 0;
@@ -373,7 +374,7 @@ std::uint16_t TermiosSerialPort::PortReceive(int port) {
   return byte;
 }
 
-std::uint16_t TermiosSerialPort::PortStatus(int port) {
+KORAX_HOT std::uint16_t TermiosSerialPort::PortStatus(int port) {
   ThrowIfSignalled();
   Line* line = Use(port);
   if (line == nullptr) return kTransmitterFree;
@@ -390,18 +391,18 @@ std::uint16_t TermiosSerialPort::PortStatus(int port) {
   return status;
 }
 
-const char* TermiosSerialPort::Problem(int port) {
+KORAX_HOT const char* TermiosSerialPort::Problem(int port) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return "no such port";
   Line* line = Use(port);
   return line->problem[0] != '\0' ? line->problem.data() : nullptr;
 }
 
-std::uint32_t TermiosSerialPort::Losses(int port) {
+KORAX_HOT std::uint32_t TermiosSerialPort::Losses(int port) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return 0;
   return lines_[static_cast<std::size_t>(port)].losses;
 }
 
-PortWakeup TermiosSerialPort::Wakeup(int port, std::int64_t now_ns) const {
+KORAX_HOT PortWakeup TermiosSerialPort::Wakeup(int port, std::int64_t now_ns) const {
   PortWakeup w;
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return w;
   const Line& line = lines_[static_cast<std::size_t>(port)];

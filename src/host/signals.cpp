@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "hot_path.hpp"
 #include "korax.hpp"
 
 namespace korax {
@@ -75,11 +76,11 @@ void InstallSignalHandlers() {
   for (int signo : kCrashSignals) sigaction(signo, &crash, nullptr);
 }
 
-int SignalWakeFd() { return g_wake_pipe[0]; }
+KORAX_HOT int SignalWakeFd() { return g_wake_pipe[0]; }
 
 int PendingSignal() { return g_pending_signal; }
 
-void ThrowIfSignalled() {
+KORAX_HOT void ThrowIfSignalled() {
   const int signo = g_pending_signal;
   if (signo != 0) throw ProgramExit{128 + signo};
 }

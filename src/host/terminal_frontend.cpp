@@ -28,6 +28,7 @@
 #include "host/graphics_output.hpp"
 #include "host/signals.hpp"
 #include "host/terminal_probe.hpp"
+#include "hot_path.hpp"
 
 namespace korax {
 
@@ -77,7 +78,7 @@ void DrainWindowChanges() {
   }
 }
 
-void WriteAll(int fd, const char* data, std::size_t size) {
+KORAX_HOT void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n > 0) {
@@ -145,7 +146,7 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options) : options_(op
 
 TerminalFrontend::~TerminalFrontend() { Restore(); }
 
-std::int64_t TerminalFrontend::Now() const {
+KORAX_HOT std::int64_t TerminalFrontend::Now() const {
   if (options_.clock_ns != nullptr) return options_.clock_ns();
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -277,12 +278,12 @@ void TerminalFrontend::CrashRestore() {
   tcsetattr(g_crash.input_fd, TCSANOW, &g_crash.saved);
 }
 
-int TerminalFrontend::input_fd() const {
+KORAX_HOT int TerminalFrontend::input_fd() const {
   if (watch_fd_ >= 0) return watch_fd_;
   return input_open_ ? options_.input_fd : -1;
 }
 
-std::optional<std::int64_t> TerminalFrontend::next_deadline_ns() const {
+KORAX_HOT std::optional<std::int64_t> TerminalFrontend::next_deadline_ns() const {
   std::optional<std::int64_t> deadline = decoder_.deadline_ns();
   if (frame_held_) {
     const std::int64_t frame = last_frame_ns_ + kFrameIntervalNs;
@@ -297,12 +298,12 @@ void TerminalFrontend::Bell() {
   Flush();
 }
 
-void TerminalFrontend::Flush() {
+KORAX_HOT void TerminalFrontend::Flush() {
   if (!out_.empty()) WriteAll(options_.output_fd, out_.data(), out_.size());
   out_.clear();
 }
 
-void TerminalFrontend::CheckSize(bool always) {
+KORAX_HOT void TerminalFrontend::CheckSize(bool always) {
   if (!g_winch_pending.exchange(false) && !always) return;
   DrainWindowChanges();  // the size is read afresh below whatever the signal said
   int rows = kScreenRows;
@@ -328,8 +329,8 @@ void TerminalFrontend::CheckSize(bool always) {
   }
 }
 
-void TerminalFrontend::Present(const TextScreen& text, const GraphicsScreen& graphics,
-                               PresentReason reason) {
+KORAX_HOT void TerminalFrontend::Present(const TextScreen& text, const GraphicsScreen& graphics,
+                                         PresentReason reason) {
   if (!active_) return;
   CheckSize();
   const bool graphics_on = graphics.active();
@@ -396,7 +397,7 @@ void TerminalFrontend::DrawPixels(const GraphicsScreen& graphics) {
   painter_.ForgetColours();
 }
 
-void TerminalFrontend::Draw(const TextScreen& text, const GraphicsScreen& graphics) {
+KORAX_HOT void TerminalFrontend::Draw(const TextScreen& text, const GraphicsScreen& graphics) {
   if (too_small_) {
     DrawTooSmall();
     Flush();
@@ -440,12 +441,12 @@ void TerminalFrontend::Draw(const TextScreen& text, const GraphicsScreen& graphi
   Flush();
 }
 
-void TerminalFrontend::NoteInputPolled(short revents) {
+KORAX_HOT void TerminalFrontend::NoteInputPolled(short revents) {
   note_readable_ = (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
   note_pending_ = true;
 }
 
-bool TerminalFrontend::InputDue() {
+KORAX_HOT bool TerminalFrontend::InputDue() {
   if (note_pending_ && input_fd() >= 0) {
     note_pending_ = false;
     waiter_notes_ = true;
@@ -457,7 +458,7 @@ bool TerminalFrontend::InputDue() {
   return !waiter_notes_ || Now() - input_looked_ns_ >= kInputLookIntervalNs;
 }
 
-void TerminalFrontend::ReadInput() {
+KORAX_HOT void TerminalFrontend::ReadInput() {
   if (input_open_ && InputDue()) {
     input_looked_ns_ = Now();
     std::array<std::uint8_t, kReadChunk> buffer{};
@@ -483,7 +484,7 @@ void TerminalFrontend::ReadInput() {
   if (decoder_.deadline_ns()) decoder_.Tick(Now());  // a lone ESC settles
 }
 
-bool TerminalFrontend::KeyWaiting() {
+KORAX_HOT bool TerminalFrontend::KeyWaiting() {
   // A keyboard poll asks TakeBreak and then KeyWaiting: the terminal is looked at once for both.
   if (!looked_for_break_) ReadInput();
   looked_for_break_ = false;
@@ -495,7 +496,7 @@ std::uint8_t TerminalFrontend::TakeKey() {
   return decoder_.TakeKey();
 }
 
-bool TerminalFrontend::TakeBreak() {
+KORAX_HOT bool TerminalFrontend::TakeBreak() {
   ReadInput();
   looked_for_break_ = true;
   return decoder_.TakeBreak();

@@ -2,11 +2,12 @@
 #include "link/drive_exchange.hpp"
 
 #include "console/console.hpp"
+#include "hot_path.hpp"
 #include "link/port.hpp"
 
 namespace korax {
 
-bool AnswerTimedOut(std::uint32_t first_tick, std::uint32_t now_tick) {
+KORAX_HOT bool AnswerTimedOut(std::uint32_t first_tick, std::uint32_t now_tick) {
   return static_cast<double>(now_tick - first_tick) / kTicksPerSecondNominal >
          kAnswerTimeoutSeconds;
 }
@@ -30,7 +31,7 @@ namespace {
 
 // Stores a received byte at the next index, holding the answer inside the buffer; returns the
 // index the byte was stored at, or -1 when it was dropped.
-int StoreAnswerByte(Korax& k, int& index, std::uint8_t byte) {
+KORAX_HOT int StoreAnswerByte(Korax& k, int& index, std::uint8_t byte) {
   if (index < kMaxAnswerLength) {
     ++index;
   } else if (byte != kCr) {
@@ -54,7 +55,7 @@ class Collecting {
 
 }  // namespace
 
-TimedAnswer ReceiveAnswerTimed(Korax& k) {
+KORAX_HOT TimedAnswer ReceiveAnswerTimed(Korax& k) {
   int index = 0;
   k.AnswerBuffer[0] = static_cast<std::uint8_t>(PortReceive(k) & 0xFF);
   const std::uint32_t first_tick = ElapsedTicks(k);
@@ -74,7 +75,7 @@ TimedAnswer ReceiveAnswerTimed(Korax& k) {
   return {index, false, index + 1};
 }
 
-int ReceiveAnswerUntimed(Korax& k) {
+KORAX_HOT int ReceiveAnswerUntimed(Korax& k) {
   for (;;) {
     const bool ready = (PortStatus(k) & kDataReady) != 0;
     KeyWaiting(k);

@@ -1,6 +1,8 @@
 // Port operations on the chosen port, with the activity count used for idle detection.
 #include "link/port.hpp"
 
+#include "hot_path.hpp"
+
 namespace korax {
 
 void PortInit(Korax& k, LineSettings settings) {
@@ -14,12 +16,12 @@ void PortSend(Korax& k, std::uint8_t byte) {
   ++k.line_activity;
 }
 
-std::uint16_t PortReceive(Korax& k) {
+KORAX_HOT std::uint16_t PortReceive(Korax& k) {
   ++k.line_activity;
   return k.os.port.PortReceive(k.port_index);
 }
 
-std::uint16_t PortStatus(Korax& k) {
+KORAX_HOT std::uint16_t PortStatus(Korax& k) {
   const std::uint16_t status = k.os.port.PortStatus(k.port_index);
   if (status != k.last_status) {
     k.last_status = status;
@@ -28,6 +30,6 @@ std::uint16_t PortStatus(Korax& k) {
   return status;
 }
 
-std::uint32_t ElapsedTicks(Korax& k) { return k.os.clock.ElapsedTicks(); }
+KORAX_HOT std::uint32_t ElapsedTicks(Korax& k) { return k.os.clock.ElapsedTicks(); }
 
 }  // namespace korax

@@ -1,8 +1,7 @@
 // Following the serial device's problems on row 6.
 #include "terminal/line_watch.hpp"
 
-#include <cstring>
-
+#include "hot_path.hpp"
 #include "terminal/terminal_screen.hpp"
 
 namespace korax {
@@ -18,10 +17,14 @@ void Keep(std::array<char, 81>& out, const char* text) {
   out[i] = '\0';
 }
 
-bool Same(const std::array<char, 81>& kept, const char* text) {
-  std::array<char, 81> now{};
-  Keep(now, text);
-  return std::strcmp(kept.data(), now.data()) == 0;
+// Whether the text, cut as Keep cuts it, is the kept one; looked at on every pass, so without
+// a copy.
+KORAX_HOT bool Same(const std::array<char, 81>& kept, const char* text) {
+  std::size_t i = 0;
+  for (; text != nullptr && i + 1 < kept.size() && text[i] != '\0'; ++i) {
+    if (kept[i] != text[i]) return false;
+  }
+  return kept[i] == '\0';
 }
 
 }  // namespace
@@ -30,7 +33,7 @@ LineWatch::LineWatch(Korax& k) : losses_(k.os.port.Losses(k.port_index)) {
   Keep(problem_, k.os.port.Problem(k.port_index));
 }
 
-void LineWatch::Check(Korax& k) {
+KORAX_HOT void LineWatch::Check(Korax& k) {
   const char* problem = k.os.port.Problem(k.port_index);
   // A line lost and back again while a tool had the screen is shown as back, too.
   const std::uint32_t losses = k.os.port.Losses(k.port_index);

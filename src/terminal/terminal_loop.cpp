@@ -6,6 +6,7 @@
 #include "console/console.hpp"
 #include "console/keys.hpp"
 #include "datatable/data_table_editor.hpp"
+#include "hot_path.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
 #include "params/parameter_tool.hpp"
@@ -124,7 +125,7 @@ int TypeLine(Korax& k, int n) {
   }
 }
 
-void TakeAnswer(Korax& k) {
+KORAX_HOT void TakeAnswer(Korax& k) {
   const TimedAnswer answer = ReceiveAnswerTimed(k);
   if (answer.timed_out) {
     k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
@@ -145,7 +146,7 @@ void TakeAnswer(Korax& k) {
   k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
 }
 
-void Pass(Korax& k, LineWatch& watch) {
+KORAX_HOT void Pass(Korax& k, LineWatch& watch) {
   if (!k.GraphMode) watch.Check(k);
   if (PortStatus(k) & kDataReady) TakeAnswer(k);
   if (!KeyWaiting(k)) return;
@@ -165,7 +166,7 @@ void Pass(Korax& k, LineWatch& watch) {
 
 }  // namespace
 
-void ShowAnswer(Korax& k, std::span<const std::uint8_t> answer) {
+KORAX_HOT void ShowAnswer(Korax& k, std::span<const std::uint8_t> answer) {
   k.screen.MoveCursor(kAnswerLine.column, kAnswerLine.row);
   for (const std::uint8_t byte : answer) {
     if (byte == kLf) continue;
@@ -175,7 +176,7 @@ void ShowAnswer(Korax& k, std::span<const std::uint8_t> answer) {
   k.screen.ClearToEol();
 }
 
-void TerminalLoop(Korax& k) {
+KORAX_HOT void TerminalLoop(Korax& k) {
   LineWatch watch(k);
   for (;;) Pass(k, watch);
 }

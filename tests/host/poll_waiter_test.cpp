@@ -241,5 +241,34 @@ TEST(MonotonicClock, TicksAreWholePcTicks) {
   EXPECT_GT(clock.TickTimeNs(now + 1), clock.TickTimeNs(now));
 }
 
+// The tick count as the PC timer gives it, computed exactly.
+std::uint32_t ExactTicks(std::int64_t ns) {
+  if (ns <= 0) return 0;
+  return static_cast<std::uint32_t>(static_cast<__int128>(ns) * 1193182 /
+                                    (static_cast<__int128>(65536) * kNsPerSecond));
+}
+
+TEST(MonotonicClock, TicksAreExactAtEveryScale) {
+  MonotonicClock clock;
+  // A tick begins exactly at its TickTimeNs, also past the 32-bit wrap (about 7.5 years).
+  for (const std::uint32_t tick : {1u, 2u, 18u, 19u, 1193182u, 4'000'000'000u}) {
+    const std::int64_t begins = clock.TickTimeNs(tick) - clock.start_ns();
+    EXPECT_EQ(TicksIn(begins), tick);
+    EXPECT_EQ(TicksIn(begins - 1), tick - 1);
+  }
+  const std::int64_t cases[] = {-5,
+                                0,
+                                1,
+                                kNsPerSecond - 1,
+                                kNsPerSecond,
+                                86'400 * kNsPerSecond + 123'456'789,
+                                std::int64_t{236'223'201} * kNsPerSecond + 999'999'999,
+                                std::int64_t{9'000'000'000} * kNsPerSecond};
+  for (const std::int64_t ns : cases) EXPECT_EQ(TicksIn(ns), ExactTicks(ns)) << ns;
+  for (std::int64_t ns = 0; ns < 20 * kNsPerSecond; ns += 7'777'777) {
+    ASSERT_EQ(TicksIn(ns), ExactTicks(ns)) << ns;
+  }
+}
+
 }  // namespace
 }  // namespace korax
