@@ -2,6 +2,7 @@
 // object, so the terminal and the line are given back on every way out.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "host/file_sync.hpp"
+#include "host/huge_page_box.hpp"
 #include "host/line_log.hpp"
 #include "host/lp_printer.hpp"
 #include "host/monotonic_clock.hpp"
@@ -41,6 +43,51 @@ void WriteOut(int fd, const char* text) {
     left -= static_cast<std::size_t>(n);
   }
 }
+
+FrontendOptions FrontendOptionsOf(const Options& options) {
+  FrontendOptions frontend;
+  frontend.graphics = options.graphics;
+  return frontend;
+}
+
+// The real platform services and the program that runs on them. The waiter keeps watching the
+// real device; the program talks through the log when there is one, and a quiet entry of the
+// log is a deadline of its own.
+struct Session {
+  Session(const std::array<std::string, kSerialPorts>& devices, const Options& options,
+          LineLog* line_log)
+      : port(devices),
+        printer(options.lpt1),
+        frontend(FrontendOptionsOf(options)),
+        logging_port(LoggingPortOf(port, line_log)),
+        waiter(clock, port,
+               TerminalWake{[this] { return frontend.input_fd(); },
+                            [this, line_log]() -> std::optional<std::int64_t> {
+                              std::optional<std::int64_t> at = frontend.next_deadline_ns();
+                              if (line_log != nullptr) {
+                                const std::optional<std::int64_t> quiet = line_log->QuietDeadline();
+                                if (quiet && (!at || *quiet < *at)) at = quiet;
+                              }
+                              return at;
+                            },
+                            [this](short revents) { frontend.NoteInputPolled(revents); }}),
+        korax(Platform{logging_port ? static_cast<SerialPort&>(*logging_port) : port, clock,
+                       frontend, frontend, printer, waiter, files}) {}
+
+  static std::optional<LoggingSerialPort> LoggingPortOf(SerialPort& port, LineLog* line_log) {
+    if (line_log == nullptr) return std::nullopt;
+    return std::optional<LoggingSerialPort>(std::in_place, port, *line_log);
+  }
+
+  TermiosSerialPort port;
+  MonotonicClock clock;
+  LpPrinter printer;
+  FsyncFileSync files;
+  TerminalFrontend frontend;
+  std::optional<LoggingSerialPort> logging_port;
+  PollWaiter waiter;
+  Korax korax;
+};
 
 int RunProgram(const Options& options) {
   std::array<std::string, kSerialPorts> devices = options.devices;
@@ -91,36 +138,13 @@ int RunProgram(const Options& options) {
   int status = 0;
   std::array<char, sizeof(Korax::exit_message) + 96> message{};
   {
-    TermiosSerialPort port(devices);
-    MonotonicClock clock;
-    LpPrinter printer(options.lpt1);
-    FsyncFileSync files;
-    FrontendOptions frontend_options;
-    frontend_options.graphics = options.graphics;
-    TerminalFrontend frontend(frontend_options);
-    // The waiter keeps watching the real device; the program talks through the log when
-    // there is one, and a quiet entry of the log is a deadline of its own.
-    std::optional<LoggingSerialPort> logging_port;
-    if (line_log) logging_port.emplace(port, *line_log);
-    SerialPort& program_port = logging_port ? static_cast<SerialPort&>(*logging_port) : port;
-    auto deadline = [&frontend, &line_log]() -> std::optional<std::int64_t> {
-      std::optional<std::int64_t> at = frontend.next_deadline_ns();
-      if (line_log) {
-        const std::optional<std::int64_t> quiet = line_log->QuietDeadline();
-        if (quiet && (!at || *quiet < *at)) at = quiet;
-      }
-      return at;
-    };
-    PollWaiter waiter(
-        clock, port,
-        TerminalWake{[&frontend] { return frontend.input_fd(); }, deadline,
-                     [&frontend](short revents) { frontend.NoteInputPolled(revents); }});
-    auto k = std::make_unique<Korax>(
-        Platform{program_port, clock, frontend, frontend, printer, waiter, files});
-    k->drive_directories = options.drive_directories;
+    // The platform services and the program's state side by side in one box of memory.
+    const HugePageBox<Session> session(devices, options, line_log ? &*line_log : nullptr);
+    Korax& k = session->korax;
+    k.drive_directories = options.drive_directories;
 
     try {
-      StartUp(*k);
+      StartUp(k);
     } catch (const ProgramExit& exit) {
       status = exit.status;
     } catch (const std::exception& e) {
@@ -129,12 +153,12 @@ int RunProgram(const Options& options) {
     }
     if (message[0] == '\0') {
       // exit_message is the program's own fixed buffer; copy it bounded, whatever it holds.
-      const auto& kept = k->exit_message;
+      const auto& kept = k.exit_message;
       const std::size_t length = strnlen(kept.data(), kept.size());
       std::memcpy(message.data(), kept.data(), std::min(length, message.size() - 1));
     }
     // The screen goes back first, so the message lands on the user's own terminal.
-    frontend.Restore();
+    session->frontend.Restore();
   }
   WriteOut(STDOUT_FILENO, message.data());
   if (line_log) {
