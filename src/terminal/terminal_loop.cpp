@@ -147,8 +147,9 @@ KORAX_HOT void TakeAnswer(Korax& k) {
 }
 
 KORAX_HOT void Pass(Korax& k, LineWatch& watch) {
-  if (!k.GraphMode) watch.Check(k);
   if (PortStatus(k) & kDataReady) TakeAnswer(k);
+  // After the answer, so an answer that woke the loop is not kept waiting by the look.
+  if (!k.GraphMode) watch.Check(k);
   if (!KeyWaiting(k)) return;
   std::uint8_t first = ReadKey(k);
   while (first == kCr) first = ReadKey(k);
