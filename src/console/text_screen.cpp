@@ -187,7 +187,7 @@ void TextScreen::Teletype(std::uint8_t byte) {
   }
 }
 
-KORAX_HOT const Cell& TextScreen::At(int column, int row) const {
+const Cell& TextScreen::At(int column, int row) const {
   if (column < 1 || row < 1 || column > kScreenColumns || row > kScreenRows) return kBlankCell;
   return cells_[(row - 1) * kScreenColumns + (column - 1)];
 }
