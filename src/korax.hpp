@@ -113,6 +113,9 @@ struct Korax {
 
   // DOS drive letters A: to Z: as directories; an empty entry is the current directory.
   std::array<std::string, 26> drive_directories{};
+  // A send to the drive that went over a lost line, for row 6 once the terminal screen is back
+  // (the line watch shows it in place of its own notice of the loss).
+  const char* line_loss_report = nullptr;
   // What main prints on the real standard output after the terminal is restored (fatal
   // start-up errors, the break message), so it is not lost with the screen.
   std::array<char, 160> exit_message{};

@@ -8,6 +8,7 @@
 #include "datatable/data_table_exchange.hpp"
 #include "datatable/data_table_file.hpp"
 #include "datatable/data_table_page.hpp"
+#include "link/port.hpp"
 #include "params/parameter_set.hpp"
 
 namespace korax {
@@ -146,7 +147,9 @@ void KeyLoop(Korax& k) {
     const std::uint8_t key = ReadKey(k);
     if (key == kExitKey) return;
     if (key == kSendKey) {
+      const std::uint32_t losses = LineLosses(k);
       SendDataTable(k);
+      if (LineLostSince(k, losses)) k.line_loss_report = "Line lost: data table not sent whole!";
       return;
     }
     k.SavedCursor = Place{CursorColumn(k), CursorRow(k)};

@@ -32,4 +32,10 @@ KORAX_HOT std::uint16_t PortStatus(Korax& k) {
 
 KORAX_HOT std::uint32_t ElapsedTicks(Korax& k) { return k.os.clock.ElapsedTicks(); }
 
+std::uint32_t LineLosses(Korax& k) { return k.os.port.Losses(k.port_index); }
+
+bool LineLostSince(Korax& k, std::uint32_t losses_before) {
+  return LineLosses(k) != losses_before || k.os.port.Problem(k.port_index) != nullptr;
+}
+
 }  // namespace korax

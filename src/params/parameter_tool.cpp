@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "link/port.hpp"
 #include "params/parameter_set.hpp"
 
 namespace korax {
@@ -41,7 +42,10 @@ void RunDriveMode(Korax& k) {
   k.parameter_page = 1;
   ShowParameterPage(k, 1);
   HighlightRow(k, 1);
-  if (EditParameterSet(k) == 60) SendParameterSet(k);
+  if (EditParameterSet(k) != 60) return;
+  const std::uint32_t losses = LineLosses(k);
+  SendParameterSet(k);
+  if (LineLostSince(k, losses)) k.line_loss_report = "Line lost: parameters not sent whole!";
 }
 
 }  // namespace

@@ -37,12 +37,17 @@ KORAX_HOT void LineWatch::Check(Korax& k) {
   const char* problem = k.os.port.Problem(k.port_index);
   // A line lost and back again while a tool had the screen is shown as back, too.
   const std::uint32_t losses = k.os.port.Losses(k.port_index);
-  if (Same(problem_, problem) && losses == losses_) return;
+  if (Same(problem_, problem) && losses == losses_ && k.line_loss_report == nullptr) return;
   losses_ = losses;
   Keep(problem_, problem);
+  // What a loss did to a send matters more than that the line was lost or is back.
+  const char* text = k.line_loss_report != nullptr
+                         ? k.line_loss_report
+                         : (problem_[0] != '\0' ? problem_.data() : kLineBack);
+  k.line_loss_report = nullptr;
   const Place cursor{k.screen.CursorColumn(), k.screen.CursorRow()};
   const std::uint8_t attribute = k.screen.Attribute();
-  ShowRowSixMessage(k, problem_[0] != '\0' ? problem_.data() : kLineBack);
+  ShowRowSixMessage(k, text);
   k.screen.SetAttribute(attribute);
   k.screen.MoveCursor(cursor.column, cursor.row);
 }

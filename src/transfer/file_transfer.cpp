@@ -2,6 +2,7 @@
 // terminal loop.
 #include "transfer/file_transfer.hpp"
 
+#include "link/port.hpp"
 #include "records/file_name_rules.hpp"
 #include "records/input_line.hpp"
 #include "transfer/transfer_modes.hpp"
@@ -32,10 +33,8 @@ void ShowTransferMessage(Korax& k, std::string_view message) {
   k.screen.SetForeground(kTransferBlue);
 }
 
-std::uint32_t LineLosses(Korax& k) { return k.os.port.Losses(k.port_index); }
-
 bool SentOverALiveLine(Korax& k, std::uint32_t losses_before) {
-  if (LineLosses(k) == losses_before && k.os.port.Problem(k.port_index) == nullptr) return true;
+  if (!LineLostSince(k, losses_before)) return true;
   ShowTransferMessage(k, "Line lost: file not sent whole!");
   return false;
 }

@@ -2,6 +2,7 @@
 // without looking at anything the drive says.
 #include "console/console.hpp"
 #include "link/drive_exchange.hpp"
+#include "link/port.hpp"
 #include "records/dos_name.hpp"
 #include "records/dos_text_file.hpp"
 #include "records/serial_record.hpp"

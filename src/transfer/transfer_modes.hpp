@@ -21,8 +21,6 @@ inline constexpr std::string_view kTransferLogName = "TELK.ERR";
 // Shows a message at column 30 of row 13 in red, then sets blue for what follows.
 void ShowTransferMessage(Korax& k, std::string_view message);
 
-// The device's loss count, taken before a send for SentOverALiveLine.
-std::uint32_t LineLosses(Korax& k);
 // After a send: false, with "Line lost: file not sent whole!" shown, when the line was lost
 // during it or is down, since what went to a dead line was dropped.
 bool SentOverALiveLine(Korax& k, std::uint32_t losses_before);

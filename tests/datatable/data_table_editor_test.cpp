@@ -145,6 +145,23 @@ TEST(DataTableReading, LongAnswersAreCutAndEmptyOnesStayEmpty) {
             std::string::npos);
 }
 
+// A send over a line that was lost meanwhile is kept for row 6: the bytes sent to the dead
+// line were dropped, so the drive does not have the whole table.
+TEST(DataTableSending, ASendOverALostLineIsReported) {
+  auto send = [](std::int64_t lose_at, std::int64_t* end) {
+    Rig rig;
+    if (lose_at > 0) rig.port.LoseAt(lose_at);
+    rig.keys.Idle().Key(keys::kF2);
+    EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2);
+    if (end != nullptr) *end = rig.time.now_ns();
+    return rig.k.line_loss_report;
+  };
+  std::int64_t end = 0;
+  EXPECT_EQ(send(0, &end), nullptr);
+  EXPECT_STREQ(send(end - testing::Ms(20), nullptr), "Line lost: data table not sent whole!");
+  EXPECT_EQ(send(end + testing::Ms(1000), nullptr), nullptr);  // after the send
+}
+
 TEST(DataTablePages, FirstPageAfterReading) {
   Rig rig;
   rig.drive.values().table[4] = "";

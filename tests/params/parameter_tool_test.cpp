@@ -183,6 +183,25 @@ TEST(ParameterTool, SendWritesBackWhatWasRead) {
   EXPECT_EQ(rig.k.ParameterTable[10][0], 'v');  // the long answer did not spill
 }
 
+// A send over a line that was lost meanwhile is kept for row 6: the bytes sent to the dead
+// line were dropped, so the drive does not have the whole set.
+TEST(ParameterTool, ASendOverALostLineIsReported) {
+  auto send = [](std::int64_t lose_at, std::int64_t* end) {
+    ScriptedPeer peer;
+    AnswerAll(peer);
+    Rig rig(&peer);
+    if (lose_at > 0) rig.port.LoseAt(lose_at);
+    rig.keys.Type("1").Idle().Key(keys::kF2);
+    EXPECT_EQ(rig.Run(RunParameterTool), -2);
+    if (end != nullptr) *end = rig.time.now_ns();
+    return rig.k.line_loss_report;
+  };
+  std::int64_t end = 0;
+  EXPECT_EQ(send(0, &end), nullptr);
+  EXPECT_STREQ(send(end - testing::Ms(20), nullptr), "Line lost: parameters not sent whole!");
+  EXPECT_EQ(send(end + testing::Ms(1000), nullptr), nullptr);  // after the send
+}
+
 TEST(ParameterTool, LeavingRestoresTheTerminal) {
   const struct {
     const char* what;

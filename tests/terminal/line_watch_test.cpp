@@ -87,5 +87,30 @@ TEST(LineWatch, ALostLineAndItsReturnAreShown) {
   }
 }
 
+// A send that a loss cut short is reported in place of the loss notice, once; the line's
+// next change is shown as usual.
+TEST(LineWatch, ACutSendIsShownInPlaceOfTheLossNotice) {
+  const std::string report = Padded("Line lost: parameters not sent whole!").substr(0, 61);
+  for (const bool back_before_the_look : {false, true}) {
+    SCOPED_TRACE(back_before_the_look ? "back before the look" : "still lost at the look");
+    ScriptedPeer peer;
+    Rig rig(&peer);
+    FlakyPort port(rig.port, rig.time);
+    port.lost_ns = Ms(100);
+    port.back_ns = Ms(200);
+    Korax k(Platform{port, rig.clock, rig.keys, rig.display, rig.printer, rig.waiter, rig.files});
+    LineWatch watch(k);
+    rig.time.AdvanceTo(back_before_the_look ? Ms(250) : Ms(150));
+    k.line_loss_report = "Line lost: parameters not sent whole!";
+    watch.Check(k);
+    EXPECT_EQ(Row(k.screen, 6, 20, 61), report);
+    EXPECT_EQ(k.line_loss_report, nullptr);
+    rig.time.AdvanceTo(Ms(300));
+    watch.Check(k);
+    EXPECT_EQ(Row(k.screen, 6, 20, 61),
+              back_before_the_look ? report : Padded("Serial line is back.").substr(0, 61));
+  }
+}
+
 }  // namespace
 }  // namespace korax
