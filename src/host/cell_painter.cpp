@@ -39,7 +39,7 @@ constexpr int kMaxRewrittenGap = 4;
 }  // namespace
 
 KORAX_HOT RowSet FrameFromText(const TextScreen& text, TermFrame& frame, TextFrameCache& cache) {
-  const bool known = cache.valid && cache.screen == &text;
+  const bool known = cache.screen == &text;
   RowSet changed = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
     // A row that no change reached since the last look is as it was turned then.
@@ -58,7 +58,6 @@ KORAX_HOT RowSet FrameFromText(const TextScreen& text, TermFrame& frame, TextFra
   }
   cache.screen = &text;
   cache.version = text.version();
-  cache.valid = true;
   return changed;
 }
 

@@ -29,11 +29,10 @@ using RowSet = std::uint32_t;
 inline constexpr RowSet kAllRows = (RowSet{1} << kScreenRows) - 1;
 
 // Which text screen, at which of its versions, was last turned into a frame, so that only rows
-// that changed since are turned again. Invalid when the frame was filled from something else.
+// that changed since are turned again. No screen when the frame was filled from something else.
 struct TextFrameCache {
   const TextScreen* screen = nullptr;
   std::uint64_t version = 0;
-  bool valid = false;
 };
 
 // The ASCII character that looks most like a glyph, for a terminal that takes no UTF-8:

@@ -433,7 +433,7 @@ KORAX_HOT void TerminalFrontend::Draw(const TextScreen& text, const GraphicsScre
     BrailleFrame braille;
     RenderBraille(graphics, braille);
     FrameFromBraille(braille, frame_);
-    text_cache_.valid = false;
+    text_cache_.screen = nullptr;
     painter_.Paint(frame_, Place{0, 0}, out_);
   } else {
     DrawPixels(graphics);

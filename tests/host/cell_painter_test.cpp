@@ -130,7 +130,7 @@ TEST(FrameFromText, AnotherScreenIsTakenWhole) {
   FrameFromText(one, frame, cache);
   EXPECT_EQ(FrameFromText(two, frame, cache), RowSet{1});
   EXPECT_EQ(frame[0].ch, U'o');
-  cache.valid = false;
+  cache.screen = nullptr;  // the frame was filled from something else
   frame[0].ch = U'#';
   EXPECT_EQ(FrameFromText(two, frame, cache), RowSet{1});
   EXPECT_EQ(frame[0].ch, U'o');
