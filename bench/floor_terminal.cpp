@@ -5,14 +5,25 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
+  // --pause-after-write-us N: sleeps N microseconds after each write, to show how much the way a
+  // program sleeps decides an answer's time on a given machine.
+  long pause_us = 0;
+  if (argc == 4 && std::strcmp(argv[1], "--pause-after-write-us") == 0) {
+    pause_us = std::strtol(argv[2], nullptr, 10);
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: floor_terminal DEVICE\n");
+    std::fprintf(stderr, "usage: floor_terminal [--pause-after-write-us N] DEVICE\n");
     return 2;
   }
   const int line = open(argv[1], O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -37,5 +48,9 @@ int main(int argc, char** argv) {
     const ssize_t n = read(line, bytes.data(), bytes.size());
     if (n == 0) return 0;
     if (n > 0 && write(STDOUT_FILENO, bytes.data(), static_cast<std::size_t>(n)) < 0) return 1;
+    if (pause_us > 0) {
+      const timespec pause{pause_us / 1'000'000, (pause_us % 1'000'000) * 1'000};
+      nanosleep(&pause, nullptr);
+    }
   }
 }

@@ -4,6 +4,7 @@
 // Figures: CPU while idle, answer CR to text on the terminal, and CPU while the drive streams
 // numeric answers at 9600 bps.
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,6 +45,7 @@ struct Figures {
   bool ran = false;
   double idle_cpu_percent = -1;
   double median_ms = -1;
+  double one_cpu_median_ms = -1;  // with every program and the measuring one on a single CPU
   double stream_cpu_percent = -1;
   double stream_wakeups_per_s = -1;
 };
@@ -79,6 +81,47 @@ void DrainAll(std::vector<PtySession*>& running, double ms) {
       s->output.clear();
     }
   } while (NowMs() < end);
+}
+
+// Sends answers to the programs in turn and returns each one's median, in ms, from the answer's
+// CR on the line to its text on the terminal.
+std::vector<double> AnswerMedians(std::vector<PtySession*>& running) {
+  std::vector<std::vector<double>> ms(running.size());
+  for (int i = 0; i < kAnswers; ++i) {
+    for (std::size_t r = 0; r < running.size(); ++r) {
+      const std::size_t slot = (r + static_cast<std::size_t>(i)) % running.size();
+      PtySession& s = *running[slot];
+      DrainAll(running, 10);
+      const std::string answer = AnswerText(i);
+      s.ToLine(answer + "\r");
+      const double sent = NowMs();
+      const double limit = sent + 2000;
+      while (s.output.find(answer) == std::string::npos && NowMs() < limit) {
+        pollfd p{s.terminal, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) s.Read();
+      }
+      if (s.output.find(answer) != std::string::npos) ms[slot].push_back(NowMs() - sent);
+      s.output.clear();
+    }
+  }
+  std::vector<double> medians;
+  for (const std::vector<double>& m : ms) medians.push_back(korax::bench::Percentile(m, 0.5));
+  return medians;
+}
+
+// Puts this program and every thread of the running programs on the CPUs of `set`.
+bool PinAll(const std::vector<PtySession*>& running, const cpu_set_t& set) {
+  bool pinned = sched_setaffinity(0, sizeof set, &set) == 0;
+  for (const PtySession* s : running) {
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(s->pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+      const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+      pinned = sched_setaffinity(tid, sizeof set, &set) == 0 && pinned;
+    }
+    if (error) pinned = false;
+  }
+  return pinned;
 }
 
 // All programs run at once, so each figure is taken under the same load: the idle and the
@@ -119,30 +162,25 @@ void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figu
     }
   }
 
-  // (b) Answer CR on the line to the answer's text on the terminal, the programs in turn.
+  // (b) Answer CR on the line to the answer's text on the terminal, the programs in turn;
+  // then again with every program and this one on a single CPU.
   std::fprintf(stderr, "%d answers each ...\n", kAnswers);
-  {
-    std::vector<std::vector<double>> ms(running.size());
-    for (int i = 0; i < kAnswers; ++i) {
+  std::vector<double> medians = AnswerMedians(running);
+  for (std::size_t r = 0; r < running.size(); ++r) figures[index_of[r]].median_ms = medians[r];
+  cpu_set_t all{};
+  if (sched_getaffinity(0, sizeof all, &all) == 0) {
+    const int cpu = sched_getcpu();
+    cpu_set_t one{};
+    CPU_ZERO(&one);
+    CPU_SET(cpu < 0 ? 0 : cpu, &one);
+    std::fprintf(stderr, "%d answers each, all on CPU %d ...\n", kAnswers, cpu);
+    if (PinAll(running, one)) {
+      medians = AnswerMedians(running);
       for (std::size_t r = 0; r < running.size(); ++r) {
-        const std::size_t slot = (r + static_cast<std::size_t>(i)) % running.size();
-        PtySession& s = *running[slot];
-        DrainAll(running, 10);
-        const std::string answer = AnswerText(i);
-        s.ToLine(answer + "\r");
-        const double sent = NowMs();
-        const double limit = sent + 2000;
-        while (s.output.find(answer) == std::string::npos && NowMs() < limit) {
-          pollfd p{s.terminal, POLLIN, 0};
-          if (poll(&p, 1, 100) > 0) s.Read();
-        }
-        if (s.output.find(answer) != std::string::npos) ms[slot].push_back(NowMs() - sent);
-        s.output.clear();
+        figures[index_of[r]].one_cpu_median_ms = medians[r];
       }
     }
-    for (std::size_t r = 0; r < running.size(); ++r) {
-      figures[index_of[r]].median_ms = korax::bench::Percentile(ms[r], 0.5);
-    }
+    PinAll(running, all);
   }
 
   // (c) The drive streams numeric answers, one byte every 10 bit times at 9600 bps, on every
@@ -200,14 +238,14 @@ double Ratio(double korax, double best_peer, double floor) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // korax with its line log is measured too, to show what the log costs; it is not a peer.
   const std::string log_path = (std::filesystem::temp_directory_path() /
                                 ("korax-peers-" + std::to_string(getpid()) + ".log"))
                                    .string();
-  const std::vector<Program> programs = {
+  std::vector<Program> programs = {
       {"korax", {kKorax, "--com1", "{line}"}},
       {"picocom", {"picocom", "-b", "9600", "{line}"}},
       {"tio", {"tio", "-b", "9600", "{line}"}},
@@ -215,6 +253,11 @@ int main() {
       // Not a peer either: epoll, read, write and nothing else, the floor for every program.
       {"floor", {kFloor, "{line}"}},
   };
+  // The floor once more with a short sleep after each write: how much of an answer's time the
+  // measured program's way of sleeping decides on this machine, whatever the program does.
+  if (argc > 1 && std::string(argv[1]) == "--with-paused-floor") {
+    programs.push_back({"floor+50us", {kFloor, "--pause-after-write-us", "50", "{line}"}});
+  }
   constexpr std::size_t kPeersEnd = 3;  // programs[1] up to here are the peers
   std::vector<Figures> figures(programs.size());
   MeasureAll(programs, figures);
@@ -225,16 +268,16 @@ int main() {
       "All at once, each on its own pty line at 9600 bps in an 80x25 pseudo-terminal "
       "(TERM=xterm-256color); %d answers each, in turn\n",
       kAnswers);
-  std::printf("%-10s %14s %18s %14s %18s\n", "program", "idle CPU %", "answer median ms",
-              "stream CPU %", "stream wakeups/s");
+  std::printf("%-10s %12s %18s %18s %14s %18s\n", "program", "idle CPU %", "answer median ms",
+              "one-CPU answer ms", "stream CPU %", "stream wakeups/s");
   for (std::size_t i = 0; i < programs.size(); ++i) {
     const Figures& f = figures[i];
     if (!f.ran) {
       std::printf("%-10s %14s\n", programs[i].name, "(did not run)");
       continue;
     }
-    std::printf("%-10s %14.4f %18.4f %14.3f %18.0f\n", programs[i].name, f.idle_cpu_percent,
-                f.median_ms, f.stream_cpu_percent, f.stream_wakeups_per_s);
+    std::printf("%-10s %12.4f %18.4f %18.4f %14.3f %18.0f\n", programs[i].name, f.idle_cpu_percent,
+                f.median_ms, f.one_cpu_median_ms, f.stream_cpu_percent, f.stream_wakeups_per_s);
   }
   if (!figures[0].ran) return 1;
   std::optional<Figures> best;
@@ -247,6 +290,7 @@ int main() {
     }
     best->idle_cpu_percent = std::min(best->idle_cpu_percent, f.idle_cpu_percent);
     best->median_ms = std::min(best->median_ms, f.median_ms);
+    best->one_cpu_median_ms = std::min(best->one_cpu_median_ms, f.one_cpu_median_ms);
     best->stream_cpu_percent = std::min(best->stream_cpu_percent, f.stream_cpu_percent);
   }
   if (!best) {
@@ -260,5 +304,11 @@ int main() {
   std::printf("  answer median      %8.2f\n", Ratio(k.median_ms, best->median_ms, kTimeFloorMs));
   std::printf("  stream CPU         %8.2f\n",
               Ratio(k.stream_cpu_percent, best->stream_cpu_percent, kCpuFloorPercent));
+  // Not one of the three: on one CPU nothing waits for another CPU to wake, so this shows each
+  // program's own work on the way from the line to the terminal.
+  if (k.one_cpu_median_ms > 0 && best->one_cpu_median_ms > 0) {
+    std::printf("  (answer median, all on one CPU %8.2f)\n",
+                Ratio(k.one_cpu_median_ms, best->one_cpu_median_ms, kTimeFloorMs));
+  }
   return 0;
 }
