@@ -128,7 +128,7 @@ KORAX_HOT void CellPainter::Put(const TermCell& cell, int column, int row, std::
   }
 }
 
-KORAX_HOT void CellPainter::MoveTo(const TermFrame& frame, int column, int row, std::string& out) {
+KORAX_HOT void CellPainter::MoveTo(RowCells cells, int column, int row, std::string& out) {
   if (at_.has_value() && at_->row == row && at_->column == column) return;
   if (at_.has_value() && at_->row == row && at_->column < column) {
     // A short run of cells that are already right may be cheaper to write again.
@@ -136,11 +136,13 @@ KORAX_HOT void CellPainter::MoveTo(const TermFrame& frame, int column, int row, 
     if (gap <= kMaxRewrittenGap && colours_.has_value()) {
       bool cheap = true;
       for (int c = at_->column; c < column && cheap; ++c) {
-        const TermCell& cell = frame[Index(c, row)];
+        const TermCell& cell = cells[static_cast<std::size_t>(c - 1)];
         cheap = cell.ch < 0x80 && MapColours(depth_, cell.fg, cell.bg) == *colours_;
       }
       if (cheap) {
-        for (int c = at_->column; c < column; ++c) Put(frame[Index(c, row)], c, row, out);
+        for (int c = at_->column; c < column; ++c) {
+          Put(cells[static_cast<std::size_t>(c - 1)], c, row, out);
+        }
         return;
       }
     }
@@ -153,19 +155,16 @@ KORAX_HOT void CellPainter::MoveTo(const TermFrame& frame, int column, int row, 
   at_ = Place{column, row};
 }
 
-KORAX_HOT void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out,
-                                  RowSet rows) {
-  if (!valid_) rows = kAllRows;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    if ((rows & (RowSet{1} << (row - 1))) == 0) continue;
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const TermCell& cell = frame[Index(column, row)];
-      if (valid_ && shown_[Index(column, row)] == cell) continue;
-      MoveTo(frame, column, row, out);
-      Put(cell, column, row, out);
-    }
+KORAX_HOT void CellPainter::PaintCells(RowCells cells, int row, std::string& out) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const TermCell& cell = cells[static_cast<std::size_t>(column - 1)];
+    if (valid_ && shown_[Index(column, row)] == cell) continue;
+    MoveTo(cells, column, row, out);
+    Put(cell, column, row, out);
   }
-  valid_ = true;
+}
+
+KORAX_HOT void CellPainter::PlaceCursor(Place cursor, std::string& out) {
   if (cursor.column < 1 || cursor.column > kScreenColumns || cursor.row < 1 ||
       cursor.row > kScreenRows) {
     return;
@@ -174,6 +173,27 @@ KORAX_HOT void CellPainter::Paint(const TermFrame& frame, Place cursor, std::str
     AppendCursorPosition(cursor, out);
     at_ = cursor;
   }
+}
+
+KORAX_HOT void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out,
+                                  RowSet rows) {
+  if (!valid_) rows = kAllRows;
+  rows |= foreseen_;
+  foreseen_ = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if ((rows & (RowSet{1} << (row - 1))) == 0) continue;
+    PaintCells(RowCells(frame.data() + Index(1, row), kScreenColumns), row, out);
+  }
+  valid_ = true;
+  PlaceCursor(cursor, out);
+}
+
+KORAX_HOT void CellPainter::PaintRow(int row, RowCells cells, Place cursor, std::string& out) {
+  // Only over a terminal whose other cells are known: a first paint writes them all.
+  if (!valid_ || row < 1 || row > kScreenRows) return;
+  PaintCells(cells, row, out);
+  foreseen_ |= RowSet{1} << (row - 1);
+  PlaceCursor(cursor, out);
 }
 
 }  // namespace korax

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "console/place.hpp"
@@ -65,8 +66,17 @@ class CellPainter {
   // they were at the last Paint (a terminal whose cells are unknown gets every row).
   void Paint(const TermFrame& frame, Place cursor, std::string& out, RowSet rows = kAllRows);
 
+  // The same for one row whose cells the caller foresees before the frame has them: the next
+  // Paint looks at that row again whatever it is told, so a foreseen row that did not come
+  // true is put right there.
+  void PaintRow(int row, std::span<const TermCell, kScreenColumns> cells, Place cursor,
+                std::string& out);
+
  private:
-  void MoveTo(const TermFrame& frame, int column, int row, std::string& out);
+  using RowCells = std::span<const TermCell, kScreenColumns>;
+  void PaintCells(RowCells cells, int row, std::string& out);
+  void PlaceCursor(Place cursor, std::string& out);
+  void MoveTo(RowCells cells, int column, int row, std::string& out);
   void Put(const TermCell& cell, int column, int row, std::string& out);
   void AppendGlyph(char32_t ch, std::string& out) const;
 
@@ -75,6 +85,7 @@ class CellPainter {
   int terminal_columns_ = kScreenColumns;
   TermFrame shown_{};
   bool valid_ = false;
+  RowSet foreseen_ = 0;  // rows painted from foreseen cells, to be checked at the next Paint
   std::optional<Place> at_;
   std::optional<TerminalColours> colours_;
 };

@@ -148,6 +148,9 @@ KORAX_HOT void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
       const bool watched = want[slot].fd >= 0 && want[slot].events != 0;
       port_.NotePolled(port, watched ? static_cast<short>(want[slot].events) : 0,
                        watched ? revents[slot] : 0);
+      if (watched && (revents[slot] & POLLIN) != 0 && terminal_.arrival != nullptr) {
+        terminal_.arrival->LineArrived(port, port_.Queued(port));
+      }
     }
   }
   ThrowIfSignalled();

@@ -14,6 +14,7 @@
 #include "console/keyboard.hpp"
 #include "host/cell_painter.hpp"
 #include "host/key_decoder.hpp"
+#include "host/line_arrival.hpp"
 
 namespace korax {
 
@@ -27,7 +28,7 @@ struct FrontendOptions {
 
 class PixelEncoder;
 
-class TerminalFrontend : public Display, public Keyboard {
+class TerminalFrontend : public Display, public Keyboard, public LineArrival {
  public:
   // Frames while output keeps coming, and pixel frames always, at most this often.
   static constexpr std::int64_t kFrameIntervalNs = 50'000'000;
@@ -63,6 +64,10 @@ class TerminalFrontend : public Display, public Keyboard {
                PresentReason reason) override;
   bool HasGraphics() override { return terminal_; }
   void Bell() override;
+  void ExpectAnswer(const AnswerEcho* echo) override;
+  // An answer that came whole while one was expected is shown at once, before the program
+  // takes it in, unless a key or a frame is in its way.
+  void LineArrived(int port, std::span<const std::uint8_t> queued) override;
 
   bool KeyWaiting() override;
   std::uint8_t TakeKey() override;
@@ -120,6 +125,8 @@ class TerminalFrontend : public Display, public Keyboard {
   std::uint64_t shown_graphics_version_ = 0;
   std::int64_t last_frame_ns_ = 0;
   bool frame_held_ = false;
+  AnswerEcho echo_{};
+  bool echo_armed_ = false;
 };
 
 }  // namespace korax

@@ -1,10 +1,13 @@
 // The painter's bytes for glyphs: UTF-8 for a UTF-8 terminal, ASCII look-alikes for one that
 // takes no UTF-8, so boxes, blocks and the strip chart stay readable there; and the frame
-// taken from the text screen, where only rows that changed are looked at.
+// taken from the text screen, where only rows that changed are looked at; and a row painted
+// from cells foreseen before the frame has them.
 #include "host/cell_painter.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 
@@ -134,6 +137,41 @@ TEST(FrameFromText, AnotherScreenIsTakenWhole) {
   frame[0].ch = U'#';
   EXPECT_EQ(FrameFromText(two, frame, cache), RowSet{1});
   EXPECT_EQ(frame[0].ch, U'o');
+}
+
+// A row painted ahead of the frame is written by its differences; the next paint looks at it
+// again even when told that only other rows changed, and puts it right if the foresight did
+// not come true.
+TEST(CellPainter, AForeseenRowIsCheckedAtTheNextPaint) {
+  TermFrame frame{};
+  CellPainter painter(ColourDepth::k16, true);
+  std::string out;
+  painter.PaintRow(10, std::span<const TermCell, kScreenColumns>(frame.data(), kScreenColumns),
+                   Place{40, 8}, out);
+  EXPECT_EQ(out, "") << "before the first paint nothing is known of the terminal";
+  painter.Paint(frame, Place{40, 8}, out);
+
+  std::array<TermCell, kScreenColumns> row{};
+  for (std::size_t i = 0; i < 5; ++i) row[39 + i].ch = static_cast<char32_t>(U'0' + i);
+  out.clear();
+  painter.PaintRow(10, row, Place{40, 8}, out);
+  EXPECT_EQ(out, "\x1b[10;40H01234\x1b[8;40H");
+
+  // The frame then came true: nothing is left to write.
+  TermFrame came = frame;
+  std::copy(row.begin(), row.end(), came.begin() + 9 * kScreenColumns);
+  out.clear();
+  painter.Paint(came, Place{40, 8}, out, RowSet{0});
+  EXPECT_EQ(out, "");
+
+  // It did not: the row is brought back to the frame although no row was said to change.
+  painter.PaintRow(10, row, Place{40, 8}, out);
+  out.clear();
+  painter.Paint(frame, Place{40, 8}, out, RowSet{0});
+  EXPECT_EQ(out, "\x1b[10;40H     \x1b[8;40H");
+  out.clear();
+  painter.Paint(frame, Place{40, 8}, out, RowSet{0});
+  EXPECT_EQ(out, "") << "checked once, not at every paint";
 }
 
 }  // namespace

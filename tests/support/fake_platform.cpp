@@ -227,6 +227,7 @@ void FakeWaiter::WaitForLine(std::optional<std::uint32_t> wake_tick) { Sleep(wak
 
 void FakeWaiter::Sleep(std::optional<std::uint32_t> wake_tick, bool keys_end_it) {
   ++waits;
+  if (on_sleep) on_sleep();
   port_.Settle();
   if (keys_end_it && keys_.KeyWaiting()) return;
   const std::int64_t now = time_.now_ns();

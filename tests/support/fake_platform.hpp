@@ -160,6 +160,10 @@ class FakeDisplay : public Display {
   }
   bool HasGraphics() override { return has_graphics; }
   void Bell() override { ++bells; }
+  void ExpectAnswer(const AnswerEcho* echo) override {
+    expected_answer = echo != nullptr ? std::optional<AnswerEcho>(*echo) : std::nullopt;
+  }
+  std::optional<AnswerEcho> expected_answer;
 
   bool has_graphics = true;
   int bells = 0;
@@ -193,6 +197,7 @@ class FakeWaiter : public Waiter {
   void WaitForLine(std::optional<std::uint32_t> wake_tick) override;
   std::int64_t limit_ns = 3600 * kNsPerSecond;
   long waits = 0;
+  std::function<void()> on_sleep;  // told of every sleep as it starts
 
  private:
   void Sleep(std::optional<std::uint32_t> wake_tick, bool keys_end_it);

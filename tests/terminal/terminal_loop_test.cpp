@@ -215,3 +215,43 @@ TEST(TerminalLoop, AxisPrefixFollowsTheLastColon) {
 
 }  // namespace
 }  // namespace korax
+
+namespace korax {
+namespace {
+
+// While the loop waits on the terminal screen, the display knows where the next answer will
+// stand, so it can show one that comes whole at once; in graph mode and in a tool it does not.
+TEST(TerminalLoop, WhileItWaitsTheDisplayKnowsWhereTheNextAnswerGoes) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> keys;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"terminal screen", {}, true},
+      {"graph mode", Cat(Ext(keys::kF3), Text("0\r1\r1\r")), false},
+      {"help box waiting for a key", Ext(keys::kF4), false},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    DefaultPort(rig.keys);
+    for (std::uint8_t b : c.keys) rig.keys.Bytes({b});
+    rig.keys.Idle();
+    std::optional<AnswerEcho> at_last_sleep;
+    std::uint8_t attribute = 0;
+    rig.waiter.on_sleep = [&] {
+      at_last_sleep = rig.display.expected_answer;
+      attribute = rig.k.screen.Attribute();
+    };
+    EXPECT_EQ(RunTerminal(rig), -1) << c.name;
+    if (!c.expected) {
+      EXPECT_FALSE(at_last_sleep.has_value()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(at_last_sleep.has_value()) << c.name;
+    EXPECT_EQ(*at_last_sleep, (AnswerEcho{0, Place{40, 10}, attribute, Place{40, 8}, 39}));
+  }
+}
+
+}  // namespace
+}  // namespace korax

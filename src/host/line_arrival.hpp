@@ -1,0 +1,20 @@
+// Told what a wait brought in on a serial line before the program takes it, so that an answer
+// can be shown as soon as it is in.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace korax {
+
+class LineArrival {
+ public:
+  // `queued`: the port's received bytes that the program has not taken yet, oldest first (the
+  // queue's first unbroken run).
+  virtual void LineArrived(int port, std::span<const std::uint8_t> queued) = 0;
+
+ protected:
+  ~LineArrival() = default;
+};
+
+}  // namespace korax
