@@ -1,6 +1,8 @@
 // The difference painter for the 80 x 25 cells.
 #include "host/cell_painter.hpp"
 
+#include <algorithm>
+
 #include "host/cp437.hpp"
 #include "host/utf8.hpp"
 #include "hot_path.hpp"
@@ -128,7 +130,7 @@ KORAX_HOT void CellPainter::Put(const TermCell& cell, int column, int row, std::
   }
 }
 
-KORAX_HOT void CellPainter::MoveTo(RowCells cells, int column, int row, std::string& out) {
+KORAX_HOT void CellPainter::MoveTo(const TermFrame& frame, int column, int row, std::string& out) {
   if (at_.has_value() && at_->row == row && at_->column == column) return;
   if (at_.has_value() && at_->row == row && at_->column < column) {
     // A short run of cells that are already right may be cheaper to write again.
@@ -136,13 +138,11 @@ KORAX_HOT void CellPainter::MoveTo(RowCells cells, int column, int row, std::str
     if (gap <= kMaxRewrittenGap && colours_.has_value()) {
       bool cheap = true;
       for (int c = at_->column; c < column && cheap; ++c) {
-        const TermCell& cell = cells[static_cast<std::size_t>(c - 1)];
+        const TermCell& cell = frame[Index(c, row)];
         cheap = cell.ch < 0x80 && MapColours(depth_, cell.fg, cell.bg) == *colours_;
       }
       if (cheap) {
-        for (int c = at_->column; c < column; ++c) {
-          Put(cells[static_cast<std::size_t>(c - 1)], c, row, out);
-        }
+        for (int c = at_->column; c < column; ++c) Put(frame[Index(c, row)], c, row, out);
         return;
       }
     }
@@ -155,16 +155,21 @@ KORAX_HOT void CellPainter::MoveTo(RowCells cells, int column, int row, std::str
   at_ = Place{column, row};
 }
 
-KORAX_HOT void CellPainter::PaintCells(RowCells cells, int row, std::string& out) {
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    const TermCell& cell = cells[static_cast<std::size_t>(column - 1)];
-    if (valid_ && shown_[Index(column, row)] == cell) continue;
-    MoveTo(cells, column, row, out);
-    Put(cell, column, row, out);
+KORAX_HOT void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out,
+                                  RowSet rows) {
+  if (!valid_) rows = kAllRows;
+  rows |= foreseen_;
+  foreseen_ = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if ((rows & (RowSet{1} << (row - 1))) == 0) continue;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const TermCell& cell = frame[Index(column, row)];
+      if (valid_ && shown_[Index(column, row)] == cell) continue;
+      MoveTo(frame, column, row, out);
+      Put(cell, column, row, out);
+    }
   }
-}
-
-KORAX_HOT void CellPainter::PlaceCursor(Place cursor, std::string& out) {
+  valid_ = true;
   if (cursor.column < 1 || cursor.column > kScreenColumns || cursor.row < 1 ||
       cursor.row > kScreenRows) {
     return;
@@ -175,25 +180,55 @@ KORAX_HOT void CellPainter::PlaceCursor(Place cursor, std::string& out) {
   }
 }
 
-KORAX_HOT void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out,
-                                  RowSet rows) {
-  if (!valid_) rows = kAllRows;
-  rows |= foreseen_;
-  foreseen_ = 0;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    if ((rows & (RowSet{1} << (row - 1))) == 0) continue;
-    PaintCells(RowCells(frame.data() + Index(1, row), kScreenColumns), row, out);
+bool CellPainter::PlanRowEcho(int row, int first, TermCell blank, Place cursor, RowEcho& echo) {
+  if (!valid_ || row < 1 || row > kScreenRows || first < 1 || first > kScreenColumns) return false;
+  echo.row = row;
+  echo.first = first;
+  echo.blank = blank;
+  echo.cursor = cursor;
+  echo.clear_to = first - 1;
+  for (int column = kScreenColumns; column >= first; --column) {
+    if (!(shown_[Index(column, row)] == blank)) {
+      echo.clear_to = column;
+      break;
+    }
   }
-  valid_ = true;
-  PlaceCursor(cursor, out);
+  echo.colours = MapColours(depth_, blank.fg, blank.bg);
+  scratch_.clear();
+  AppendCursorPosition({first, row}, scratch_);
+  AppendSgr(depth_, colours_, echo.colours, scratch_);
+  if (scratch_.size() > echo.prefix.size()) return false;
+  echo.prefix_length = scratch_.copy(echo.prefix.data(), echo.prefix.size());
+  scratch_.clear();
+  AppendCursorPosition(cursor, scratch_);
+  if (scratch_.size() > echo.suffix.size()) return false;
+  echo.suffix_length = scratch_.copy(echo.suffix.data(), echo.suffix.size());
+  return true;
 }
 
-KORAX_HOT void CellPainter::PaintRow(int row, RowCells cells, Place cursor, std::string& out) {
-  // Only over a terminal whose other cells are known: a first paint writes them all.
-  if (!valid_ || row < 1 || row > kScreenRows) return;
-  PaintCells(cells, row, out);
-  foreseen_ |= RowSet{1} << (row - 1);
-  PlaceCursor(cursor, out);
+KORAX_HOT std::size_t CellPainter::ComposeRowEcho(const RowEcho& echo,
+                                                  std::span<const std::uint8_t> text,
+                                                  std::span<char, kRowEchoBytes> out) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < echo.prefix_length; ++i) out[n++] = echo.prefix[i];
+  for (const std::uint8_t byte : text) out[n++] = static_cast<char>(byte);
+  const int text_end = echo.first + static_cast<int>(text.size());
+  for (int column = text_end; column <= echo.clear_to; ++column) out[n++] = ' ';
+  for (std::size_t i = 0; i < echo.suffix_length; ++i) out[n++] = echo.suffix[i];
+  return n;
+}
+
+void CellPainter::CommitRowEcho(const RowEcho& echo, std::span<const std::uint8_t> text) {
+  const int last = std::max(echo.first + static_cast<int>(text.size()) - 1, echo.clear_to);
+  for (int column = echo.first; column <= last; ++column) {
+    const std::size_t i = static_cast<std::size_t>(column - echo.first);
+    TermCell cell = echo.blank;
+    if (i < text.size()) cell.ch = text[i];
+    shown_[Index(column, echo.row)] = cell;
+  }
+  colours_ = echo.colours;
+  at_ = echo.cursor;
+  foreseen_ |= RowSet{1} << (echo.row - 1);
 }
 
 }  // namespace korax

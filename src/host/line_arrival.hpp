@@ -9,6 +9,8 @@ namespace korax {
 
 class LineArrival {
  public:
+  // The waiter is about to sleep: what an arrival will need can be made ready now.
+  virtual void BeforeWait() = 0;
   // `queued`: the port's received bytes that the program has not taken yet, oldest first (the
   // queue's first unbroken run).
   virtual void LineArrived(int port, std::span<const std::uint8_t> queued) = 0;

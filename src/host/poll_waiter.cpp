@@ -132,6 +132,7 @@ KORAX_HOT void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
   const int timeout = TimeoutMs(deadline, now);
   std::array<short, kSlots> revents{};
   // A deadline already due waits for nothing: then the ports are read as they are.
+  if (timeout != 0 && terminal_.arrival != nullptr) terminal_.arrival->BeforeWait();
   const bool polled = timeout != 0 && WaitForSlots(want, timeout, revents);
   // Tell the port and the terminal what the wait saw, so they read only what is readable now
   // and need not look again for a while; the port also takes in what arrived, so it does not

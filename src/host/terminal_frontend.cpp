@@ -446,39 +446,43 @@ KORAX_HOT void TerminalFrontend::Draw(const TextScreen& text, const GraphicsScre
 KORAX_HOT void TerminalFrontend::ExpectAnswer(const AnswerEcho* echo) {
   echo_armed_ = echo != nullptr;
   if (echo != nullptr) echo_ = *echo;
+  echo_planned_ = false;
+}
+
+KORAX_HOT void TerminalFrontend::BeforeWait() {
+  // Only over the text screen as it was last shown, with nothing held back.
+  echo_planned_ =
+      echo_armed_ && active_ && drawn_once_ && !too_small_ && !showing_graphics_ &&
+      !cursor_hidden_ && !frame_held_ && out_.empty() &&
+      painter_.PlanRowEcho(echo_.at.row, echo_.at.column,
+                           TermCell{U' ', static_cast<std::uint8_t>(echo_.attribute & 0x0F),
+                                    static_cast<std::uint8_t>((echo_.attribute >> 4) & 0x07)},
+                           echo_.cursor_after, echo_plan_);
 }
 
 KORAX_HOT void TerminalFrontend::LineArrived(int port, std::span<const std::uint8_t> queued) {
-  if (!echo_armed_ || port != echo_.port) return;
-  // Over the text screen as it was last shown, with nothing held back or resized...
-  if (!active_ || !drawn_once_ || too_small_ || showing_graphics_ || cursor_hidden_ ||
-      frame_held_ || g_winch_pending.load(std::memory_order_relaxed)) {
+  if (!echo_planned_ || port != echo_.port) return;
+  echo_planned_ = false;  // one answer per wait
+  // A resize came, or a key before the answer: the program takes the key first.
+  if (g_winch_pending.load(std::memory_order_relaxed) || (note_pending_ && note_readable_) ||
+      decoder_.KeyWaiting() || decoder_.deadline_ns()) {
     return;
   }
-  // ...and no key before it: the program takes a key first, and the answer after.
-  if ((note_pending_ && note_readable_) || decoder_.KeyWaiting() || decoder_.deadline_ns()) return;
   if (queued.empty() || queued.back() != '\r') return;
   const std::span<const std::uint8_t> text = queued.first(queued.size() - 1);
-  const int row = echo_.at.row;
-  const int first = echo_.at.column;
-  if (row < 1 || row > kScreenRows || first < 1 ||
-      static_cast<int>(text.size()) > std::min(echo_.max_length, kScreenColumns - first + 1)) {
+  if (static_cast<int>(text.size()) >
+      std::min(echo_.max_length, kScreenColumns - echo_.at.column + 1)) {
     return;
   }
-  std::array<TermCell, kScreenColumns> cells;
-  const std::size_t start = static_cast<std::size_t>((row - 1) * kScreenColumns);
-  std::copy_n(frame_.begin() + static_cast<std::ptrdiff_t>(start), kScreenColumns, cells.begin());
-  const TermCell blank{U' ', static_cast<std::uint8_t>(echo_.attribute & 0x0F),
-                       static_cast<std::uint8_t>((echo_.attribute >> 4) & 0x07)};
-  std::fill(cells.begin() + (first - 1), cells.end(), blank);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // Printable ASCII is itself in code page 437; anything else is left to the program.
-    if (text[i] < 0x20 || text[i] > 0x7E) return;
-    cells[static_cast<std::size_t>(first - 1) + i].ch = text[i];
+  // Printable ASCII is itself in code page 437 and on every terminal; the rest is left to the
+  // program.
+  for (const std::uint8_t byte : text) {
+    if (byte < 0x20 || byte > 0x7E) return;
   }
-  echo_armed_ = false;  // one answer per wait
-  painter_.PaintRow(row, cells, echo_.cursor_after, out_);
-  Flush();
+  std::array<char, kRowEchoBytes> bytes;
+  WriteAll(options_.output_fd, bytes.data(), CellPainter::ComposeRowEcho(echo_plan_, text, bytes));
+  painter_.CommitRowEcho(echo_plan_, text);
+  echo_armed_ = false;
   // The kernel's worker that hands the bytes on, and the terminal that shows them, may be
   // waiting for this CPU: they go first, and the program takes the answer in after them.
   sched_yield();

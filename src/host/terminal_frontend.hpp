@@ -67,6 +67,7 @@ class TerminalFrontend : public Display, public Keyboard, public LineArrival {
   void ExpectAnswer(const AnswerEcho* echo) override;
   // An answer that came whole while one was expected is shown at once, before the program
   // takes it in, unless a key or a frame is in its way.
+  void BeforeWait() override;
   void LineArrived(int port, std::span<const std::uint8_t> queued) override;
 
   bool KeyWaiting() override;
@@ -127,6 +128,8 @@ class TerminalFrontend : public Display, public Keyboard, public LineArrival {
   bool frame_held_ = false;
   AnswerEcho echo_{};
   bool echo_armed_ = false;
+  RowEcho echo_plan_{};
+  bool echo_planned_ = false;  // for the wait under way
 };
 
 }  // namespace korax

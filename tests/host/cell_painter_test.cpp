@@ -139,39 +139,53 @@ TEST(FrameFromText, AnotherScreenIsTakenWhole) {
   EXPECT_EQ(frame[0].ch, U'o');
 }
 
-// A row painted ahead of the frame is written by its differences; the next paint looks at it
-// again even when told that only other rows changed, and puts it right if the foresight did
-// not come true.
-TEST(CellPainter, AForeseenRowIsCheckedAtTheNextPaint) {
-  TermFrame frame{};
+// An answer echoed ahead of the frame: planned before the wait, its bytes written by a copy,
+// and the row looked at again at the next paint even when that is told only other rows
+// changed, so an answer that did not come true is put right.
+TEST(CellPainter, AnEchoedRowIsCheckedAtTheNextPaint) {
+  const TermCell blank{U' ', 1, 7};
+  TermFrame before{};
+  before.fill(blank);
+  for (std::size_t i = 0; i < 8; ++i) before[9 * 80 + 39 + i].ch = U"98765432"[i];
   CellPainter painter(ColourDepth::k16, true);
+  RowEcho echo;
+  EXPECT_FALSE(painter.PlanRowEcho(10, 40, blank, Place{40, 8}, echo))
+      << "before the first paint nothing is known of the terminal";
   std::string out;
-  painter.PaintRow(10, std::span<const TermCell, kScreenColumns>(frame.data(), kScreenColumns),
-                   Place{40, 8}, out);
-  EXPECT_EQ(out, "") << "before the first paint nothing is known of the terminal";
-  painter.Paint(frame, Place{40, 8}, out);
+  painter.Paint(before, Place{40, 8}, out);
 
-  std::array<TermCell, kScreenColumns> row{};
-  for (std::size_t i = 0; i < 5; ++i) row[39 + i].ch = static_cast<char32_t>(U'0' + i);
-  out.clear();
-  painter.PaintRow(10, row, Place{40, 8}, out);
-  EXPECT_EQ(out, "\x1b[10;40H01234\x1b[8;40H");
+  ASSERT_TRUE(painter.PlanRowEcho(10, 40, blank, Place{40, 8}, echo));
+  const std::string text = "01234";
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  std::array<char, kRowEchoBytes> written;
+  const std::size_t n = CellPainter::ComposeRowEcho(echo, bytes, written);
+  EXPECT_EQ(std::string(written.data(), n), "\x1b[10;40H01234   \x1b[8;40H")
+      << "the longer answer before is cleared, the colours are already right";
+  painter.CommitRowEcho(echo, bytes);
 
-  // The frame then came true: nothing is left to write.
-  TermFrame came = frame;
-  std::copy(row.begin(), row.end(), came.begin() + 9 * kScreenColumns);
+  // The frame came true: nothing is left to write.
+  TermFrame after = before;
+  for (std::size_t i = 0; i < 8; ++i) after[9 * 80 + 39 + i].ch = i < 5 ? U"01234"[i] : U' ';
   out.clear();
-  painter.Paint(came, Place{40, 8}, out, RowSet{0});
+  painter.Paint(after, Place{40, 8}, out, RowSet{0});
   EXPECT_EQ(out, "");
 
-  // It did not: the row is brought back to the frame although no row was said to change.
-  painter.PaintRow(10, row, Place{40, 8}, out);
+  // It did not: the row is brought back to the frame, once.
+  ASSERT_TRUE(painter.PlanRowEcho(10, 40, blank, Place{40, 8}, echo));
+  painter.CommitRowEcho(echo, std::span<const std::uint8_t>(bytes).first(2));
   out.clear();
-  painter.Paint(frame, Place{40, 8}, out, RowSet{0});
-  EXPECT_EQ(out, "\x1b[10;40H     \x1b[8;40H");
+  painter.Paint(after, Place{40, 8}, out, RowSet{0});
+  EXPECT_EQ(out, "\x1b[10;42H234\x1b[8;40H");
   out.clear();
-  painter.Paint(frame, Place{40, 8}, out, RowSet{0});
-  EXPECT_EQ(out, "") << "checked once, not at every paint";
+  painter.Paint(after, Place{40, 8}, out, RowSet{0});
+  EXPECT_EQ(out, "");
+
+  // Colours the terminal does not show yet come first.
+  TermCell red = blank;
+  red.fg = 4;
+  ASSERT_TRUE(painter.PlanRowEcho(10, 40, red, Place{40, 8}, echo));
+  EXPECT_NE(std::string(echo.prefix.data(), echo.prefix_length), "\x1b[10;40H");
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ TEST(PollWaiter, WakesForAByteOnTheLineAKeyAndTheWakeTick) {
 
 // Told of what a wait brought in on a line, right after it was read.
 struct SeenArrivals : LineArrival {
+  void BeforeWait() override { seen.emplace_back(-1, "before the wait"); }
   void LineArrived(int port, std::span<const std::uint8_t> queued) override {
     seen.emplace_back(port, std::string(queued.begin(), queued.end()));
   }
@@ -126,14 +127,15 @@ TEST(PollWaiter, ShowsWhatTheLineBroughtBeforeTheProgramTakesIt) {
   });
   waiter.Wait(std::nullopt);
   drive.join();
-  ASSERT_EQ(arrivals.seen.size(), 1u);
-  EXPECT_EQ(arrivals.seen[0], (std::pair<int, std::string>{0, "01234\r"}));
+  using Seen = std::vector<std::pair<int, std::string>>;
+  EXPECT_EQ(arrivals.seen, (Seen{{-1, "before the wait"}, {0, "01234\r"}}));
   EXPECT_EQ(port.PortReceive(0), '0') << "the bytes stay queued for the program";
 
-  // A wait ended by a key tells nothing.
+  // A wait ended by a key brings nothing from the line.
+  arrivals.seen.clear();
   ASSERT_EQ(write(keys.fds[1], "x", 1), 1);
   waiter.Wait(std::nullopt);
-  EXPECT_EQ(arrivals.seen.size(), 1u);
+  EXPECT_EQ(arrivals.seen, (Seen{{-1, "before the wait"}}));
 }
 
 TEST(PollWaiter, WakesForTheTransmitterAndTheTerminalDeadline) {

@@ -339,6 +339,7 @@ TEST_F(FrontendTest, AnAnswerThatComesWholeIsShownBeforeTheProgramTakesItIn) {
 
   const AnswerEcho echo = AnswerLineEcho(text_);
   frontend.ExpectAnswer(&echo);
+  frontend.BeforeWait();
   frontend.LineArrived(0, Bytes("01234\r"));
   EXPECT_GT(pty.Pump(), 0u);
   EXPECT_EQ(pty.Text(10, 30, 20), "Answer  : 01234     ") << "the longer answer before is gone";
@@ -383,6 +384,7 @@ TEST_F(FrontendTest, AnAnswerIsLeftToTheProgramWhenItIsNotPlainOrAKeyCameFirst) 
     pty.Pump();
     const AnswerEcho echo = AnswerLineEcho(text_);
     frontend.ExpectAnswer(c.expected ? &echo : nullptr);
+    frontend.BeforeWait();
     if (c.key_first) {
       pty.Type("x");
       frontend.NoteInputPolled(POLLIN);
@@ -401,6 +403,7 @@ TEST_F(FrontendTest, AForeseenAnswerTheProgramDidNotShowIsPutRight) {
   pty.Pump();
   const AnswerEcho echo = AnswerLineEcho(text_);
   frontend.ExpectAnswer(&echo);
+  frontend.BeforeWait();
   frontend.LineArrived(0, Bytes("01234\r"));
   pty.Pump();
   ASSERT_EQ(pty.Text(10, 40, 5), "01234");
