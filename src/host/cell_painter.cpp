@@ -209,6 +209,12 @@ bool CellPainter::PlanRowEcho(int row, int first, TermCell blank, Place cursor, 
 KORAX_HOT std::size_t CellPainter::ComposeRowEcho(const RowEcho& echo,
                                                   std::span<const std::uint8_t> text,
                                                   std::span<char, kRowEchoBytes> out) {
+  // A text that would run past the row is not the row's: nothing to write.
+  if (echo.first < 1 || text.size() > static_cast<std::size_t>(kScreenColumns - echo.first + 1) ||
+      echo.clear_to > kScreenColumns || echo.prefix_length > echo.prefix.size() ||
+      echo.suffix_length > echo.suffix.size()) {
+    return 0;
+  }
   std::size_t n = 0;
   for (std::size_t i = 0; i < echo.prefix_length; ++i) out[n++] = echo.prefix[i];
   for (const std::uint8_t byte : text) out[n++] = static_cast<char>(byte);

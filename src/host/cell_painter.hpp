@@ -87,7 +87,8 @@ class CellPainter {
   // Works out the echo of an answer at (first, row) in the colours of `blank`, the rest of the
   // row blank and the cursor at `cursor` after; false while the terminal's cells are unknown.
   bool PlanRowEcho(int row, int first, TermCell blank, Place cursor, RowEcho& echo);
-  // The planned bytes for `text` (printable ASCII that fits the row) into `out`; their count.
+  // The planned bytes for `text` (printable ASCII) into `out`; their count, 0 for a text that
+  // would run past the row.
   static std::size_t ComposeRowEcho(const RowEcho& echo, std::span<const std::uint8_t> text,
                                     std::span<char, kRowEchoBytes> out);
   // The echo was written: its cells, colours and cursor are what the terminal shows, and the

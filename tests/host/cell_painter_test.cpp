@@ -181,6 +181,13 @@ TEST(CellPainter, AnEchoedRowIsCheckedAtTheNextPaint) {
   painter.Paint(after, Place{40, 8}, out, RowSet{0});
   EXPECT_EQ(out, "");
 
+  // A text longer than the rest of the row is not written at all.
+  const std::string long_text(42, '7');
+  EXPECT_EQ(CellPainter::ComposeRowEcho(
+                echo, {reinterpret_cast<const std::uint8_t*>(long_text.data()), long_text.size()},
+                written),
+            0u);
+
   // Colours the terminal does not show yet come first.
   TermCell red = blank;
   red.fg = 4;
