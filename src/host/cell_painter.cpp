@@ -50,8 +50,7 @@ KORAX_HOT RowSet FrameFromText(const TextScreen& text, TermFrame& frame, TextFra
     const std::span<const Cell, kScreenColumns> cells = text.Row(row);
     for (std::size_t column = 0; column < cells.size(); ++column) {
       const Cell& cell = cells[column];
-      const TermCell now{Cp437ToUnicode(cell.ch), static_cast<std::uint8_t>(cell.attr & 0x0F),
-                         static_cast<std::uint8_t>((cell.attr >> 4) & 0x07)};
+      const TermCell now = TermCellOf(Cp437ToUnicode(cell.ch), cell.attr);
       TermCell& was = frame[first + column];
       if (was == now) continue;
       was = now;

@@ -25,6 +25,12 @@ struct TermCell {
 
 using TermFrame = std::array<TermCell, kScreenColumns * kScreenRows>;
 
+// A glyph in a PC attribute's colours (blink is not shown).
+inline TermCell TermCellOf(char32_t ch, std::uint8_t attr) {
+  return {ch, static_cast<std::uint8_t>(attr & 0x0F),
+          static_cast<std::uint8_t>((attr >> 4) & 0x07)};
+}
+
 // A set of screen rows: bit (row - 1) for each.
 using RowSet = std::uint32_t;
 inline constexpr RowSet kAllRows = (RowSet{1} << kScreenRows) - 1;

@@ -109,8 +109,7 @@ void FrameFromBraille(const BrailleFrame& braille, TermFrame& frame) {
   for (std::size_t i = 0; i < frame.size(); ++i) {
     const BrailleCell& cell = braille.cells[i];
     if (cell.text) {
-      frame[i] = {Cp437ToUnicode(cell.ch), static_cast<std::uint8_t>(cell.attr & 0x0F),
-                  static_cast<std::uint8_t>((cell.attr >> 4) & 0x07)};
+      frame[i] = TermCellOf(Cp437ToUnicode(cell.ch), cell.attr);
     } else {
       // An empty braille cell is a space: one byte instead of three.
       frame[i] = {cell.dots == 0 ? U' ' : cell.Braille(), static_cast<std::uint8_t>(cell.fg & 15),
@@ -454,9 +453,7 @@ KORAX_HOT void TerminalFrontend::BeforeWait() {
   echo_planned_ =
       echo_armed_ && active_ && drawn_once_ && !too_small_ && !showing_graphics_ &&
       !cursor_hidden_ && !frame_held_ && out_.empty() &&
-      painter_.PlanRowEcho(echo_.at.row, echo_.at.column,
-                           TermCell{U' ', static_cast<std::uint8_t>(echo_.attribute & 0x0F),
-                                    static_cast<std::uint8_t>((echo_.attribute >> 4) & 0x07)},
+      painter_.PlanRowEcho(echo_.at.row, echo_.at.column, TermCellOf(U' ', echo_.attribute),
                            echo_.cursor_after, echo_plan_);
 }
 
@@ -480,7 +477,9 @@ KORAX_HOT void TerminalFrontend::LineArrived(int port, std::span<const std::uint
     if (byte < 0x20 || byte > 0x7E) return;
   }
   std::array<char, kRowEchoBytes> bytes;
-  WriteAll(options_.output_fd, bytes.data(), CellPainter::ComposeRowEcho(echo_plan_, text, bytes));
+  const std::size_t n = CellPainter::ComposeRowEcho(echo_plan_, text, bytes);
+  if (n == 0) return;
+  WriteAll(options_.output_fd, bytes.data(), n);
   painter_.CommitRowEcho(echo_plan_, text);
   echo_armed_ = false;
   // The kernel's worker that hands the bytes on, and the terminal that shows them, may be

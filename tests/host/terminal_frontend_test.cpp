@@ -321,6 +321,14 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// An answer arriving during a wait, as the loop and the waiter tell the front end of it.
+void ArriveWhileWaiting(TerminalFrontend& frontend, const AnswerEcho* echo, std::string_view bytes,
+                        int port = 0) {
+  frontend.ExpectAnswer(echo);
+  frontend.BeforeWait();
+  frontend.LineArrived(port, Bytes(bytes));
+}
+
 // Shown as the loop shows it, once it has taken the answer in.
 void ShowAnswerAsTheLoopDoes(TextScreen& text, std::string_view answer) {
   text.MoveCursor(40, 10);
@@ -338,9 +346,7 @@ TEST_F(FrontendTest, AnAnswerThatComesWholeIsShownBeforeTheProgramTakesItIn) {
   pty.Pump();
 
   const AnswerEcho echo = AnswerLineEcho(text_);
-  frontend.ExpectAnswer(&echo);
-  frontend.BeforeWait();
-  frontend.LineArrived(0, Bytes("01234\r"));
+  ArriveWhileWaiting(frontend, &echo, "01234\r");
   EXPECT_GT(pty.Pump(), 0u);
   EXPECT_EQ(pty.Text(10, 30, 20), "Answer  : 01234     ") << "the longer answer before is gone";
   EXPECT_EQ(pty.Fg(40, 10), Xterm(1));
@@ -383,13 +389,11 @@ TEST_F(FrontendTest, AnAnswerIsLeftToTheProgramWhenItIsNotPlainOrAKeyCameFirst) 
     frontend.Present(text_, graphics_, PresentReason::kIdle);
     pty.Pump();
     const AnswerEcho echo = AnswerLineEcho(text_);
-    frontend.ExpectAnswer(c.expected ? &echo : nullptr);
-    frontend.BeforeWait();
     if (c.key_first) {
       pty.Type("x");
       frontend.NoteInputPolled(POLLIN);
     }
-    frontend.LineArrived(c.port, Bytes(c.bytes));
+    ArriveWhileWaiting(frontend, c.expected ? &echo : nullptr, c.bytes, c.port);
     EXPECT_EQ(pty.Pump(), 0u) << c.name;
     EXPECT_EQ(pty.Text(10, 40, 5), "     ") << c.name;
   }
@@ -402,9 +406,7 @@ TEST_F(FrontendTest, AForeseenAnswerTheProgramDidNotShowIsPutRight) {
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   pty.Pump();
   const AnswerEcho echo = AnswerLineEcho(text_);
-  frontend.ExpectAnswer(&echo);
-  frontend.BeforeWait();
-  frontend.LineArrived(0, Bytes("01234\r"));
+  ArriveWhileWaiting(frontend, &echo, "01234\r");
   pty.Pump();
   ASSERT_EQ(pty.Text(10, 40, 5), "01234");
 
