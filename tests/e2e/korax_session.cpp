@@ -1,7 +1,10 @@
 // Shared steps of the tools' end-to-end tests.
 #include "e2e/korax_session.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -48,6 +51,61 @@ std::unique_ptr<TerminalSession> StartAtTerminalScreen(const std::vector<std::st
     return nullptr;
   }
   return s;
+}
+
+bool PtyDrive::Open() {
+  Close();
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
+  // korax must not inherit it, or closing it here would not end the line.
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  termios tio{};
+  const std::string slave = ptsname(master_);
+  const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);  // raw until korax sets it
+  if (fd >= 0) {
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(fd, TCSANOW, &tio);
+    close(fd);
+  }
+  const std::filesystem::path temp = link_.string() + ".new";
+  std::error_code error;
+  std::filesystem::remove(temp, error);
+  std::filesystem::create_symlink(slave, temp, error);
+  if (error) return false;
+  std::filesystem::rename(temp, link_, error);
+  return !error;
+}
+
+void PtyDrive::Close() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  current_.clear();  // a line cut by the loss is no line
+}
+
+void PtyDrive::Serve() {
+  if (master_ < 0) return;
+  char buffer[256];
+  for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buffer[i] != '\r') {
+        current_ += buffer[i];
+        continue;
+      }
+      lines_.push_back(current_);
+      if (!quiet && current_.size() == 3 && current_[0] == '#')
+        Send("5" + current_.substr(1) + "\r");
+      current_.clear();
+    }
+  }
+}
+
+void PtyDrive::Send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+
+int PtyDrive::Count(const std::string& prefix) const {
+  int n = 0;
+  for (const std::string& line : lines_) n += line.rfind(prefix, 0) == 0;
+  return n;
 }
 
 }  // namespace korax::e2e

@@ -1,10 +1,12 @@
 // What the end-to-end tests of the tools share: the terminal's function-key sequences, a
-// scratch directory, reading a file whole, and korax started up to its terminal screen.
+// scratch directory, reading a file whole, a drive on a pseudo-terminal line, and korax
+// started up to its terminal screen.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "e2e/vterm_harness.hpp"
 
@@ -35,6 +37,33 @@ class ScratchDir {
 };
 
 std::string ReadWholeFile(const std::filesystem::path& path);
+
+// The drive's end of a line: a pseudo-terminal master, reachable as `link` from korax. It
+// answers "#nn" with "5nn" and remembers every line it got.
+class PtyDrive {
+ public:
+  explicit PtyDrive(std::filesystem::path link) : link_(std::move(link)) {}
+  ~PtyDrive() { Close(); }
+  PtyDrive(const PtyDrive&) = delete;
+  PtyDrive& operator=(const PtyDrive&) = delete;
+
+  // A new pseudo-terminal, with the link moved to it in one step.
+  bool Open();
+  void Close();
+  // Takes what korax sent and answers whole lines (unless `quiet`). Call it while waiting.
+  void Serve();
+  // Bytes to korax in one write, as a drive's whole answer reaches a pty.
+  void Send(const std::string& bytes);
+  int Count(const std::string& prefix) const;
+  const std::vector<std::string>& lines() const { return lines_; }
+  bool quiet = false;
+
+ private:
+  std::filesystem::path link_;
+  int master_ = -1;
+  std::string current_;
+  std::vector<std::string> lines_;
+};
 
 // Starts korax in `dir` (also drive A:) with symbol graphics, passes the title screen and
 // both prompts (`rate_key` answers the bit-rate prompt: "\r" for 1200, "2" for 9600) and

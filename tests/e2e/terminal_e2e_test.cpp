@@ -79,5 +79,36 @@ TEST_F(TerminalEndToEnd, DiskModeShowsASavedRecord) {
   EXPECT_EQ(s_->WaitForExit(), 0) << s_->Dump();
 }
 
+// Answers that reach the line whole are shown as soon as they are read; what the screen ends
+// up with is what the loop shows: a shorter answer clears the longer one before it, an answer
+// with a control byte goes the loop's way, and commands and their answers go on as usual.
+TEST(AnswersEndToEnd, AnAnswerThatComesWholeLeavesTheRowAsTheLoopShowsIt) {
+  if (access(BinaryPath("korax").c_str(), X_OK) != 0) GTEST_SKIP() << "korax is not built";
+  ScratchDir dir("answers");
+  PtyDrive drive(dir.path() / "ttyDRIVE");
+  ASSERT_TRUE(drive.Open());
+  std::unique_ptr<TerminalSession> s =
+      StartAtTerminalScreen({"--com1", (dir.path() / "ttyDRIVE").string()}, dir.path(), "\r");
+  ASSERT_NE(s, nullptr);
+  const auto shows = [&](const std::string& text) {
+    return s->WaitUntil([&] {
+      drive.Serve();
+      return s->Text(40, 10, 12) == text;
+    });
+  };
+  drive.Send("98765432\r");
+  EXPECT_TRUE(shows("98765432    ")) << s->Dump();
+  drive.Send("01234\r");
+  EXPECT_TRUE(shows("01234       ")) << s->Dump();
+  drive.Send("12\a34\r");
+  EXPECT_TRUE(shows("1234        ")) << s->Dump();
+  s->Send("#05\r");
+  EXPECT_TRUE(shows("505         ")) << s->Dump();
+  EXPECT_EQ(s->Text(40, 8, 4), "#05 ");
+  EXPECT_EQ(s->Cursor(), (std::pair<int, int>{40, 8}));
+  s->Send(kF1);
+  EXPECT_EQ(s->WaitForExit(), 0) << s->Dump();
+}
+
 }  // namespace
 }  // namespace korax::e2e
