@@ -1,7 +1,7 @@
 // The painter's bytes for glyphs: UTF-8 for a UTF-8 terminal, ASCII look-alikes for one that
 // takes no UTF-8, so boxes, blocks and the strip chart stay readable there; and the frame
-// taken from the text screen, where only rows that changed are looked at; and a row painted
-// from cells foreseen before the frame has them.
+// taken from the text screen, where only rows that changed are looked at; and an answer echoed
+// on its row before the frame has it.
 #include "host/cell_painter.hpp"
 
 #include <gtest/gtest.h>
