@@ -3,6 +3,7 @@
 #include "host/serial_device.hpp"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -69,6 +70,24 @@ void SleepUntil(std::int64_t at_ns) {
   ts.tv_sec = static_cast<time_t>(at_ns / kNsPerSecond);
   ts.tv_nsec = static_cast<long>(at_ns % kNsPerSecond);
   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+// Asks the driver to hand received bytes over at once. A USB adapter otherwise holds an
+// answer shorter than its packet for its latency timer (16 ms on FTDI's), on every exchange.
+// The flag is one a user may change; devices without it (pseudo-terminals) refuse the ask,
+// which costs nothing. True when the flag was off and we turned it on.
+bool AskLowLatency(int fd) {
+  serial_struct info{};
+  if (ioctl(fd, TIOCGSERIAL, &info) != 0 || (info.flags & ASYNC_LOW_LATENCY) != 0) return false;
+  info.flags |= ASYNC_LOW_LATENCY;
+  return ioctl(fd, TIOCSSERIAL, &info) == 0;
+}
+
+void DropLowLatency(int fd) {
+  serial_struct info{};
+  if (ioctl(fd, TIOCGSERIAL, &info) != 0 || (info.flags & ASYNC_LOW_LATENCY) == 0) return;
+  info.flags &= ~ASYNC_LOW_LATENCY;
+  ioctl(fd, TIOCSSERIAL, &info);
 }
 
 bool IsLostError(int error) {
@@ -147,6 +166,8 @@ void TermiosSerialPort::Open(Line& line, std::int64_t now) {
   if (tcgetattr(line.fd, &saved) != 0) return fail(errno);
   if (!Configure(line.fd, line.settings, line.raw)) return fail(errno);
   ioctl(line.fd, TIOCEXCL);
+  // A device lost and opened again may still have the flag we set: it stays ours to undo.
+  line.low_latency_ours = AskLowLatency(line.fd) || line.low_latency_ours;
   if (!line.saved_valid) {
     line.saved = saved;
     line.saved_valid = true;
@@ -175,6 +196,7 @@ void TermiosSerialPort::Close(Line& line) {
     if (line.pending_count == 0 && DeviceQueue(line) == 0 && now >= line.line_free_ns) break;
     SleepUntil(std::min(give_up, now + 2'000'000));
   }
+  if (line.low_latency_ours) DropLowLatency(line.fd);
   if (line.saved_valid) {
     ioctl(line.fd, TIOCNXCL);
     tcsetattr(line.fd, TCSANOW, &line.saved);

@@ -80,8 +80,9 @@ class TermiosSerialPort : public SerialPort {
     bool used = false;
     int fd = -1;
     bool saved_valid = false;
-    termios saved{};  // the device's settings before we took it, put back on close
-    termios raw{};    // our byte-by-byte settings, the base of the whole-line ones
+    termios saved{};                // the device's settings before we took it, put back on close
+    termios raw{};                  // our byte-by-byte settings, the base of the whole-line ones
+    bool low_latency_ours = false;  // we asked the driver for low latency: undone on close
     LineSettings settings = k1200Bps;
     std::int64_t byte_ns = 0;  // 10 bit times at the current rate
     // The modelled transmitter: the last accepted byte waits in the holding register until

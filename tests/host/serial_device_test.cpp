@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -371,6 +373,31 @@ TEST(SerialDevice, ClosingLetsTheLastBytesGoAndGivesTheDeviceItsSettingsBack) {
   ASSERT_EQ(tcgetattr(pty.master, &after), 0);
   EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B38400));
   EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+// Needs a real port (a UART or a USB adapter), named by KORAX_TEST_SERIAL_DEVICE; pseudo-
+// terminals have no such flag. The driver is asked to hand bytes over at once while korax has
+// the device, and the flag is as the user left it afterwards.
+TEST(SerialDevice, ARealDeviceHandsBytesOverAtOnceWhileOpenAndIsLeftAsItWas) {
+  const char* device = std::getenv("KORAX_TEST_SERIAL_DEVICE");
+  if (device == nullptr || *device == '\0') GTEST_SKIP() << "KORAX_TEST_SERIAL_DEVICE not set";
+  // Opened before korax takes the device for itself.
+  const int watch = open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(watch, 0) << device;
+  auto low_latency = [watch] {
+    serial_struct info{};
+    EXPECT_EQ(ioctl(watch, TIOCGSERIAL, &info), 0);
+    return (info.flags & ASYNC_LOW_LATENCY) != 0;
+  };
+  const bool before = low_latency();
+  {
+    TermiosSerialPort port({device, ""});
+    port.PortInit(0, k9600Bps);
+    ASSERT_EQ(port.Problem(0), nullptr);
+    EXPECT_TRUE(low_latency());
+  }
+  EXPECT_EQ(low_latency(), before);
+  close(watch);
 }
 
 TEST(SerialDevice, PortsOpenOnFirstUseAndOnlyTheirOwnDevice) {
