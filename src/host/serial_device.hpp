@@ -67,6 +67,9 @@ class TermiosSerialPort : public SerialPort {
   // Takes in what arrived, releases the bytes that are due and retries missing devices, on
   // every port in use. Never blocks.
   void Service();
+  // Reads what the device has into the queue and does nothing else (no clock, no settings), so
+  // that what a wait found is in hand at once; the NotePolled that follows does the rest.
+  void TakeIn(int port);
   // What the waiter's poll found for the port's descriptor (its revents): readable means the
   // device is read at once, nothing means it need not be read for a while.
   // `events` is what it watched for (0: the descriptor was not polled).
@@ -75,6 +78,12 @@ class TermiosSerialPort : public SerialPort {
   const std::string& device(int port) const;
 
  private:
+  // What one reading of a device brought.
+  struct Intake {
+    bool took = false;           // bytes came in
+    bool emptied = false;        // the device has nothing more now
+    const char* lost = nullptr;  // the device was lost: why
+  };
   struct Line {
     std::string device;
     bool used = false;
@@ -110,6 +119,9 @@ class TermiosSerialPort : public SerialPort {
     // A hold ran out and nothing came since: whole lines wait for the next byte, so a silent
     // line costs no settings changes.
     bool quiet_since_hold = false;
+    // What a TakeIn read, waiting for its NotePolled.
+    bool intake_waiting = false;
+    Intake intake;
   };
 
   Line* Use(int port);
@@ -121,6 +133,9 @@ class TermiosSerialPort : public SerialPort {
   void Flush(Line& line, std::int64_t now);
   bool HoldingFree(const Line& line, std::int64_t now) const;
   void Drain(Line& line, std::int64_t now);
+  // The reading part of Drain, which needs no clock; FinishIntake stamps what it read.
+  Intake ReadDevice(Line& line);
+  void FinishIntake(Line& line, const Intake& intake, std::int64_t now);
   int DeviceQueue(const Line& line) const;
   void Accept(Line& line, std::uint8_t byte, std::int64_t now);
   // Sets the device to whole lines or byte by byte; false (and the line lost) on failure.

@@ -449,22 +449,23 @@ KORAX_HOT void TerminalFrontend::ExpectAnswer(const AnswerEcho* echo) {
 }
 
 KORAX_HOT void TerminalFrontend::BeforeWait() {
-  // Only over the text screen as it was last shown, with nothing held back.
+  // Only over the text screen as it was last shown, with nothing held back, and with no key or
+  // resize waiting: the program takes those before the next answer. Neither changes during the
+  // wait; what comes in during it, the waiter reports with the answer.
   echo_planned_ =
       echo_armed_ && active_ && drawn_once_ && !too_small_ && !showing_graphics_ &&
       !cursor_hidden_ && !frame_held_ && out_.empty() &&
+      !g_winch_pending.load(std::memory_order_relaxed) && !(note_pending_ && note_readable_) &&
+      !decoder_.KeyWaiting() && !decoder_.deadline_ns() &&
       painter_.PlanRowEcho(echo_.at.row, echo_.at.column, TermCellOf(U' ', echo_.attribute),
                            echo_.cursor_after, echo_plan_);
 }
 
-KORAX_HOT void TerminalFrontend::LineArrived(int port, std::span<const std::uint8_t> queued) {
+KORAX_HOT void TerminalFrontend::LineArrived(int port, std::span<const std::uint8_t> queued,
+                                             bool input_too) {
   if (!echo_planned_ || port != echo_.port) return;
   echo_planned_ = false;  // one answer per wait
-  // A resize came, or a key before the answer: the program takes the key first.
-  if (g_winch_pending.load(std::memory_order_relaxed) || (note_pending_ && note_readable_) ||
-      decoder_.KeyWaiting() || decoder_.deadline_ns()) {
-    return;
-  }
+  if (input_too) return;
   if (queued.empty() || queued.back() != '\r') return;
   const std::span<const std::uint8_t> text = queued.first(queued.size() - 1);
   if (static_cast<int>(text.size()) >

@@ -68,7 +68,7 @@ class TerminalFrontend : public Display, public Keyboard, public LineArrival {
   // An answer that came whole while one was expected is shown at once, before the program
   // takes it in, unless a key or a frame is in its way.
   void BeforeWait() override;
-  void LineArrived(int port, std::span<const std::uint8_t> queued) override;
+  void LineArrived(int port, std::span<const std::uint8_t> queued, bool input_too) override;
 
   bool KeyWaiting() override;
   std::uint8_t TakeKey() override;

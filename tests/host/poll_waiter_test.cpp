@@ -105,8 +105,9 @@ TEST(PollWaiter, WakesForAByteOnTheLineAKeyAndTheWakeTick) {
 // Told of what a wait brought in on a line, right after it was read.
 struct SeenArrivals : LineArrival {
   void BeforeWait() override { seen.emplace_back(-1, "before the wait"); }
-  void LineArrived(int port, std::span<const std::uint8_t> queued) override {
-    seen.emplace_back(port, std::string(queued.begin(), queued.end()));
+  void LineArrived(int port, std::span<const std::uint8_t> queued, bool input_too) override {
+    seen.emplace_back(port,
+                      std::string(queued.begin(), queued.end()) + (input_too ? " +input" : ""));
   }
   std::vector<std::pair<int, std::string>> seen;
 };
@@ -136,6 +137,13 @@ TEST(PollWaiter, ShowsWhatTheLineBroughtBeforeTheProgramTakesIt) {
   ASSERT_EQ(write(keys.fds[1], "x", 1), 1);
   waiter.Wait(std::nullopt);
   EXPECT_EQ(arrivals.seen, (Seen{{-1, "before the wait"}}));
+
+  // A key (still unread) and an answer in the same wait: the answer is told of with the key.
+  arrivals.seen.clear();
+  ASSERT_EQ(write(line.master, "56789\r", 6), 6);
+  std::this_thread::sleep_for(50ms);  // the pty hands the bytes on by itself
+  waiter.Wait(std::nullopt);
+  EXPECT_EQ(arrivals.seen, (Seen{{-1, "before the wait"}, {0, "1234\r56789\r +input"}}));
 }
 
 TEST(PollWaiter, WakesForTheTransmitterAndTheTerminalDeadline) {

@@ -323,10 +323,10 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 
 // An answer arriving during a wait, as the loop and the waiter tell the front end of it.
 void ArriveWhileWaiting(TerminalFrontend& frontend, const AnswerEcho* echo, std::string_view bytes,
-                        int port = 0) {
+                        int port = 0, bool input_too = false) {
   frontend.ExpectAnswer(echo);
   frontend.BeforeWait();
-  frontend.LineArrived(port, Bytes(bytes));
+  frontend.LineArrived(port, Bytes(bytes), input_too);
 }
 
 // Shown as the loop shows it, once it has taken the answer in.
@@ -354,7 +354,7 @@ TEST_F(FrontendTest, AnAnswerThatComesWholeIsShownBeforeTheProgramTakesItIn) {
   EXPECT_EQ(pty.Cursor(), (Place{40, 8}));
 
   // Once per wait: a second answer is left to the program.
-  frontend.LineArrived(0, Bytes("55555\r"));
+  frontend.LineArrived(0, Bytes("55555\r"), false);
   EXPECT_EQ(pty.Pump(), 0u);
 
   // The program takes it in and shows it: nothing is left to write.
@@ -370,7 +370,8 @@ TEST_F(FrontendTest, AnAnswerIsLeftToTheProgramWhenItIsNotPlainOrAKeyCameFirst) 
     std::string bytes;
     bool expected = true;
     int port = 0;
-    bool key_first = false;
+    bool key_first = false;  // typed and taken in before the wait, not yet read
+    bool input_too = false;  // a key, a resize or a signal in the same wait
   };
   const std::vector<Case> cases = {
       {"nothing expected", "01234\r", false},
@@ -381,6 +382,7 @@ TEST_F(FrontendTest, AnAnswerIsLeftToTheProgramWhenItIsNotPlainOrAKeyCameFirst) 
       {"a byte of the upper half", "\xB3\r"},
       {"longer than an answer keeps", std::string(40, '7') + "\r"},
       {"a key typed first", "01234\r", true, 0, true},
+      {"a key in the same wait", "01234\r", true, 0, false, true},
   };
   for (const Case& c : cases) {
     PtyScreen pty;
@@ -391,9 +393,9 @@ TEST_F(FrontendTest, AnAnswerIsLeftToTheProgramWhenItIsNotPlainOrAKeyCameFirst) 
     const AnswerEcho echo = AnswerLineEcho(text_);
     if (c.key_first) {
       pty.Type("x");
-      frontend.NoteInputPolled(POLLIN);
+      ASSERT_TRUE(frontend.KeyWaiting()) << c.name;
     }
-    ArriveWhileWaiting(frontend, c.expected ? &echo : nullptr, c.bytes, c.port);
+    ArriveWhileWaiting(frontend, c.expected ? &echo : nullptr, c.bytes, c.port, c.input_too);
     EXPECT_EQ(pty.Pump(), 0u) << c.name;
     EXPECT_EQ(pty.Text(10, 40, 5), "     ") << c.name;
   }
