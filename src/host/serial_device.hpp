@@ -85,9 +85,28 @@ class TermiosSerialPort : public SerialPort {
     const char* lost = nullptr;  // the device was lost: why
   };
   struct Line {
-    std::string device;
-    bool used = false;
+    // What a wake-up with an answer touches comes first, on one cache line; the receive
+    // queue's bytes and what only opening, closing and sending need come after.
     int fd = -1;
+    bool used = false;
+    bool collecting = false;   // an answer is being collected up to its CR
+    bool whole_lines = false;  // the device is set to hand over whole lines
+    // A hold ran out and nothing came since: whole lines wait for the next byte, so a silent
+    // line costs no settings changes.
+    bool quiet_since_hold = false;
+    // What a TakeIn read, waiting for its NotePolled.
+    bool intake_waiting = false;
+    // False once TIOCOUTQ said empty and nothing was written since: only our writes fill it.
+    mutable bool device_queue_may_hold = true;
+    Intake intake;
+    std::size_t rx_head = 0;
+    std::size_t rx_count = 0;
+    std::size_t pending_count = 0;
+    std::int64_t hold_until_ns = 0;  // then it goes back to byte by byte, showing what it held
+    // When a status read next looks at the device for input (a read() that may find nothing).
+    std::int64_t look_ns = 0;
+    std::array<std::uint8_t, kReceiveQueueBytes> rx{};
+    std::string device;
     bool saved_valid = false;
     termios saved{};                // the device's settings before we took it, put back on close
     termios raw{};                  // our byte-by-byte settings, the base of the whole-line ones
@@ -101,27 +120,10 @@ class TermiosSerialPort : public SerialPort {
     // Bytes the device would not take yet (its own buffer full), oldest first.
     std::array<std::uint8_t, kPendingSendBytes> pending{};
     std::size_t pending_head = 0;
-    std::size_t pending_count = 0;
-    std::array<std::uint8_t, kReceiveQueueBytes> rx{};
-    std::size_t rx_head = 0;
-    std::size_t rx_count = 0;
     std::array<char, kProblemTextBytes> problem{};  // empty while the device works
     std::int64_t retry_ns = 0;
     std::uint32_t opening = 0;
     std::uint32_t losses = 0;  // times an open device was lost
-    // When a status read next looks at the device for input (a read() that may find nothing).
-    std::int64_t look_ns = 0;
-    // False once TIOCOUTQ said empty and nothing was written since: only our writes fill it.
-    mutable bool device_queue_may_hold = true;
-    bool collecting = false;         // an answer is being collected up to its CR
-    bool whole_lines = false;        // the device is set to hand over whole lines
-    std::int64_t hold_until_ns = 0;  // then it goes back to byte by byte, showing what it held
-    // A hold ran out and nothing came since: whole lines wait for the next byte, so a silent
-    // line costs no settings changes.
-    bool quiet_since_hold = false;
-    // What a TakeIn read, waiting for its NotePolled.
-    bool intake_waiting = false;
-    Intake intake;
   };
 
   Line* Use(int port);
