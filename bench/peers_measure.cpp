@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,7 +31,10 @@ const char* const kKorax = KORAX_BINARY_DIR "/korax";
 const char* const kFloor = KORAX_BINARY_DIR "/bench/floor_terminal";
 constexpr double kIdleSeconds = 10.0;
 constexpr double kStreamSeconds = 10.0;
-constexpr int kAnswers = 300;
+// Answers per program in each answer phase (--answers N). Programs that make the same system
+// calls differ by a few microseconds; a median of 300 moves by about that much from run to run,
+// one of 1000 by about a third of it.
+int g_answers = 1000;
 constexpr double kByteMs = 10.0 / 9600.0 * 1e3;  // 10 bit times at 9600 bps
 // Below these a figure is noise; ratios are taken with them as the floor.
 constexpr double kCpuFloorPercent = 0.001;
@@ -87,7 +91,7 @@ void DrainAll(std::vector<PtySession*>& running, double ms) {
 // CR on the line to its text on the terminal.
 std::vector<double> AnswerMedians(std::vector<PtySession*>& running) {
   std::vector<std::vector<double>> ms(running.size());
-  for (int i = 0; i < kAnswers; ++i) {
+  for (int i = 0; i < g_answers; ++i) {
     for (std::size_t r = 0; r < running.size(); ++r) {
       const std::size_t slot = (r + static_cast<std::size_t>(i)) % running.size();
       PtySession& s = *running[slot];
@@ -164,7 +168,7 @@ void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figu
 
   // (b) Answer CR on the line to the answer's text on the terminal, the programs in turn;
   // then again with every program and this one on a single CPU.
-  std::fprintf(stderr, "%d answers each ...\n", kAnswers);
+  std::fprintf(stderr, "%d answers each ...\n", g_answers);
   std::vector<double> medians = AnswerMedians(running);
   for (std::size_t r = 0; r < running.size(); ++r) figures[index_of[r]].median_ms = medians[r];
   cpu_set_t all{};
@@ -173,7 +177,7 @@ void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figu
     cpu_set_t one{};
     CPU_ZERO(&one);
     CPU_SET(cpu < 0 ? 0 : cpu, &one);
-    std::fprintf(stderr, "%d answers each, all on CPU %d ...\n", kAnswers, cpu);
+    std::fprintf(stderr, "%d answers each, all on CPU %d ...\n", g_answers, cpu);
     if (PinAll(running, one)) {
       medians = AnswerMedians(running);
       for (std::size_t r = 0; r < running.size(); ++r) {
@@ -253,10 +257,18 @@ int main(int argc, char** argv) {
       // Not a peer either: epoll, read, write and nothing else, the floor for every program.
       {"floor", {kFloor, "{line}"}},
   };
-  // The floor once more with a short sleep after each write: how much of an answer's time the
-  // measured program's way of sleeping decides on this machine, whatever the program does.
-  if (argc > 1 && std::string(argv[1]) == "--with-paused-floor") {
-    programs.push_back({"floor+50us", {kFloor, "--pause-after-write-us", "50", "{line}"}});
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--with-paused-floor") {
+      // The floor once more with a short sleep after each write: how much of an answer's time
+      // the measured program's way of sleeping decides on this machine, whatever it does.
+      programs.push_back({"floor+50us", {kFloor, "--pause-after-write-us", "50", "{line}"}});
+    } else if (arg == "--answers" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+      g_answers = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: peers_measure [--with-paused-floor] [--answers N]\n");
+      return 2;
+    }
   }
   constexpr std::size_t kPeersEnd = 3;  // programs[1] up to here are the peers
   std::vector<Figures> figures(programs.size());
@@ -267,7 +279,7 @@ int main(int argc, char** argv) {
   std::printf(
       "All at once, each on its own pty line at 9600 bps in an 80x25 pseudo-terminal "
       "(TERM=xterm-256color); %d answers each, in turn\n",
-      kAnswers);
+      g_answers);
   std::printf("%-10s %12s %18s %18s %14s %18s\n", "program", "idle CPU %", "answer median ms",
               "one-CPU answer ms", "stream CPU %", "stream wakeups/s");
   for (std::size_t i = 0; i < programs.size(); ++i) {
