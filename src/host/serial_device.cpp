@@ -273,6 +273,7 @@ KORAX_HOT TermiosSerialPort::Intake TermiosSerialPort::ReadDevice(Line& line) {
 }
 
 KORAX_HOT void TermiosSerialPort::FinishIntake(Line& line, const Intake& intake, std::int64_t now) {
+  line.look_ns = now + kDeviceLookIntervalNs;  // the device was just looked at
   // With whole lines, a read ends at a line end (or takes a line that filled the discipline's
   // buffer): the hold starts again from here.
   if (intake.took && line.whole_lines) line.hold_until_ns = now + kLineHoldNs;
@@ -280,7 +281,6 @@ KORAX_HOT void TermiosSerialPort::FinishIntake(Line& line, const Intake& intake,
 }
 
 KORAX_HOT void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
-  line.look_ns = now + kDeviceLookIntervalNs;
   FinishIntake(line, ReadDevice(line), now);
 }
 
@@ -347,7 +347,6 @@ KORAX_HOT void TermiosSerialPort::NotePolled(int port, short events, short reven
   if (line.intake_waiting) {
     // What TakeIn read: stamped now, and the device is read again only if it may hold more.
     line.intake_waiting = false;
-    line.look_ns = now + kDeviceLookIntervalNs;
     FinishIntake(line, line.intake, now);
     ServiceLine(line, now, line.intake.emptied ? Look::kWhenDue : Look::kNow);
     return;
