@@ -84,9 +84,9 @@ class TermiosSerialPort : public SerialPort {
     bool emptied = false;        // the device has nothing more now
     const char* lost = nullptr;  // the device was lost: why
   };
-  struct Line {
-    // What a wake-up with an answer touches comes first, on one cache line; the receive
-    // queue's bytes and what only opening, closing and sending need come after.
+  // Aligned so that what a wake-up with an answer touches, which comes first, is one cache
+  // line; the receive queue's bytes and what only opening, closing and sending need come after.
+  struct alignas(64) Line {
     int fd = -1;
     bool used = false;
     bool collecting = false;   // an answer is being collected up to its CR
@@ -101,10 +101,10 @@ class TermiosSerialPort : public SerialPort {
     Intake intake;
     std::size_t rx_head = 0;
     std::size_t rx_count = 0;
-    std::size_t pending_count = 0;
     std::int64_t hold_until_ns = 0;  // then it goes back to byte by byte, showing what it held
     // When a status read next looks at the device for input (a read() that may find nothing).
     std::int64_t look_ns = 0;
+    std::size_t pending_count = 0;
     std::array<std::uint8_t, kReceiveQueueBytes> rx{};
     std::string device;
     bool saved_valid = false;
