@@ -468,10 +468,8 @@ KORAX_HOT void TerminalFrontend::LineArrived(int port, std::span<const std::uint
   if (input_too) return;
   if (queued.empty() || queued.back() != '\r') return;
   const std::span<const std::uint8_t> text = queued.first(queued.size() - 1);
-  if (static_cast<int>(text.size()) >
-      std::min(echo_.max_length, kScreenColumns - echo_.at.column + 1)) {
-    return;
-  }
+  // Longer than the program keeps; one that would run past the row the painter refuses.
+  if (static_cast<int>(text.size()) > echo_.max_length) return;
   // Printable ASCII is itself in code page 437 and on every terminal; the rest is left to the
   // program.
   for (const std::uint8_t byte : text) {
