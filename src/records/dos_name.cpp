@@ -34,33 +34,32 @@ std::string DosPath(const Korax& k, std::string_view name) {
   if (zero != std::string_view::npos) name = name.substr(0, zero);
 
   fs::path path;
-  if (name.size() >= 2 && name[1] == ':') {
-    const char letter = name[0];
-    const int index = (letter >= 'a' && letter <= 'z')   ? letter - 'a'
-                      : (letter >= 'A' && letter <= 'Z') ? letter - 'A'
-                                                         : -1;
-    if (index >= 0) {
-      path = k.drive_directories[static_cast<std::size_t>(index)];
-      name.remove_prefix(2);
-    }
+  if (const int drive = DriveIndex(name); drive >= 0) {
+    path = k.drive_directories[static_cast<std::size_t>(drive)];
+    name.remove_prefix(2);
   }
-  bool rooted = false;
-  if (!name.empty() && (name.front() == '\\' || name.front() == '/')) {
-    rooted = true;
-    name.remove_prefix(1);
-  }
-  // A leading separator is the root of the drive's directory; without a drive, the root.
-  if (rooted && path.empty()) path = "/";
-
+  // A name stays on its drive. Every drive's current directory is its root (nothing here
+  // changes directory within a drive), so a leading separator changes nothing, and ".." stops
+  // at the drive's directory as it stops at the root on the PC.
+  int depth = 0;
   std::string component;
   auto take = [&]() {
-    if (component.empty()) return;
-    path = path.empty() ? fs::path(FindComponent(path, component))
-                        : path / FindComponent(path, component);
+    if (component.empty() || component == ".") {
+      // nothing: the same directory
+    } else if (component == "..") {
+      if (depth > 0) {
+        path = path.parent_path();
+        --depth;
+      }
+    } else {
+      path = path.empty() ? fs::path(FindComponent(path, component))
+                          : path / FindComponent(path, component);
+      ++depth;
+    }
     component.clear();
   };
   for (const char c : name) {
-    if (c == '\\' || c == '/') {
+    if (IsDosSeparator(c)) {
       take();
     } else {
       component.push_back(c);
@@ -68,6 +67,22 @@ std::string DosPath(const Korax& k, std::string_view name) {
   }
   take();
   return path.string();
+}
+
+int DriveIndex(std::string_view name) {
+  if (name.size() < 2 || name[1] != ':') return -1;
+  const char letter = name[0];
+  if (letter >= 'a' && letter <= 'z') return letter - 'a';
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+  return -1;
+}
+
+std::size_t NamePartStart(std::string_view name) {
+  std::size_t start = DriveIndex(name) >= 0 ? 2 : 0;
+  for (std::size_t i = start; i < name.size(); ++i) {
+    if (IsDosSeparator(name[i])) start = i + 1;
+  }
+  return start;
 }
 
 std::string AbsolutePath(const std::string& path) {

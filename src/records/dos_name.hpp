@@ -10,9 +10,18 @@
 namespace korax {
 
 // The Linux path for a typed name. "A:" maps to k.drive_directories[0] (empty: the current
-// directory); each component that exists in any letter case is taken with its case on disk,
-// a component that does not exist is kept as typed. A name stops at its first zero byte.
+// directory, which is also the drive of a name without a letter); each component that exists
+// in any letter case is taken with its case on disk, a component that does not exist is kept
+// as typed. A rooted name starts at its drive's directory and ".." never climbs above it.
+// A name stops at its first zero byte.
 std::string DosPath(const Korax& k, std::string_view name);
+
+// The drive of a name that starts with a letter and a colon (0 for A:), or -1.
+int DriveIndex(std::string_view name);
+// Where the name part begins: behind the drive and the last separator, so the dots of "."
+// and ".." path components are never taken for the extension's dot.
+std::size_t NamePartStart(std::string_view name);
+inline bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The absolute form of a path, for reports.
 std::string AbsolutePath(const std::string& path);

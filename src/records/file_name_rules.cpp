@@ -22,7 +22,7 @@ std::size_t NameLength(std::span<const char> name) {
 
 bool HasExtension(std::span<const char> name, int count, std::string_view letters) {
   const std::size_t limit = std::min(name.size(), static_cast<std::size_t>(std::max(count, 0)));
-  for (std::size_t i = 0; i < limit; ++i) {
+  for (std::size_t i = NamePartStart({name.data(), limit}); i < limit; ++i) {
     if (name[i] != '.') continue;
     for (std::size_t j = 0; j < letters.size(); ++j) {
       const std::size_t at = i + 1 + j;
@@ -48,7 +48,7 @@ bool AddExtension(std::span<char> name, std::string_view letters) {
 bool BackupName(std::string_view name, std::span<char> backup) {
   const std::size_t zero = name.find('\0');
   if (zero != std::string_view::npos) name = name.substr(0, zero);
-  const std::size_t dot = std::min(name.find('.'), name.size());
+  const std::size_t dot = std::min(name.find('.', NamePartStart(name)), name.size());
   constexpr std::string_view kBak = ".bak";
   if (dot + kBak.size() + 1 > backup.size()) return false;
   std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dot), backup.begin());

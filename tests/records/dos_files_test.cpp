@@ -1,14 +1,19 @@
 // DOS names on Linux and the DOS text streams.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "records/dos_name.hpp"
 #include "records/dos_text_file.hpp"
+#include "records/file_name_rules.hpp"
+#include "records/record_save.hpp"
 #include "records/test_files.hpp"
 #include "support/fake_platform.hpp"
 
 namespace korax {
 namespace {
 
+using testing::Dos;
 using testing::Rig;
 using testing::TempDrive;
 
@@ -40,6 +45,66 @@ TEST(DosPath, DriveLettersPickTheirDirectoriesAndNoLetterIsTheCurrentDirectory) 
   EXPECT_EQ(DosPath(rig.k, "b:NOSUCHFILE.PRM"), "NOSUCHFILE.PRM");  // B: unset: current dir
   EXPECT_EQ(DosPath(rig.k, "NOSUCHFILE.PRM"), "NOSUCHFILE.PRM");
   EXPECT_EQ(DosPath(rig.k, std::string_view("x.prm\0;", 7)), "x.prm");
+}
+
+// A name never leaves its drive: a rooted name starts at the drive's directory (the current
+// directory for an unset drive and for a name without a letter), ".." stops there, and the
+// dots of "." and ".." are path, not the extension's dot. Each name goes through the save's
+// extension rule first; the backup name is formed from the same name.
+TEST(DosPath, NamesStayOnTheirDrive) {
+  Rig rig;
+  TempDrive drive(rig.k);
+  std::filesystem::create_directory(drive.path() / "Sets");
+  drive.Write("Sets/Line2.prm", "y");
+  const std::string a = drive.path().string();
+  const struct {
+    const char* typed;
+    std::string path;    // after the extension rule
+    std::string backup;  // of that name
+  } cases[] = {
+      {"A:\\NAME.PRM", a + "/NAME.PRM", a + "/NAME.bak"},
+      {"A:..\\OUT1.PRM", a + "/OUT1.PRM", a + "/OUT1.bak"},
+      {"A:..\\..\\OUT1", a + "/OUT1.prm", a + "/OUT1.bak"},
+      {"A:\\..\\X.PRM", a + "/X.PRM", a + "/X.bak"},
+      {"A:.\\OUT1", a + "/OUT1.prm", a + "/OUT1.bak"},
+      {"a:sets\\..\\..\\X.PRM", a + "/X.PRM", a + "/X.bak"},
+      {"A:sets\\.\\line2.prm", a + "/Sets/Line2.prm", a + "/Sets/line2.bak"},
+      {"A:/sets/./L2", a + "/Sets/L2.prm", a + "/Sets/L2.bak"},
+      {"A:X.PRM\\OUT1", a + "/X.PRM/OUT1.prm", a + "/X.PRM/OUT1.bak"},
+      {"B:\\NAME.PRM", "NAME.PRM", "NAME.bak"},  // B: unset: the current directory, not /
+      {"B:..\\OUT1.PRM", "OUT1.PRM", "OUT1.bak"},
+      {"\\NAME.PRM", "NAME.PRM", "NAME.bak"},
+      {"..\\..\\OUT1.PRM", "OUT1.PRM", "OUT1.bak"},
+  };
+  for (const auto& c : cases) {
+    FileName name{};
+    std::strncpy(name.data(), c.typed, name.size() - 1);
+    if (!HasExtension(name, static_cast<int>(std::strlen(c.typed)), "PRM")) {
+      ASSERT_TRUE(AddExtension(name, "PRM")) << c.typed;
+    }
+    EXPECT_EQ(DosPath(rig.k, name.data()), c.path) << c.typed;
+    FileName backup{};
+    ASSERT_TRUE(BackupName(name.data(), backup)) << c.typed;
+    EXPECT_EQ(DosPath(rig.k, backup.data()), c.backup) << c.typed;
+  }
+}
+
+void OneLineBody(Korax&, DosTextWriter& out) { out.Write("#00=1\n"); }
+
+// Saved through the dialog, a name that climbs stays in the drive's directory, and nothing is
+// written beside it.
+TEST(DosPath, ASaveAboveTheDriveLandsInItsDirectory) {
+  Rig rig;
+  TempDrive outer(rig.k);
+  std::filesystem::create_directory(outer.path() / "A");
+  rig.k.drive_directories[0] = (outer.path() / "A").string();
+  constexpr RecordKind kKind{"Input filename (.PRM) (default is 'a:veldar.prm'):", "A:VELDAR.PRM",
+                             "PRM", &OneLineBody};
+  rig.keys.Type("A:..\\OUT1.PRM").Enter().Type("7").Enter();
+  EXPECT_EQ(rig.Run([&](Korax& k) { SaveRecord(k, kKind); }), -2);
+  EXPECT_EQ(outer.Names(), std::set<std::string>{"A"});
+  EXPECT_EQ(outer.Read("A/OUT1.PRM"), Dos("S7\n#00=1\n"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outer.path() / "A"), {}), 1);
 }
 
 TEST(DosTextReader, DropsCrsAndEndsAtCtrlZ) {
