@@ -29,6 +29,7 @@ void SelectEntry(Korax& k, int n) {
 }  // namespace
 
 void ReadDataTable(Korax& k) {
+  DiscardWaitingBytes(k);
   for (int n = 0; n < static_cast<int>(kDataTableEntries); ++n) {
     SelectEntry(k, n);
     SendCommand(k, BuildCommand(k, "*DTPT\r"));

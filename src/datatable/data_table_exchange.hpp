@@ -5,8 +5,9 @@
 
 namespace korax {
 
-// Each entry: select it, ask for it, wait without limit for the answer. An answer longer
-// than a slot holds is cut to its first 11 characters.
+// Each entry: select it, ask for it, wait without limit for the answer. What was waiting on
+// the line before is dropped first. An answer longer than a slot holds is cut to its first 11
+// characters.
 void ReadDataTable(Korax& k);
 // Each entry: select it, set it. No answer is read; the 96 commands go out back to back.
 void SendDataTable(Korax& k);

@@ -27,6 +27,7 @@ void ForEachParameterNumber(Body body) {
 }  // namespace
 
 void ReadParameterSet(Korax& k) {
+  DiscardWaitingBytes(k);
   ForEachParameterNumber([&k](int n, std::uint8_t tens, std::uint8_t units) {
     k.CommandBuffer[0] = '#';
     k.CommandBuffer[1] = tens;

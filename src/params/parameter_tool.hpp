@@ -10,6 +10,7 @@ namespace korax {
 // F7: returns with the terminal screen restored, attribute 0x71, cursor (40, 8), CR in
 // CommandBuffer[0].
 void RunParameterTool(Korax& k);
+// Drops what was waiting on the line, then asks for #00 to #63 one after the other.
 void ReadParameterSet(Korax& k);
 void SendParameterSet(Korax& k);
 // The editor's key loop; returns 59 (F1) or 60 (F2).

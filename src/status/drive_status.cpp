@@ -77,6 +77,7 @@ void ShowDriveStatus(Korax& k) {
   k.screen.SaveRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
   DrawPanel(k);
 
+  DiscardWaitingBytes(k);
   int row = kFirstItemRow;
   for (const StatusItem& item : kStatusItems) {
     static_assert(kQueryLength < static_cast<int>(kLineBytes));

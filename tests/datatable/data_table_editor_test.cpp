@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/keys.hpp"
+#include "link/drive_exchange.hpp"
 #include "support/fake_platform.hpp"
 
 namespace korax {
@@ -143,6 +144,25 @@ TEST(DataTableReading, LongAnswersAreCutAndEmptyOnesStayEmpty) {
   const std::string sent = rig.port.SentText();
   EXPECT_NE(sent.find("#DTPT=03\r*DTPT=12345678901\r#DTPT=04\r*DTPT=\r#DTPT=05\r"),
             std::string::npos);
+}
+
+// The answer to a command typed just before F9, left on the line, is dropped: entry 0 gets
+// its own value, and F2 sends every entry its own.
+TEST(DataTableReading, AStaleAnswerOnTheLineIsDropped) {
+  Rig rig;  // the simulated drive: entry n holds n * 5000
+  const std::string typed = "#05\r";
+  std::copy(typed.begin(), typed.end(), rig.k.CommandBuffer.begin());
+  SendCommand(rig.k, 3);
+  rig.time.AdvanceBy(testing::Ms(200));
+  rig.port.Settle();
+  rig.port.ClearSent();
+  rig.keys.Idle().Key(keys::kF2);
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2);
+  std::string sends;
+  for (int n = 0; n < 48; ++n) {
+    sends += "#DTPT=" + Two(n) + "\r*DTPT=" + std::to_string(n * 5000) + "\r";
+  }
+  EXPECT_EQ(rig.port.SentText(), ReadingBytes() + sends);
 }
 
 // A send over a line that was lost meanwhile is kept for row 6: the bytes sent to the dead

@@ -183,6 +183,22 @@ TEST(ParameterTool, SendWritesBackWhatWasRead) {
   EXPECT_EQ(rig.k.ParameterTable[10][0], 'v');  // the long answer did not spill
 }
 
+// An answer left on the line before "1" (here with a line feed behind it) is dropped: it does
+// not become #00's value and shift every value by one, and F2 writes each value back to its
+// own parameter.
+TEST(ParameterTool, AStaleAnswerOnTheLineIsDropped) {
+  ScriptedPeer peer;
+  AnswerAll(peer);
+  peer.SendAt(0, "stale\r\n");
+  Rig rig(&peer);
+  rig.time.AdvanceBy(testing::Ms(100));
+  rig.keys.Type("1").Idle().Key(keys::kF2);
+  EXPECT_EQ(rig.Run(RunParameterTool), -2);
+  std::string writes;
+  for (int n = 0; n < 64; ++n) writes += "#" + Two(n) + "=v" + std::to_string(n) + "\r";
+  EXPECT_EQ(rig.port.SentText(), ReadCommands() + writes);
+}
+
 // A send over a line that was lost meanwhile is kept for row 6: the bytes sent to the dead
 // line were dropped, so the drive does not have the whole set.
 TEST(ParameterTool, ASendOverALostLineIsReported) {

@@ -50,6 +50,20 @@ TEST(DriveStatus, QueriesGoOutInOrderEachAfterThePreviousAnswer) {
   EXPECT_EQ(peer.received(), all);
 }
 
+// An answer left on the line when F8 starts is dropped: every item shows its own answer.
+TEST(DriveStatus, AStaleAnswerOnTheLineIsDropped) {
+  ScriptedPeer peer;
+  AnswerAll(peer);
+  peer.SendAt(0, "stale\r\n");
+  Rig rig(&peer);
+  rig.time.AdvanceBy(testing::Ms(100));
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -1);
+  for (std::size_t i = 0; i < kQueries.size(); ++i) {
+    const std::string answer = kQueries[i].substr(1) + "=1";
+    EXPECT_EQ(Row(rig.k.screen, 3 + static_cast<int>(i), 63, 7), answer + " ") << answer;
+  }
+}
+
 // A drive that does not answer holds the page at that item: nothing more goes out.
 TEST(DriveStatus, SilentItemHoldsThePage) {
   ScriptedPeer peer;
