@@ -90,6 +90,12 @@ struct Korax {
   int parameter_page = 1;
   DataTableType DataTable{};
   int data_page = 1;
+  // Slots whose answer was longer than a slot holds and was cut on reading: F2 leaves them out,
+  // so the drive keeps its own value, until the user types the value anew. The undo copy keeps
+  // the marks of the values it holds.
+  std::array<bool, kParameterCount> parameter_cut{};
+  std::array<bool, kParameterCount> undo_cut{};
+  std::array<bool, kDataTableEntries> data_cut{};
 
   // Record files.
   std::array<char, kHeaderBufferBytes> HeaderBuffer{};

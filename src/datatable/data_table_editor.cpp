@@ -52,15 +52,17 @@ void Ignore(Korax&, std::uint8_t) {}
 
 void Type(Korax& k, std::uint8_t c) {
   const int x = CursorColumn(k);
-  ValueText* entry = CursorEntry(k);
-  if (entry == nullptr || x < kDataValueColumn || x > kLastTypingColumn) {
+  const int n = DataEntryAt(k.data_page, CursorRow(k));
+  if (n < 0 || x < kDataValueColumn || x > kLastTypingColumn) {
     k.screen.WriteChar(kBell);  // a full value takes no more characters
     return;
   }
   WriteOnCursorRow(k, c);
+  ValueText& entry = k.DataTable[static_cast<std::size_t>(n)];
   const auto at = static_cast<std::size_t>(x - kDataValueColumn);
-  (*entry)[at] = c;
-  (*entry)[at + 1] = kCr;
+  entry[at] = c;
+  entry[at + 1] = kCr;
+  k.data_cut[static_cast<std::size_t>(n)] = false;  // typed anew: the user's value now
 }
 
 void Backspace(Korax& k, std::uint8_t) {
@@ -166,6 +168,8 @@ void RunDataTableEditor(Korax& k) {
   ReadDataTable(k);
   DrawPage(k, 1);
   HighlightRow(k, 1);
+  NoteCutValues(k, k.data_cut, "#DTPT=");
+  k.screen.MoveCursor(kDataValueColumn, 1);
 
   KeyLoop(k);
 

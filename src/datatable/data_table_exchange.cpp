@@ -34,15 +34,15 @@ void ReadDataTable(Korax& k) {
     SelectEntry(k, n);
     SendCommand(k, BuildCommand(k, "*DTPT\r"));
     const int length = ReceiveAnswerUntimed(k);
-    const std::size_t kept = std::min(static_cast<std::size_t>(length), kValueSlotBytes - 1);
-    ValueText& entry = k.DataTable[static_cast<std::size_t>(n)];
-    std::copy_n(k.AnswerBuffer.begin(), kept, entry.begin());
-    entry[kept] = kCr;
+    const auto entry = static_cast<std::size_t>(n);
+    k.data_cut[entry] = StoreAnswer(k, length, k.DataTable[entry]);
   }
 }
 
 void SendDataTable(Korax& k) {
   for (int n = 0; n < static_cast<int>(kDataTableEntries); ++n) {
+    // An entry cut on reading is not the drive's value: neither selected nor written.
+    if (k.data_cut[static_cast<std::size_t>(n)]) continue;
     SelectEntry(k, n);
     SendCommand(k, BuildCommand(k, "*DTPT="));
     for (char c : ValueChars(k.DataTable[static_cast<std::size_t>(n)])) {

@@ -7,9 +7,10 @@ namespace korax {
 
 // Each entry: select it, ask for it, wait without limit for the answer. What was waiting on
 // the line before is dropped first. An answer longer than a slot holds is cut to its first 11
-// characters.
+// characters and marked in data_cut.
 void ReadDataTable(Korax& k);
-// Each entry: select it, set it. No answer is read; the 96 commands go out back to back.
+// Each entry: select it, set it, leaving out the entries still marked cut. No answer is read;
+// the commands go out back to back.
 void SendDataTable(Korax& k);
 
 }  // namespace korax

@@ -64,13 +64,15 @@ void DrawPage(Editor& e, int page) {
 
 void Type(Editor& e, std::uint8_t c) {
   const int x = CursorColumn(e);
-  ValueText* slot = CursorSlot(e);
-  if (slot == nullptr || x < kValueColumn || x > kLastTypingColumn) return Refuse(e);
+  const int n = ParameterAt(Page(e), CursorRow(e));
+  if (n < 0 || x < kValueColumn || x > kLastTypingColumn) return Refuse(e);
   WriteOnCursorRow(e.k, c);
-  if (x == kValueColumn && (*slot)[0] != kCr) TakeUndoCopy(e.k);
+  ValueText& slot = e.k.ParameterTable[static_cast<std::size_t>(n)];
+  if (x == kValueColumn && slot[0] != kCr) TakeUndoCopy(e.k);
   const auto at = static_cast<std::size_t>(x - kValueColumn);
-  (*slot)[at] = c;
-  (*slot)[at + 1] = kCr;
+  slot[at] = c;
+  slot[at + 1] = kCr;
+  e.k.parameter_cut[static_cast<std::size_t>(n)] = false;  // typed anew: the user's value now
 }
 
 void Backspace(Editor& e, std::uint8_t) {

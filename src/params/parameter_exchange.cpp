@@ -1,6 +1,4 @@
 // Reading the 64 parameters from the drive and writing them back.
-#include <algorithm>
-
 #include "link/drive_exchange.hpp"
 #include "params/parameter_set.hpp"
 #include "params/parameter_tool.hpp"
@@ -37,15 +35,15 @@ void ReadParameterSet(Korax& k) {
     const int length = ReceiveAnswerUntimed(k);
     // An answer longer than a slot holds is cut to its first 11 characters: the user still
     // sees what the drive sent as far as it fits, and no byte lands past the slot.
-    const std::size_t kept = std::min(static_cast<std::size_t>(length), kValueSlotBytes - 1);
-    ValueText& slot = k.ParameterTable[static_cast<std::size_t>(n)];
-    std::copy_n(k.AnswerBuffer.begin(), kept, slot.begin());
-    slot[kept] = kCr;
+    const auto slot = static_cast<std::size_t>(n);
+    k.parameter_cut[slot] = StoreAnswer(k, length, k.ParameterTable[slot]);
   });
 }
 
 void SendParameterSet(Korax& k) {
   ForEachParameterNumber([&k](int n, std::uint8_t tens, std::uint8_t units) {
+    // A value cut on reading is not the drive's: writing it would change what nobody touched.
+    if (k.parameter_cut[static_cast<std::size_t>(n)]) return;
     SendByte(k, '#');
     SendByte(k, tens);
     SendByte(k, units);

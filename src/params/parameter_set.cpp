@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+
+#include "records/prompt_row.hpp"
 
 namespace korax {
 
@@ -137,9 +140,15 @@ void HighlightRow(Korax& k, int row) { ShiftRowAttributes(k, row, 0x10); }
 
 void UnhighlightRow(Korax& k, int row) { ShiftRowAttributes(k, row, -0x10); }
 
-void TakeUndoCopy(Korax& k) { CopyTable(k.ParameterTable, k.UndoTable); }
+void TakeUndoCopy(Korax& k) {
+  CopyTable(k.ParameterTable, k.UndoTable);
+  k.undo_cut = k.parameter_cut;
+}
 
-void RestoreUndoCopy(Korax& k) { CopyTable(k.UndoTable, k.ParameterTable); }
+void RestoreUndoCopy(Korax& k) {
+  CopyTable(k.UndoTable, k.ParameterTable);
+  k.parameter_cut = k.undo_cut;
+}
 
 void CopyValueText(const ValueText& from, ValueText& to) {
   const std::string_view chars = ValueChars(from);
@@ -152,6 +161,40 @@ std::string_view ValueChars(const ValueText& value) {
   const auto end = std::find(value.begin(), value.end() - 1, kCr);
   return {reinterpret_cast<const char*>(value.data()),
           static_cast<std::size_t>(end - value.begin())};
+}
+
+bool StoreAnswer(const Korax& k, int length, ValueText& slot) {
+  const std::size_t kept =
+      std::min(static_cast<std::size_t>(std::max(length, 0)), kValueSlotBytes - 1);
+  std::copy_n(k.AnswerBuffer.begin(), kept, slot.begin());
+  slot[kept] = kCr;
+  return length > static_cast<int>(kept);
+}
+
+void NoteCutValues(Korax& k, std::span<const bool> cut, std::string_view label) {
+  constexpr std::string_view kNote = "Cut to 11 characters, not sent unless retyped:";
+  constexpr std::size_t kRoom = kScreenColumns - 1;  // short of the last column
+  constexpr std::size_t kMoreRoom = 12;              // " and 64 more"
+  const auto total = static_cast<int>(std::count(cut.begin(), cut.end(), true));
+  if (total == 0) return;
+  std::array<char, kScreenColumns + 1> text{};
+  auto append = [&text](std::size_t at, const char* format, auto... values) {
+    const int n = std::snprintf(text.data() + at, text.size() - at, format, values...);
+    return std::min(at + static_cast<std::size_t>(std::max(n, 0)), text.size() - 1);
+  };
+  std::size_t length = append(0, "%.*s", static_cast<int>(kNote.size()), kNote.data());
+  int named = 0;
+  for (std::size_t n = 0; n < cut.size() && named < total; ++n) {
+    if (!cut[n]) continue;
+    // Every name but the last leaves room to say how many were left unnamed.
+    const std::size_t after = named + 1 == total ? 0 : kMoreRoom;
+    if (length + 1 + label.size() + 2 + after > kRoom) break;
+    length = append(length, " %.*s%02d", static_cast<int>(label.size()), label.data(),
+                    static_cast<int>(n));
+    ++named;
+  }
+  if (named < total) length = append(length, " and %d more", total - named);
+  PromptRow(k, std::string_view(text.data(), length));
 }
 
 void WriteOnCursorRow(Korax& k, std::uint8_t byte) {

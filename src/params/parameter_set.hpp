@@ -2,6 +2,7 @@
 // and the row highlight that both editors use.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "korax.hpp"
@@ -35,5 +36,11 @@ void RestoreUndoCopy(Korax& k);
 void CopyValueText(const ValueText& from, ValueText& to);
 // The characters of a value before its CR.
 std::string_view ValueChars(const ValueText& value);
+// Stores an answer of `length` characters from AnswerBuffer in a slot, cut to the 11 that fit;
+// true when it was cut.
+bool StoreAnswer(const Korax& k, int length, ValueText& slot);
+// When any slot is marked cut, says so on row 24, naming each slot as `label` and its two
+// digits ("#09", "#DTPT=05") as far as the row holds them. The cursor is left behind the note.
+void NoteCutValues(Korax& k, std::span<const bool> cut, std::string_view label);
 
 }  // namespace korax

@@ -10,8 +10,10 @@ namespace korax {
 // F7: returns with the terminal screen restored, attribute 0x71, cursor (40, 8), CR in
 // CommandBuffer[0].
 void RunParameterTool(Korax& k);
-// Drops what was waiting on the line, then asks for #00 to #63 one after the other.
+// Drops what was waiting on the line, then asks for #00 to #63 one after the other; answers
+// too long for a slot are cut and marked in parameter_cut.
 void ReadParameterSet(Korax& k);
+// Writes #00 to #63, leaving out the parameters still marked cut.
 void SendParameterSet(Korax& k);
 // The editor's key loop; returns 59 (F1) or 60 (F2).
 std::uint8_t EditParameterSet(Korax& k);

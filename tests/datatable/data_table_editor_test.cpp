@@ -131,8 +131,8 @@ TEST(DataTableReading, WaitsForEachAnswerWithoutLimit) {
   EXPECT_EQ(silent.received(), "#DTPT=00\r*DTPT\r");
 }
 
-// An answer longer than an entry holds is cut to 11 characters; an empty answer gives an
-// empty entry, which F2 sends as "*DTPT=" alone.
+// An answer longer than an entry holds is cut to 11 characters, and F2 leaves that entry out;
+// an empty answer gives an empty entry, which F2 sends as "*DTPT=" alone.
 TEST(DataTableReading, LongAnswersAreCutAndEmptyOnesStayEmpty) {
   Rig rig;
   rig.drive.values().table[3] = "123456789012345";
@@ -142,8 +142,46 @@ TEST(DataTableReading, LongAnswersAreCutAndEmptyOnesStayEmpty) {
   EXPECT_EQ(Value(rig.k.DataTable[3]), "12345678901");
   EXPECT_EQ(Value(rig.k.DataTable[4]), "");
   const std::string sent = rig.port.SentText();
-  EXPECT_NE(sent.find("#DTPT=03\r*DTPT=12345678901\r#DTPT=04\r*DTPT=\r#DTPT=05\r"),
-            std::string::npos);
+  EXPECT_NE(sent.find("#DTPT=02\r*DTPT=10000\r#DTPT=04\r*DTPT=\r#DTPT=05\r"), std::string::npos);
+  EXPECT_EQ(sent.find("*DTPT=1234"), std::string::npos);
+}
+
+// An entry cut on reading is named on row 24 and left out of F2's send (neither selected nor
+// written) unless the user typed it anew.
+TEST(DataTableReading, AnEntryCutOnReadingIsNotSentUnlessRetyped) {
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> keys;
+    std::string three;  // what F2 sends for entry 3
+  } cases[] = {
+      {"untouched", {}, ""},
+      {"retyped", Repeat(kDown, 3) + Text("-5"), "#DTPT=03\r*DTPT=-5\r"},
+  };
+  for (const auto& c : cases) {
+    Rig rig;  // the simulated drive: entry n holds n * 5000
+    rig.drive.values().table[3] = "123456789012345";
+    rig.drive.values().table[47] = "-12345678901";
+    rig.keys.Idle();
+    for (std::uint8_t b : c.keys) rig.keys.Bytes({b});
+    rig.keys.Key(keys::kF2);
+    EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2) << c.what;
+    std::string sends;
+    for (int n = 0; n < 47; ++n) {
+      sends += n == 3 ? c.three : "#DTPT=" + Two(n) + "\r*DTPT=" + std::to_string(n * 5000) + "\r";
+    }
+    EXPECT_EQ(rig.port.SentText(), ReadingBytes() + sends) << c.what;
+  }
+  // The note, while the editor waits for a key; a table read whole leaves row 24 blank.
+  Rig rig;
+  rig.drive.values().table[3] = "123456789012345";
+  rig.drive.values().table[47] = "-12345678901";
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -1);
+  EXPECT_EQ(RowTrimmed(rig.k.screen, 24),
+            "Cut to 11 characters, not sent unless retyped: #DTPT=03 #DTPT=47");
+  EXPECT_EQ(rig.k.screen.At(1, 24).attr, 0x1F);
+  EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{12, 1}));
+  EditorRun whole({});
+  EXPECT_EQ(RowTrimmed(whole.screen(), 24), "");
 }
 
 // The answer to a command typed just before F9, left on the line, is dropped: entry 0 gets

@@ -41,12 +41,13 @@ struct ToolCase {
   // the screen (labels, title, key legend, what lies outside the panel) must stay as it is.
   int first_row, last_row, first_column, last_column;
   int spill_row;  // the free row below a page, where the last row's line feed lands (0: none)
+  int note_row;   // where the editors say which values were cut to fit a slot (0: none)
 };
 
 const ToolCase kTools[] = {
-    {"parameter editor", keys::kF7, "1", 1, 22, 25, 80, 23},
-    {"status page", keys::kF8, "", 3, 23, 50, 80, 0},
-    {"data table", keys::kF9, "", 1, 22, 12, 80, 23},
+    {"parameter editor", keys::kF7, "1", 1, 22, 25, 80, 23, 24},
+    {"status page", keys::kF8, "", 3, 23, 50, 80, 0, 0},
+    {"data table", keys::kF9, "", 1, 22, 12, 80, 23, 24},
 };
 
 // Runs up to the tool's page with every answer `reply` and returns the screen there.
@@ -69,11 +70,16 @@ TEST(BadAnswers, ToolPagesKeepDriveTextOffTheirLabelsAndLegends) {
     const TextScreen good = ToolScreen(tool, "12\r");
     for (const std::string& reply : kBadReplies) {
       const TextScreen bad = ToolScreen(tool, reply);
+      const bool cut = tool.note_row != 0 && reply.size() > kValueSlotBytes;
+      if (cut) {
+        EXPECT_EQ(Row(bad, tool.note_row, 1, 46), "Cut to 11 characters, not sent unless retyped:")
+            << tool.name;
+      }
       for (int row = 1; row <= kScreenRows; ++row) {
         for (int col = 1; col <= kScreenColumns; ++col) {
           const bool field = (row >= tool.first_row && row <= tool.last_row &&
                               col >= tool.first_column && col <= tool.last_column) ||
-                             row == tool.spill_row;
+                             row == tool.spill_row || (cut && row == tool.note_row);
           if (field) continue;
           EXPECT_EQ(bad.At(col, row), good.At(col, row))
               << tool.name << " reply of " << reply.size() << " bytes, cell (" << col << "," << row

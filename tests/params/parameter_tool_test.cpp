@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.hpp"
 #include "console/keys.hpp"
@@ -157,7 +158,8 @@ TEST(ParameterTool, DriveModeScreen) {
 }
 
 // What the drive sends is the value, byte for byte, within the slot: a lone CR is empty, a
-// byte behind a CR starts the next value, an answer too long for a slot keeps 11 characters.
+// byte behind a CR starts the next value, an answer too long for a slot keeps 11 characters
+// (and is not written back, as it is not the drive's value).
 TEST(ParameterTool, SendWritesBackWhatWasRead) {
   ScriptedPeer peer;
   peer.Answer("#07", "\r");
@@ -175,7 +177,7 @@ TEST(ParameterTool, SendWritesBackWhatWasRead) {
     if (n == 3) value = "5";
     if (n == 4) value = "\nx";
     if (n == 7) value = "";
-    if (n == 9) value = "12345678901";
+    if (n == 9) continue;
     writes += "#" + Two(n) + "=" + value + "\r";
   }
   EXPECT_EQ(rig.port.SentText(), ReadCommands() + writes);
@@ -197,6 +199,74 @@ TEST(ParameterTool, AStaleAnswerOnTheLineIsDropped) {
   std::string writes;
   for (int n = 0; n < 64; ++n) writes += "#" + Two(n) + "=v" + std::to_string(n) + "\r";
   EXPECT_EQ(rig.port.SentText(), ReadCommands() + writes);
+}
+
+// A value cut to fit its slot is not the drive's, so F2 leaves its parameter out (the drive
+// keeps its own value) unless the user typed the value anew; undo brings the cut value back
+// and with it its place outside the send.
+TEST(ParameterTool, AValueCutOnReadingIsNotSentUnlessRetyped) {
+  const std::string to_row_10 = "PPPPPPPPP";  // Down nine times: #09
+  const struct {
+    const char* what;
+    std::string keys;
+    std::string nine;  // what F2 sends for #09, "" for nothing
+  } cases[] = {
+      {"untouched", "", ""},
+      {"retyped", to_row_10 + "77", "#09=77\r"},
+      {"retyped empty", to_row_10 + "7\b", "#09=\r"},
+      {"retyped, then undone", to_row_10 + "77@", ""},
+  };
+  for (const auto& c : cases) {
+    ScriptedPeer peer;
+    peer.Answer("#09", "123456789012345\r");
+    peer.Answer("#33", "ABCDEFGHIJKL\r");
+    AnswerAll(peer);
+    Rig rig(&peer);
+    rig.keys.Type("1").Idle().Type(c.keys).Key(keys::kF2);
+    EXPECT_EQ(rig.Run(RunParameterTool), -2) << c.what;
+    std::string writes;
+    for (int n = 0; n < 64; ++n) {
+      if (n == 9) writes += c.nine;
+      if (n != 9 && n != 33) writes += "#" + Two(n) + "=v" + std::to_string(n) + "\r";
+    }
+    EXPECT_EQ(rig.port.SentText(), ReadCommands() + writes) << c.what;
+  }
+}
+
+// Row 24 names the values cut on reading, as far as the row holds them, in the page's colours;
+// the editor starts on row 1 as ever, and the note stays until a prompt takes the row.
+TEST(ParameterTool, RowTwentyFourNamesTheValuesCutOnReading) {
+  const std::string note = "Cut to 11 characters, not sent unless retyped:";
+  const struct {
+    const char* what;
+    std::vector<int> cut;  // empty and `all`: every answer is too long
+    bool all;
+    std::string row24;
+  } cases[] = {
+      {"none", {}, false, ""},
+      {"two", {9, 33}, false, note + " #09 #33"},
+      {"every one", {}, true, note + " #00 #01 #02 #03 #04 and 59 more"},
+  };
+  for (const auto& c : cases) {
+    ScriptedPeer peer;
+    for (int n : c.cut) peer.Answer("#" + Two(n), "123456789012\r");
+    if (c.all) peer.AnswerOthers("123456789012\r");
+    if (!c.all) AnswerAll(peer);
+    Rig rig(&peer);
+    rig.keys.Type("1").Idle().Type("P77");
+    EXPECT_EQ(rig.Run(RunParameterTool), -1) << c.what;
+    const TextScreen& s = rig.k.screen;
+    EXPECT_EQ(RowTrimmed(s, 24), c.row24) << c.what;
+    EXPECT_EQ(s.At(1, 24).attr, 0x1F) << c.what;
+    EXPECT_EQ(Row(s, 2, 21, 6), "# 1=77") << c.what;  // typing went on row 2
+  }
+  ScriptedPeer peer;
+  peer.Answer("#09", "123456789012\r");
+  AnswerAll(peer);
+  Rig rig(&peer);
+  rig.keys.Type("1").Idle().Key(keys::kF3);
+  EXPECT_EQ(rig.Run(RunParameterTool), -1);
+  EXPECT_EQ(RowTrimmed(rig.k.screen, 24), "Input filename (.PRM) (default is 'a:veldar.prm'):");
 }
 
 // A send over a line that was lost meanwhile is kept for row 6: the bytes sent to the dead
