@@ -2,10 +2,41 @@
 #include "records/dos_text_file.hpp"
 
 #include <filesystem>
+#include <random>
 
 #include "korax.hpp"
 
 namespace korax {
+
+namespace {
+
+// A new, empty file in place of `path`. "x" creates it exclusively, which never follows a
+// link; rename replaces the name itself, whatever it was. Null when the directory refuses.
+std::FILE* ReplaceWithNewFile(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  std::random_device random;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::array<char, 24> suffix{};
+    std::snprintf(suffix.data(), suffix.size(), "%08x%08x", random(), random());
+    const fs::path temp =
+        target.parent_path() / ("." + target.filename().string() + ".korax-" + suffix.data());
+    std::FILE* file = std::fopen(temp.c_str(), "wbx");
+    std::error_code error;
+    if (file == nullptr) {
+      if (fs::symlink_status(temp, error).type() != fs::file_type::not_found) continue;
+      return nullptr;
+    }
+    fs::rename(temp, target, error);
+    if (!error) return file;
+    std::fclose(file);
+    fs::remove(temp, error);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 bool DosTextReader::Open(const std::string& path) {
   Close();
@@ -49,7 +80,11 @@ int DosTextReader::Get() {
 bool DosTextWriter::OpenFile(const std::string& path, Mode mode) {
   Close();
   ok_ = true;
-  file_ = std::fopen(path.c_str(), mode == Mode::kCreateNew ? "wbx" : "wb");
+  if (mode == Mode::kReplace) {
+    file_ = ReplaceWithNewFile(path);
+  } else {
+    file_ = std::fopen(path.c_str(), mode == Mode::kCreateNew ? "wbx" : "wb");
+  }
   if (file_ == nullptr) ok_ = false;
   return file_ != nullptr;
 }
@@ -86,6 +121,12 @@ void DosTextWriter::Put(std::uint8_t byte) {
 
 void DosTextWriter::Write(std::string_view text) {
   for (const char c : text) Put(static_cast<std::uint8_t>(c));
+}
+
+bool DosTextWriter::Push() {
+  Flush();
+  if (ok_ && file_ != nullptr && std::fflush(file_) != 0) ok_ = false;
+  return ok_;
 }
 
 bool DosTextWriter::Close() {

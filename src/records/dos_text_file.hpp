@@ -48,7 +48,11 @@ class DosTextReader {
 // writes are dropped and Close reports false.
 class DosTextWriter {
  public:
-  enum class Mode { kCreate, kCreateNew };  // "wt"; "wt" only when no such file exists
+  // kCreate: "wt". kCreateNew: "wt" only when no such file exists. kReplace: "wt" on a new
+  // file put in place of the path at once: made exclusively under an unguessable name beside it
+  // and renamed over it, so a link at the path is replaced, never followed, and another name
+  // of the old file keeps its content.
+  enum class Mode { kCreate, kCreateNew, kReplace };
 
   DosTextWriter() = default;
   ~DosTextWriter() { Close(); }
@@ -67,6 +71,9 @@ class DosTextWriter {
   void PutRaw(std::uint8_t byte);
   // Flushes and closes; false when anything written was not taken.
   bool Close();
+  // Hands what was written so far to the file at once (a log that must hold each entry as it
+  // is made); false once anything was not taken.
+  bool Push();
   bool ok() const { return ok_; }
 
  private:

@@ -25,8 +25,10 @@ void ShowTransferMessage(Korax& k, std::string_view message);
 // during it or is down, since what went to a dead line was dropped.
 bool SentOverALiveLine(Korax& k, std::uint32_t losses_before);
 
-// Each returns false when the file did not go to the drive whole (the file or the record was
-// not there, or the line was lost); the message has then been shown.
+// Each returns false when the transfer ended without sending (the file or the record was not
+// there) and, in record mode, when the line was lost; the message has then been shown. A
+// whole-file transfer reports a lost line, with the line it reached, and a log it could not
+// keep on row 13 itself and finishes as any transfer does.
 bool SendRecordBody(Korax& k, std::string_view name);
 bool SendWholeFile(Korax& k, std::string_view name);
 

@@ -8,15 +8,19 @@
 #include "link/port.hpp"
 #include "records/dos_name.hpp"
 #include "records/dos_text_file.hpp"
+#include "transfer/transfer_log.hpp"
 #include "transfer/transfer_modes.hpp"
 
 namespace korax {
 
 namespace {
 
+// Room for the longest report or message with any line number.
+constexpr std::size_t kReportChars = 64;
+
 struct Transfer {
   Korax& k;
-  DosTextWriter& log;
+  TransferLog& log;
   int line = 0;  // lines sent completely so far
 };
 
@@ -38,11 +42,9 @@ void HandleAnswer(Transfer& t) {
   ++k.line_activity;
   k.screen.MoveCursor(kTransferColumn, kTransferMessageRow);
   StdPrint(k, "E-S at line %d", t.line);
-  if (t.log.IsOpen()) {
-    std::array<char, 32> text{};
-    const int n = std::snprintf(text.data(), text.size(), "E-S at line %d\n", t.line);
-    if (n > 0) t.log.Write(std::string_view(text.data(), static_cast<std::size_t>(n)));
-  }
+  std::array<char, kReportChars> text{};
+  std::snprintf(text.data(), text.size(), "E-S at line %d", t.line);
+  t.log.Report(text.data());
 }
 
 // Waits for the transmitter; an answer that comes in meanwhile is handled and ends the wait
@@ -60,6 +62,24 @@ void WaitWatchingAnswers(Transfer& t) {
   }
 }
 
+// Row 13 after the transfer when it did not end as it should: the line was lost (where), or
+// the log could not be kept. Cleared first, so no digit of a longer report is left behind.
+void ShowEnd(Korax& k, bool lost, int line, bool log_whole) {
+  if (!lost && log_whole) return;
+  std::array<char, kReportChars> text{};
+  if (!lost) {
+    std::snprintf(text.data(), text.size(), "TELK.ERR not written!");
+  } else if (log_whole) {
+    std::snprintf(text.data(), text.size(), "Line lost at line %d: file not sent whole!", line);
+  } else {
+    std::snprintf(text.data(), text.size(), "Line lost at line %d; TELK.ERR not written!", line);
+  }
+  k.screen.SetForeground(kTransferRed);
+  k.screen.MoveCursor(kTransferColumn, kTransferMessageRow);
+  k.screen.ClearToEol();
+  ShowTransferMessage(k, text.data());
+}
+
 }  // namespace
 
 bool SendWholeFile(Korax& k, std::string_view name) {
@@ -68,20 +88,29 @@ bool SendWholeFile(Korax& k, std::string_view name) {
     ShowTransferMessage(k, "Cannot open the file!");
     return false;
   }
-  // The transfer does not depend on its log: a log that cannot be created is left out.
-  DosTextWriter log;
-  log.OpenFile(DosPath(k, kTransferLogName));
+  // The transfer does not depend on its log: one that cannot be kept is reported at the end.
+  TransferLog log(k);
   Transfer t{k, log};
   const std::uint32_t losses = LineLosses(k);
-  for (int c = file.Get(); c != kEndOfFile; c = file.Get()) {
+  // Once the line is lost nothing more goes out: the drive must not get the rest of the file
+  // behind a gap. A line that is down already sends nothing.
+  bool lost = LineLostSince(k, losses);
+  for (int c = file.Get(); c != kEndOfFile && !lost; c = file.Get()) {
     const auto byte = static_cast<std::uint8_t>(c == kLf ? kCr : c);
     WaitWatchingAnswers(t);
     KeyWaiting(k);
     PortSend(k, byte);
-    if (byte == kCr) ++t.line;
+    // A CR that went to a lost line may not have reached the drive: it is not counted.
+    lost = LineLostSince(k, losses);
+    if (byte == kCr && !lost) ++t.line;
   }
-  log.Close();
-  return SentOverALiveLine(k, losses);
+  if (lost) {
+    std::array<char, kReportChars> text{};
+    std::snprintf(text.data(), text.size(), "Line lost at line %d", t.line);
+    log.Report(text.data());
+  }
+  ShowEnd(k, lost, t.line, log.Finish());
+  return true;
 }
 
 }  // namespace korax

@@ -25,7 +25,8 @@ class LostLine : public ::testing::Test {
   void SetUp() override {
     if (access(BinaryPath("korax").c_str(), X_OK) != 0) GTEST_SKIP() << "korax is not built";
     ASSERT_TRUE(drive_.Open());
-    s_ = StartAtTerminalScreen({"--com1", link_.string()}, dir_.path(), "\r");
+    // Named from korax's own directory, so row 6 has room for the whole notice.
+    s_ = StartAtTerminalScreen({"--com1", kDevice}, dir_.path(), "\r");
     ASSERT_NE(s_, nullptr);
   }
   bool Wait(const std::function<bool()>& condition) {
@@ -41,7 +42,7 @@ class LostLine : public ::testing::Test {
   void LoseAndComeBack() {
     drive_.Close();
     ASSERT_TRUE(Wait([&] {
-      return s_->Row(6).find(link_.string() + ": line lost") != std::string::npos;
+      return s_->Row(6).find(std::string(kDevice) + ": line lost") != std::string::npos;
     })) << s_->Dump();
     ASSERT_TRUE(drive_.Open());
     ASSERT_TRUE(Wait([&] { return s_->Text(20, 6, 20) == "Serial line is back."; })) << s_->Dump();
@@ -55,8 +56,9 @@ class LostLine : public ::testing::Test {
     EXPECT_FALSE(s_->AltScreen());
   }
 
+  static constexpr const char* kDevice = "ttyDRIVE";
   ScratchDir dir_{"lost-line"};
-  fs::path link_ = dir_.path() / "ttyDRIVE";
+  fs::path link_ = dir_.path() / kDevice;
   PtyDrive drive_{link_};
   std::unique_ptr<TerminalSession> s_;
 };
@@ -108,8 +110,9 @@ TEST_F(LostLine, DuringAParameterRead) {
   StillWorksAndEnds();
 }
 
-// A transfer whose line goes: what is sent to a dead line is dropped, the transfer ends, row 13
-// says the file did not get through, and row 6 tells the user the line was lost.
+// A transfer whose line goes: nothing more is sent once it is lost, the transfer ends, row 13
+// and TELK.ERR give the lines sent completely before the loss, and row 6 tells the user the
+// line was lost.
 TEST_F(LostLine, DuringAFileTransfer) {
   std::string text;
   for (int i = 0; i < 200; ++i) text += "LINE" + std::to_string(i) + "\r\n";
@@ -120,14 +123,26 @@ TEST_F(LostLine, DuringAFileTransfer) {
   s_->Send("job.txt\r");
   ASSERT_TRUE(Wait([&] { return drive_.Count("LINE") >= 5; })) << s_->Dump();
   drive_.Close();
+  const int got_whole = drive_.Count("LINE");
   ASSERT_TRUE(Wait([&] { return s_->Row(6).find("line lost") != std::string::npos; }))
       << s_->Dump();
   EXPECT_EQ(s_->Cursor(), (std::pair<int, int>{40, 8})) << "the transfer has ended";
-  EXPECT_EQ(s_->Text(30, 13, 31), "Line lost: file not sent whole!") << s_->Dump();
+  const std::string row13 = s_->Row(13).substr(29);
+  const std::string before = "Line lost at line ", after = ": file not sent whole!";
+  ASSERT_EQ(row13.substr(0, before.size()), before) << s_->Dump();
+  const std::size_t end = row13.find(after);
+  ASSERT_NE(end, std::string::npos) << s_->Dump();
+  const int line = std::stoi(row13.substr(before.size(), end - before.size()));
+  EXPECT_GE(line, got_whole);
+  EXPECT_LT(line, 200);
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "TELK.ERR"),
+            "Line lost at line " + std::to_string(line) + "\r\n");
+  EXPECT_EQ(s_->Text(30, 12, 51), std::string(51, ' ')) << "the prompt row is cleared";
   ASSERT_TRUE(drive_.Open());
   ASSERT_TRUE(Wait([&] { return s_->Text(20, 6, 20) == "Serial line is back."; })) << s_->Dump();
   drive_.quiet = false;
   StillWorksAndEnds();
+  EXPECT_EQ(drive_.Count("LINE"), got_whole) << "nothing of the file after the loss";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "records/test_files.hpp"
@@ -169,14 +170,38 @@ TEST(FileTransferFailures, FileThatDoesNotOpen) {
   }
 }
 
-TEST(FileTransferFailures, LogThatCannotBeCreatedDoesNotStopTheTransfer) {
-  TransferRig t;
-  std::filesystem::create_directory(t.drive.path() / "TELK.ERR");
-  t.drive.Write("DATA.TXT", TenCharLines(3));
-  t.peer.SendAt(Ms(20), "?E01\r");
-  EXPECT_EQ(t.Run("A:data.txt"), -2);
-  EXPECT_EQ(t.rig.port.SentText().size(), 33u);
-  EXPECT_EQ(Row(t.screen(), 13, 30, 13), "E-S at line 0");
+// A log that cannot be kept does not stop the transfer; row 13 says so at the end, and no
+// TELK.ERR is left that could pass for this transfer's (a directory of that name is not ours to
+// take away).
+TEST(FileTransferFailures, LogThatCannotBeKeptIsReportedAndTakenAway) {
+  struct Case {
+    const char* what;
+    bool directory;  // TELK.ERR is a directory: the log cannot be put in place
+    bool sync_fails;
+    std::set<std::string> names_after;
+  };
+  const Case cases[] = {
+      {"a directory in the way", true, false, {"DATA.TXT", "TELK.ERR"}},
+      {"the disk does not take it", false, true, {"DATA.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TransferRig t;
+    if (c.directory) {
+      std::filesystem::create_directory(t.drive.path() / "TELK.ERR");
+    } else {
+      t.drive.Write("TELK.ERR", "E-S at line 9\r\n");  // the last transfer's
+    }
+    t.rig.files.fail = c.sync_fails;
+    t.drive.Write("DATA.TXT", TenCharLines(3));
+    t.peer.SendAt(Ms(20), "?E01\r");
+    EXPECT_EQ(t.Run("A:data.txt"), -2);
+    EXPECT_EQ(t.rig.port.SentText().size(), 33u);
+    EXPECT_EQ(RowTrimmed(t.screen(), 13), std::string(29, ' ') + "TELK.ERR not written!");
+    EXPECT_EQ(t.screen().At(30, 13).attr, 0x74);
+    EXPECT_EQ(Row(t.screen(), 12), std::string(80, ' '));
+    EXPECT_EQ(t.drive.Names(), c.names_after);
+  }
 }
 
 TEST(FileTransferPrompts, ColoursOfPromptsAndTypedText) {
@@ -226,24 +251,54 @@ TEST(RecordTransfer, SendsTheBodyOfTheChosenRecord) {
   }
 }
 
-// A line lost during the send drops what went to it: both modes say so on row 13 and leave the
-// prompt standing, as for any transfer that did not get through.
-TEST(FileTransferFailures, ALineLostDuringTheSendIsReported) {
-  for (const bool record : {false, true}) {
-    SCOPED_TRACE(record ? "record" : "whole file");
+// A line lost during a whole-file send ends the transfer there, so the drive never gets the
+// rest of the file behind a gap: row 13 and the log give the lines sent completely before the
+// loss, and the transfer finishes as any other (the prompt row cleared).
+TEST(FileTransferFailures, ALineLostDuringAWholeFileSendEndsItWithItsLineNumber) {
+  struct Case {
+    const char* what;
+    bool log_kept;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"log kept", true, "Line lost at line 1: file not sent whole!"},
+      {"log not kept", false, "Line lost at line 1; TELK.ERR not written!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TransferRig t;
-    t.drive.Write("SET.PRM", Dos("S1\n" + TenCharLines(5)));
     t.drive.Write("SET.TXT", TenCharLines(5));
+    t.rig.files.fail = !c.log_kept;
+    t.peer.SendAt(Ms(20), "?E01\r");
     t.rig.port.LoseAt(Ms(150));  // during the second line at 1200 bps
-    t.Run(record ? "A:set.prm" : "A:set.txt", record ? "1" : nullptr);
-    EXPECT_EQ(RowTrimmed(t.screen(), 13), std::string(29, ' ') + "Line lost: file not sent whole!");
-    EXPECT_NE(RowTrimmed(t.screen(), 12), "");
+    t.Run("A:set.txt");
+    EXPECT_EQ(RowTrimmed(t.screen(), 13), std::string(29, ' ') + c.message);
+    EXPECT_EQ(Row(t.screen(), 12), std::string(80, ' '));
+    EXPECT_EQ(t.screen().HardwareCursor(), (Place{40, 8}));
+    // Nothing went out after the byte during which the loss came.
+    EXPECT_EQ(t.rig.port.SentText(), "aaaaaaaaaa\rbbbbbbb");
+    if (c.log_kept) {
+      EXPECT_EQ(t.Log(), Dos("E-S at line 0\nLine lost at line 1\n"));
+    } else {
+      EXPECT_FALSE(t.drive.Exists("TELK.ERR"));
+    }
   }
   TransferRig t;
   t.drive.Write("SET.TXT", TenCharLines(5));
   t.rig.port.LoseAt(Ms(5000));  // after the send
   t.Run("A:set.txt");
   EXPECT_EQ(RowTrimmed(t.screen(), 13), "");
+  EXPECT_EQ(t.Log(), "");
+}
+
+// Record mode counts no lines: it says the file did not get through and leaves the prompt.
+TEST(FileTransferFailures, ALineLostDuringARecordSendIsReported) {
+  TransferRig t;
+  t.drive.Write("SET.PRM", Dos("S1\n" + TenCharLines(5)));
+  t.rig.port.LoseAt(Ms(150));  // during the second line at 1200 bps
+  t.Run("A:set.prm", "1");
+  EXPECT_EQ(RowTrimmed(t.screen(), 13), std::string(29, ' ') + "Line lost: file not sent whole!");
+  EXPECT_NE(RowTrimmed(t.screen(), 12), "");
 }
 
 // Record mode does not look at the drive: its lines are left for the terminal loop.
