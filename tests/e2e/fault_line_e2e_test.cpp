@@ -124,9 +124,13 @@ TEST_F(LostLine, DuringAFileTransfer) {
   ASSERT_TRUE(Wait([&] { return drive_.Count("LINE") >= 5; })) << s_->Dump();
   drive_.Close();
   const int got_whole = drive_.Count("LINE");
-  ASSERT_TRUE(Wait([&] { return s_->Row(6).find("line lost") != std::string::npos; }))
+  // The whole frame, not only its first rows, must be in before row 13 is read.
+  ASSERT_TRUE(Wait([&] {
+    return s_->Row(6).find("line lost") != std::string::npos &&
+           s_->Row(13).find("not sent whole!") != std::string::npos &&
+           s_->Cursor() == std::pair<int, int>{40, 8};
+  })) << "the transfer has not ended\n"
       << s_->Dump();
-  EXPECT_EQ(s_->Cursor(), (std::pair<int, int>{40, 8})) << "the transfer has ended";
   const std::string row13 = s_->Row(13).substr(29);
   const std::string before = "Line lost at line ", after = ": file not sent whole!";
   ASSERT_EQ(row13.substr(0, before.size()), before) << s_->Dump();
