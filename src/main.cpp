@@ -73,7 +73,11 @@ struct Session {
                          },
                          [this](short revents) { frontend.NoteInputPolled(revents); }, &frontend}),
         korax(Platform{logging_port ? static_cast<SerialPort&>(*logging_port) : port, clock,
-                       frontend, frontend, printer, waiter, files}) {}
+                       frontend, frontend, printer, waiter, files}) {
+    // The log records what the device took and how it fared, told by the device itself.
+    if (logging_port) port.set_watcher(&*logging_port);
+  }
+  ~Session() { port.set_watcher(nullptr); }
 
   static std::optional<LoggingSerialPort> LoggingPortOf(SerialPort& port, LineLog* line_log) {
     if (line_log == nullptr) return std::nullopt;

@@ -219,9 +219,28 @@ void LoggingSerialPort::PortInit(int port, LineSettings settings) {
   log_.Note(note.data(), clock_());
 }
 
-void LoggingSerialPort::PortSend(int port, std::uint8_t byte) {
-  line_.PortSend(port, byte);
+void LoggingSerialPort::Wrote(int /*port*/, std::uint8_t byte) {
   log_.Byte(LineDirection::kToDrive, byte, clock_());
+}
+
+void LoggingSerialPort::Changed(int port, DeviceState state, const char* text) {
+  if (port < 0 || port >= static_cast<int>(kLoggedPorts) || text == nullptr) return;
+  Noted& noted = noted_[static_cast<std::size_t>(port)];
+  const char* what = "lost";
+  if (state == DeviceState::kOpen) {
+    // Only a return is news: the first opening is what the session header announced.
+    if (!noted.problem) return;
+    what = "back";
+  } else if (state == DeviceState::kCannotOpen) {
+    // Retries of a missing device repeat the same reason.
+    if (noted.problem && std::strcmp(noted.text.data(), text) == 0) return;
+    what = "cannot be opened";
+  }
+  noted.problem = state != DeviceState::kOpen;
+  CopyBounded(noted.text, text);
+  std::array<char, kLogProblemBytes + 32> note{};
+  std::snprintf(note.data(), note.size(), "COM%d %s: %s", port + 1, what, text);
+  log_.Note(note.data(), clock_());
 }
 
 std::uint16_t LoggingSerialPort::PortReceive(int port) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/serial_watcher.hpp"
 #include "link/serial_port.hpp"
 
 namespace korax {
@@ -25,6 +26,7 @@ inline constexpr std::int64_t kLogQuietNs = 100'000'000;
 inline constexpr std::size_t kLogBufferBytes = 64 * 1024;
 inline constexpr std::size_t kLogStampChars = 26;  // "2026-12-20 01:23:45.123456"
 inline constexpr std::size_t kLogProblemBytes = 200;
+inline constexpr std::size_t kLoggedPorts = 2;  // COM1, COM2
 
 enum class LineDirection { kToDrive, kFromDrive };
 
@@ -109,16 +111,19 @@ class LogFile : public LogSink {
   const char* error_ = "write error";
 };
 
-// The port the program talks through: passes every call to the real port unchanged and shows
-// each byte, in the order the program saw it, to the log.
-class LoggingSerialPort : public SerialPort {
+// The port the program talks through: passes every call to the real port unchanged. What
+// the program takes from the drive is logged as it takes it; what goes to the drive is logged
+// as the device takes it, with the device's state changes (it could not be opened and why, it
+// was lost, it is back) as notes, so a send to a missing or lost device is never claimed. The
+// device is told to report to it (TermiosSerialPort::set_watcher).
+class LoggingSerialPort : public SerialPort, public SerialWatcher {
  public:
   using Clock = std::function<LogTime()>;
   LoggingSerialPort(SerialPort& line, LineLog& log, Clock clock = LogTimeNow)
       : line_(line), log_(log), clock_(std::move(clock)) {}
 
   void PortInit(int port, LineSettings settings) override;
-  void PortSend(int port, std::uint8_t byte) override;
+  void PortSend(int port, std::uint8_t byte) override { line_.PortSend(port, byte); }
   std::uint16_t PortReceive(int port) override;
   std::uint16_t PortStatus(int port) override;
   const char* Problem(int port) override { return line_.Problem(port); }
@@ -127,10 +132,20 @@ class LoggingSerialPort : public SerialPort {
     line_.CollectingAnswer(port, collecting);
   }
 
+  void Wrote(int port, std::uint8_t byte) override;
+  void Changed(int port, DeviceState state, const char* text) override;
+
  private:
+  // The last state noted for a port, so a device that stays missing is noted once.
+  struct Noted {
+    bool problem = false;
+    std::array<char, kLogProblemBytes> text{};
+  };
+
   SerialPort& line_;
   LineLog& log_;
   Clock clock_;
+  std::array<Noted, kLoggedPorts> noted_{};
 };
 
 }  // namespace korax

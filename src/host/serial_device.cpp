@@ -152,9 +152,11 @@ void TermiosSerialPort::Open(Line& line, std::int64_t now) {
     line.fd = -1;
     std::snprintf(line.problem.data(), line.problem.size(), "%s: %s", line.device.c_str(),
                   SerialErrorText(error));
+    Tell(line, DeviceState::kCannotOpen);
   };
   if (line.device.empty()) {
     std::snprintf(line.problem.data(), line.problem.size(), "no device given");
+    Tell(line, DeviceState::kCannotOpen);
     return;
   }
   line.fd = open(line.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -181,6 +183,7 @@ void TermiosSerialPort::Open(Line& line, std::int64_t now) {
   line.device_queue_may_hold = true;
   line.whole_lines = false;
   line.quiet_since_hold = false;
+  Tell(line, DeviceState::kOpen);
 }
 
 // Settings changed under bytes still leaving would garble them: let the last ones go first,
@@ -215,6 +218,14 @@ void TermiosSerialPort::Lose(Line& line, const char* reason, std::int64_t now) {
   line.whole_lines = false;
   line.retry_ns = now + kReopenIntervalNs;
   std::snprintf(line.problem.data(), line.problem.size(), "%s: %s", line.device.c_str(), reason);
+  Tell(line, DeviceState::kLost);
+}
+
+void TermiosSerialPort::Tell(const Line& line, DeviceState state) const {
+  if (watcher_ == nullptr) return;
+  const int port = static_cast<int>(&line - lines_.data());
+  watcher_->Changed(port, state,
+                    state == DeviceState::kOpen ? line.device.c_str() : line.problem.data());
 }
 
 KORAX_HOT int TermiosSerialPort::DeviceQueue(const Line& line) const {
@@ -229,6 +240,9 @@ KORAX_HOT void TermiosSerialPort::Flush(Line& line, std::int64_t now) {
   while (line.fd >= 0 && line.pending_count > 0) {
     const ssize_t n = write(line.fd, &line.pending[line.pending_head], 1);
     if (n == 1) {
+      if (watcher_ != nullptr) {
+        watcher_->Wrote(static_cast<int>(&line - lines_.data()), line.pending[line.pending_head]);
+      }
       line.device_queue_may_hold = true;
       line.pending_head = (line.pending_head + 1) % kPendingSendBytes;
       --line.pending_count;

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "host/serial_watcher.hpp"
 #include "link/serial_port.hpp"
 
 namespace korax {
@@ -76,6 +77,8 @@ class TermiosSerialPort : public SerialPort {
   void NotePolled(int port, short events, short revents);
 
   const std::string& device(int port) const;
+  // Told of every byte a device takes and of every change of its state; null: nobody.
+  void set_watcher(SerialWatcher* watcher) { watcher_ = watcher; }
 
  private:
   // What one reading of a device brought.
@@ -143,7 +146,10 @@ class TermiosSerialPort : public SerialPort {
   // Sets the device to whole lines or byte by byte; false (and the line lost) on failure.
   bool SetWholeLines(Line& line, bool whole, std::int64_t now);
 
+  void Tell(const Line& line, DeviceState state) const;
+
   std::array<Line, kSerialPorts> lines_;
+  SerialWatcher* watcher_ = nullptr;
 };
 
 // The reason text for an errno from opening or using a serial device.

@@ -25,9 +25,11 @@ class LineLogTest : public ::testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
-  std::unique_ptr<TerminalSession> Start(const std::string& log_path) {
+  std::unique_ptr<TerminalSession> Start(const std::string& log_path,
+                                         std::vector<std::string> line = {"--simulate"}) {
     Launch launch;
-    launch.args = {"--simulate", "--log", log_path};
+    launch.args = std::move(line);
+    launch.args.insert(launch.args.end(), {"--log", log_path});
     launch.env = {{"KORAX_GRAPHICS", "symbols"}};
     launch.cwd = dir_.string();
     return TerminalSession::Start(BinaryPath("korax"), launch);
@@ -83,6 +85,36 @@ TEST_F(LineLogTest, SessionIsRecordedAndAppended) {
   EXPECT_NE(text.find("< " + answer + "<CR>\n", sent), std::string::npos)
       << "answer '" << answer << "'\n"
       << text;
+}
+
+// With the device missing nothing reaches the line: typed commands are not logged as sent,
+// and the log says why the device could not be opened, once.
+TEST_F(LineLogTest, AMissingDeviceIsNotedAndNothingIsClaimedSent) {
+  const std::filesystem::path log = dir_ / "line.log";
+  const std::string device = (dir_ / "ttyNONE").string();
+  auto session = Start(log.string(), {"--com1", device});
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->WaitUntil([&] { return session->AnyText(); })) << "no title screen";
+  for (const char* prompt : {"Please input:", "Please input baud rate", "Answer  : "}) {
+    session->Send("\r");
+    ASSERT_TRUE(session->WaitForText(prompt)) << session->Dump();
+  }
+  session->Send("#00\r");
+  ASSERT_TRUE(session->WaitForText("Command : #00")) << session->Dump();
+  session->Send("\033[17~");  // F6: a transfer of a file that is there
+  std::ofstream(dir_ / "job.txt") << "LINE\n";
+  ASSERT_TRUE(session->WaitForText("Input filename:")) << session->Dump();
+  session->Send("job.txt\r");
+  ASSERT_TRUE(session->WaitForText("Line lost at line 0")) << session->Dump();
+  session->Send("\033OP");
+  ASSERT_EQ(session->WaitForExit(), 0) << session->Dump();
+
+  std::vector<std::string> bodies;
+  for (const std::string& line : LogLines(log)) bodies.push_back(line.substr(27));
+  ASSERT_EQ(bodies.size(), 3U) << ::testing::PrintToString(bodies);
+  EXPECT_EQ(bodies[0].substr(0, 8), "# korax ");
+  EXPECT_EQ(bodies[1], "# COM1 cannot be opened: " + device + ": no such device");
+  EXPECT_EQ(bodies[2], "# COM1 1200 bps");
 }
 
 TEST_F(LineLogTest, LogThatCannotBeOpenedIsAUsageError) {

@@ -3,6 +3,7 @@
 #include "host/line_log.hpp"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "host/monotonic_clock.hpp"
+#include "host/serial_device.hpp"
 
 namespace korax {
 namespace {
@@ -218,13 +220,18 @@ TEST(LineLog, FileThatFailsOrNeverDrainsStopsTheLog) {
   EXPECT_TRUE(full.text.empty());
 }
 
-// A port with a script of received values; records what it is asked to do.
+// A port with a script of received values; records what it is asked to do and, as a device
+// that takes every byte at once, tells its watcher.
 struct RecordingPort : SerialPort {
   std::deque<std::uint16_t> incoming;
   std::string sent;
   std::vector<LineSettings> inits;
+  SerialWatcher* watcher = nullptr;
   void PortInit(int, LineSettings settings) override { inits.push_back(settings); }
-  void PortSend(int, std::uint8_t byte) override { sent.push_back(static_cast<char>(byte)); }
+  void PortSend(int, std::uint8_t byte) override {
+    sent.push_back(static_cast<char>(byte));
+    if (watcher != nullptr) watcher->Wrote(0, byte);
+  }
   std::uint16_t PortReceive(int) override {
     if (incoming.empty()) return 0;
     const std::uint16_t v = incoming.front();
@@ -246,6 +253,7 @@ TEST(LoggingSerialPort, PassesEverythingThroughAndLogsWhatTheProgramSaw) {
     LineLog log(sink);
     std::int64_t now_ms = 0;
     LoggingSerialPort port(line, log, [&now_ms] { return At(now_ms); });
+    line.watcher = &port;
 
     port.PortInit(0, k9600Bps);
     for (char ch : std::string("#00\r")) port.PortSend(0, static_cast<std::uint8_t>(ch));
@@ -270,6 +278,82 @@ TEST(LoggingSerialPort, PassesEverythingThroughAndLogsWhatTheProgramSaw) {
     EXPECT_EQ(Bodies(sink.text), (std::vector<std::string>{"# COM1 9600 bps", "> #00<CR>", "> <1E>",
                                                            "< 250<CR>", "> <1D>"}));
   }
+}
+
+// The device's state changes as notes: a device that stays missing is noted once however often
+// it is retried, a new reason is noted, and only a return after a problem is news.
+TEST(LoggingSerialPort, NotesTheDevicesStateChangesOnce) {
+  RecordingPort line;
+  MemorySink sink;
+  LineLog log(sink);
+  LoggingSerialPort port(line, log, [] { return At(0); });
+  const char* missing = "/dev/ttyUSB0: no such device";
+  port.Changed(0, DeviceState::kOpen, "/dev/ttyUSB0");
+  port.Changed(0, DeviceState::kCannotOpen, missing);
+  port.Changed(0, DeviceState::kCannotOpen, missing);
+  port.Changed(0, DeviceState::kCannotOpen, "/dev/ttyUSB0: permission denied");
+  port.Changed(0, DeviceState::kOpen, "/dev/ttyUSB0");
+  port.Changed(1, DeviceState::kLost, "/dev/ttyS1: line lost");
+  port.Changed(1, DeviceState::kCannotOpen, "/dev/ttyS1: no such device");
+  port.Changed(1, DeviceState::kOpen, "/dev/ttyS1");
+  port.Changed(2, DeviceState::kLost, "no such port");
+  EXPECT_EQ(Bodies(sink.text), (std::vector<std::string>{
+                                   "# COM1 cannot be opened: /dev/ttyUSB0: no such device",
+                                   "# COM1 cannot be opened: /dev/ttyUSB0: permission denied",
+                                   "# COM1 back: /dev/ttyUSB0",
+                                   "# COM2 lost: /dev/ttyS1: line lost",
+                                   "# COM2 cannot be opened: /dev/ttyS1: no such device",
+                                   "# COM2 back: /dev/ttyS1",
+                               }));
+}
+
+// Over the real device on a pseudo-terminal: bytes sent while the device is missing or lost
+// never appear as sent; the log notes why it could not be opened, its return and its loss.
+TEST(LoggingSerialPort, OverTheRealDeviceLogsOnlyWhatItTookAndHowItFared) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "korax-log-XXXXXX").string();
+  const std::filesystem::path dir = ::mkdtemp(pattern.data());
+  const std::filesystem::path link = dir / "ttyDRIVE";
+  MemorySink sink;
+  LineLog log(sink);
+  TermiosSerialPort device({link.string(), ""});
+  LoggingSerialPort port(device, log);
+  device.set_watcher(&port);
+  auto send = [&](const std::string& text) {
+    for (char c : text) {
+      while ((port.PortStatus(0) & kTransmitterFree) == 0) usleep(1000);
+      port.PortSend(0, static_cast<std::uint8_t>(c));
+    }
+  };
+  auto wait_for = [&](bool problem) {
+    for (int i = 0; i < 300 && (port.Problem(0) != nullptr) != problem; ++i) {
+      port.PortStatus(0);
+      usleep(10'000);
+    }
+    return (port.Problem(0) != nullptr) == problem;
+  };
+
+  port.PortInit(0, k9600Bps);  // nothing at the link yet
+  send("#00\r");
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::filesystem::create_symlink(ttyname(slave), link);
+  close(slave);
+  ASSERT_TRUE(wait_for(false)) << "the device did not come";
+  send("#01\r");
+  close(master);
+  ASSERT_TRUE(wait_for(true)) << "the loss was not noticed";
+  send("#02\r");
+  log.Finish();
+  device.set_watcher(nullptr);
+  std::filesystem::remove_all(dir);
+
+  EXPECT_EQ(Bodies(sink.text), (std::vector<std::string>{
+                                   "# COM1 cannot be opened: " + link.string() + ": no such device",
+                                   "# COM1 9600 bps",
+                                   "# COM1 back: " + link.string(),
+                                   "> #01<CR>",
+                                   "# COM1 lost: " + link.string() + ": line lost",
+                               }));
 }
 
 TEST(LogFile, AppendsToWhatIsThereAndNamesWhatCannotBeOpened) {
