@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "faults/in_child.hpp"
 #include "records/test_files.hpp"
 #include "support/fake_platform.hpp"
 #include "transfer/file_transfer.hpp"
@@ -23,11 +23,12 @@ namespace korax {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::BecomeOrdinaryUser;
 using testing::Dos;
+using testing::kNobody;
 using testing::Ms;
 using testing::RowTrimmed;
 
-constexpr uid_t kNobody = 65534;
 const std::string kFile = Dos("one\ntwo\nthree\n");
 const std::string kPrecious = Dos("precious\n");
 const std::string kOldLog = Dos("E-S at line 9\n");
@@ -52,37 +53,15 @@ Outcome RunTransfer(const fs::path& dir, bool report) {
   return {row.size() > 29 ? row.substr(29) : "", rig.port.SentText()};
 }
 
-// The transfer in a child process after `setup` (another user, a size limit); the outcome
-// comes back through a pipe.
+// The transfer in a child process after `setup` (another user, a size limit).
 Outcome RunTransferInChild(const fs::path& dir, bool report, const std::function<void()>& setup) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {"no pipe", ""};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(pipe_fds[0]);
-    setup();
+  const std::string out = testing::RunInChild(setup, [&] {
     const Outcome o = RunTransfer(dir, report);
-    const std::string out = o.row13 + '\0' + o.sent;
-    (void)!write(pipe_fds[1], out.data(), out.size());
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string out;
-  char buffer[256];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the transfer crashed";
+    return o.row13 + '\0' + o.sent;
+  });
   const std::size_t zero = out.find('\0');
   if (zero == std::string::npos) return {out, ""};
   return {out.substr(0, zero), out.substr(zero + 1)};
-}
-
-// Permission bits and the sticky bit do not bind root: as root the child becomes `nobody`.
-void BecomeOrdinaryUser() {
-  if (geteuid() != 0) return;
-  if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
 }
 
 class TransferFaults : public ::testing::Test {
