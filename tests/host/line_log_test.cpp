@@ -318,6 +318,15 @@ TEST(LoggingSerialPort, OverTheRealDeviceLogsOnlyWhatItTookAndHowItFared) {
   TermiosSerialPort device({link.string(), ""});
   LoggingSerialPort port(device, log);
   device.set_watcher(&port);
+  struct CleanUp {  // the device may still write while it closes: not to a watcher gone
+    TermiosSerialPort& device;
+    const std::filesystem::path& dir;
+    ~CleanUp() {
+      device.set_watcher(nullptr);
+      std::error_code error;
+      std::filesystem::remove_all(dir, error);
+    }
+  } clean_up{device, dir};
   auto send = [&](const std::string& text) {
     for (char c : text) {
       while ((port.PortStatus(0) & kTransmitterFree) == 0) usleep(1000);
@@ -344,8 +353,6 @@ TEST(LoggingSerialPort, OverTheRealDeviceLogsOnlyWhatItTookAndHowItFared) {
   ASSERT_TRUE(wait_for(true)) << "the loss was not noticed";
   send("#02\r");
   log.Finish();
-  device.set_watcher(nullptr);
-  std::filesystem::remove_all(dir);
 
   EXPECT_EQ(Bodies(sink.text), (std::vector<std::string>{
                                    "# COM1 cannot be opened: " + link.string() + ": no such device",
