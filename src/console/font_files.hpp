@@ -27,14 +27,11 @@ std::span<const std::string> BitmapFontFiles();
 std::optional<std::string> FindFontFile(std::span<const std::string> directories,
                                         std::string_view name);
 
-// Reads a whole file, unpacking it when it is gzip data. Refuses files over `limit` bytes
-// (packed or unpacked), so a damaged or hostile file cannot exhaust memory.
+// Reads a whole file, unpacking it when it is gzip data. False, with `out` empty, when the
+// file cannot be read, its gzip data is damaged or cut short, or it holds more than `limit`
+// bytes unpacked, so a damaged or hostile file cannot exhaust memory.
 inline constexpr std::size_t kFontFileLimit = 1 << 20;
 bool ReadFontFile(const std::string& path, std::vector<std::uint8_t>& out,
                   std::size_t limit = kFontFileLimit);
-
-// Unpacks one gzip member into `out`; false on damaged data or output over `limit` bytes.
-bool Gunzip(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out,
-            std::size_t limit = kFontFileLimit);
 
 }  // namespace korax

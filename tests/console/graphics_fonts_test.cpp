@@ -1,7 +1,11 @@
 // Reading the font files: the stroked .jhf font, PSF console fonts and gzip data.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -207,29 +211,118 @@ std::string Text(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-TEST(Gunzip, UnpacksStoredFixedAndDynamicBlocks) {
-  std::vector<std::uint8_t> out;
-  ASSERT_TRUE(Gunzip(kStored, out));
-  EXPECT_EQ(Text(out), "stored bytes");
-  ASSERT_TRUE(Gunzip(kFixed, out));
-  EXPECT_EQ(Text(out), "a");
-  ASSERT_TRUE(Gunzip(kDynamic, out));
-  std::string expected;
-  for (int i = 0; i < 40; ++i) {
-    expected += "Line " + std::to_string(i) + " of the font test, ABCABCABC\n";
+// A scratch directory of font files, removed with everything in it.
+class FontDir {
+ public:
+  FontDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korax-font-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
-  EXPECT_EQ(Text(out), expected);
+  ~FontDir() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+  }
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    const std::string path = (path_ / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  // The bytes packed as gzip data, as the console font packages ship them.
+  std::string WriteGzipped(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    const std::string path = (path_ / name).string();
+    gzFile file = gzopen(path.c_str(), "wb9");
+    gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size()));
+    gzclose(file);
+    return path;
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(FontFileRead, GzipDataIsUnpackedAndPlainFilesReadAsTheyStand) {
+  std::string lines;
+  for (int i = 0; i < 40; ++i)
+    lines += "Line " + std::to_string(i) + " of the font test, ABCABCABC\n";
+  const std::vector<std::uint8_t> plain = {0x1F, 'n', 'o', 't', ' ', 'g', 'z', 'i', 'p'};
+  const struct {
+    const char* name;
+    const std::vector<std::uint8_t>& bytes;
+    std::string text;
+  } cases[] = {
+      {"stored.gz", kStored, "stored bytes"},  // the three kinds of deflate block
+      {"fixed.gz", kFixed, "a"},
+      {"dynamic.gz", kDynamic, lines},
+      {"rowmant.jhf", plain, Text(plain)},
+  };
+  const FontDir dir;
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> out;
+    ASSERT_TRUE(ReadFontFile(dir.Write(c.name, c.bytes), out)) << c.name;
+    EXPECT_EQ(Text(out), c.text) << c.name;
+  }
 }
 
-TEST(Gunzip, RefusesDamagedTruncatedOrOversizedData) {
+TEST(FontFileRead, DamagedCutMissingOrOversizedFilesAreRefused) {
   std::vector<std::uint8_t> bad_crc = kDynamic;
   bad_crc[bad_crc.size() - 8] ^= 1;
   std::vector<std::uint8_t> bad_body = kDynamic;
   bad_body[40] ^= 0x10;
-  std::vector<std::uint8_t> cut(kDynamic.begin(), kDynamic.begin() + 80);
-  std::vector<std::uint8_t> out;
-  for (const auto& data : {bad_crc, bad_body, cut}) EXPECT_FALSE(Gunzip(data, out));
-  EXPECT_FALSE(Gunzip(kDynamic, out, 100));  // unpacks to 1430 bytes
+  const std::vector<std::uint8_t> cut(kDynamic.begin(), kDynamic.begin() + 80);
+  const std::vector<std::uint8_t> magic_only = {0x1F, 0x8B};
+  const FontDir dir;
+  const struct {
+    std::string path;
+    std::size_t limit;
+  } cases[] = {
+      {dir.Write("crc.gz", bad_crc), kFontFileLimit},
+      {dir.Write("body.gz", bad_body), kFontFileLimit},
+      {dir.Write("cut.gz", cut), kFontFileLimit},
+      {dir.Write("magic.gz", magic_only), kFontFileLimit},
+      {dir.Write("big.gz", kDynamic), 100},  // unpacks to 1430 bytes
+      {dir.Write("big.txt", std::vector<std::uint8_t>(101, 'x')), 100},
+      {(dir.path() / "missing.gz").string(), kFontFileLimit},
+      {dir.path().string(), kFontFileLimit},  // a directory
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> out = {1, 2, 3};
+    EXPECT_FALSE(ReadFontFile(c.path, out, c.limit)) << c.path;
+    EXPECT_TRUE(out.empty()) << c.path;
+  }
+}
+
+TEST(FontFileRead, ConsoleFontsLoadGzippedOrPlainAndADamagedOneIsPassedOver) {
+  std::vector<std::uint8_t> psf = {0x36, 0x04, 0x00, kGlyphHeight};
+  for (int g = 0; g < 256; ++g) Rows(psf, static_cast<std::uint8_t>(g));
+  const FontDir dir;
+  const std::string good_gz = dir.WriteGzipped("good.psf.gz", psf);
+  std::ifstream packed(good_gz, std::ios::binary);
+  std::vector<std::uint8_t> damaged{std::istreambuf_iterator<char>(packed), {}};
+  damaged[damaged.size() / 2] ^= 0xFF;
+  const std::string good_plain = dir.Write("good.psf", psf);
+  const std::string bad_gz = dir.Write("bad.psf.gz", damaged);
+  const struct {
+    std::vector<std::string> files;
+    bool loads;
+  } cases[] = {
+      {{good_gz}, true},
+      {{good_plain}, true},
+      {{bad_gz, good_gz}, true},  // the next file in the list is tried
+      {{bad_gz}, false},
+  };
+  for (const auto& c : cases) {
+    SetBitmapFontFiles(c.files);
+    BitmapFont font;
+    EXPECT_EQ(font.LoadDefault(), c.loads) << c.files[0];
+    EXPECT_EQ(font.loaded(), c.loads) << c.files[0];
+    if (c.loads) {
+      EXPECT_EQ(font.Glyph(0xC9), Filled(0xC9)) << c.files[0];
+    }
+  }
+  SetBitmapFontFiles({});
 }
 
 }  // namespace
