@@ -18,7 +18,6 @@
 #include "host/line_log.hpp"
 #include "host/lp_printer.hpp"
 #include "host/monotonic_clock.hpp"
-#include "host/options.hpp"
 #include "host/poll_waiter.hpp"
 #include "host/port_list.hpp"
 #include "host/pty_drive.hpp"
@@ -26,6 +25,8 @@
 #include "host/signals.hpp"
 #include "host/terminal_frontend.hpp"
 #include "korax.hpp"
+#include "term/option_parser.hpp"
+#include "term/options.hpp"
 #include "terminal/start_up.hpp"
 
 namespace korax {
@@ -191,8 +192,7 @@ int Main(int argc, char** argv) {
       std::fputs(FormatPortList(ListPorts()).c_str(), stdout);
       return 0;
     case OptionAction::kError:
-      std::fprintf(stderr, "korax: %s\nTry 'korax --help' for more information.\n",
-                   options.error.c_str());
+      std::fputs(UsageErrorText("korax", options.error).c_str(), stderr);
       return kUsageExitStatus;
     case OptionAction::kRun:
       break;

@@ -1,13 +1,39 @@
-// Parsing the command line over the environment into a plain Options value.
-#include "host/options.hpp"
+// Parsing korax's command line over the environment into a plain Options value.
+#include "term/options.hpp"
 
 #include <string_view>
+
+#include "term/option_parser.hpp"
+#include "term/version.hpp"
 
 namespace korax {
 
 namespace {
 
 constexpr std::array<std::string_view, 5> kFaults{"none", "slow", "no-cr", "noise", "silent"};
+
+enum Option : std::size_t {
+  kCom1,
+  kCom2,
+  kSimulate,
+  kSimValues,
+  kSimFault,
+  kLog,
+  kListPorts,
+  kHelp,
+  kVersion,
+};
+constexpr std::array<OptionSpec, 9> kOptions = {{
+    {"com1", 0, true},
+    {"com2", 0, true},
+    {"simulate", 0, false},
+    {"sim-values", 0, true},
+    {"sim-fault", 0, true},
+    {"log", 0, true},
+    {"list-ports", 0, false},
+    {"help", 'h', false},
+    {"version", 'V', false},
+}};
 
 bool Set(const char* value) { return value != nullptr && value[0] != '\0'; }
 
@@ -43,50 +69,42 @@ Options ParseOptions(std::span<const char* const> args, const EnvLookup& env) {
   bool version = false;
   bool list_ports = false;
   bool sim_option_seen = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i] != nullptr ? args[i] : "";
-    // Options with a value take it as "--name VALUE" or "--name=VALUE".
-    auto value_of = [&](std::string_view name, std::string& into, std::string* error) -> bool {
-      if (arg == name) {
-        if (i + 1 >= args.size() || !Set(args[i + 1])) {
-          *error = std::string(name) + " needs a value";
-          return true;
+  const std::string error =
+      ParseArguments(args, kOptions, [&](std::size_t option, std::string_view value) {
+        switch (static_cast<Option>(option)) {
+          case kCom1:
+            o.devices[0] = value;
+            break;
+          case kCom2:
+            o.devices[1] = value;
+            break;
+          case kSimulate:
+            o.simulate = true;
+            break;
+          case kSimValues:
+            o.sim_values = value;
+            sim_option_seen = true;
+            break;
+          case kSimFault:
+            o.sim_fault = value;
+            sim_option_seen = true;
+            break;
+          case kLog:
+            o.log_file = value;
+            break;
+          case kListPorts:
+            list_ports = true;
+            break;
+          case kHelp:
+            help = true;
+            break;
+          case kVersion:
+            version = true;
+            break;
         }
-        into.assign(args[++i]);
-        return true;
-      }
-      if (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
-          arg[name.size()] == '=') {
-        if (arg.size() == name.size() + 1) {
-          *error = std::string(name) + " needs a value";
-        } else {
-          into.assign(arg.substr(name.size() + 1));
-        }
-        return true;
-      }
-      return false;
-    };
-    std::string error;
-    if (arg == "--help" || arg == "-h") {
-      help = true;
-    } else if (arg == "--version" || arg == "-V") {
-      version = true;
-    } else if (arg == "--list-ports") {
-      list_ports = true;
-    } else if (arg == "--simulate") {
-      o.simulate = true;
-    } else if (value_of("--com1", o.devices[0], &error) ||
-               value_of("--com2", o.devices[1], &error) || value_of("--log", o.log_file, &error)) {
-    } else if (value_of("--sim-values", o.sim_values, &error) ||
-               value_of("--sim-fault", o.sim_fault, &error)) {
-      sim_option_seen = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      error = "unknown option '" + std::string(arg) + "'";
-    } else {
-      error = "unexpected argument '" + std::string(arg) + "'";
-    }
-    if (!error.empty()) return Error(error);
-  }
+        return std::string();
+      });
+  if (!error.empty()) return Error(error);
 
   if (help) {
     o.action = OptionAction::kHelp;
@@ -136,11 +154,11 @@ const char* HelpText() {
 }
 
 std::string VersionText() {
-  std::string text = "korax 1.95";
-#ifdef KORAX_PROJECT_VERSION
-  text += " (build " KORAX_PROJECT_VERSION ")";
-#endif
-  text += "\n";
+  std::string text = "korax ";
+  text += ProgramRelease();
+  text += " (build ";
+  text += ProgramVersion();
+  text += ")\n";
   return text;
 }
 

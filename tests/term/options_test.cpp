@@ -1,5 +1,5 @@
 // Command line and environment: what each combination asks the program to do.
-#include "host/options.hpp"
+#include "term/options.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +48,19 @@ TEST(Options, ActionsAndDevices) {
       {{"--version"}, {}, OptionAction::kVersion, "/dev/ttyS0", "/dev/ttyS1"},
       {{"--list-ports", "--help"}, {}, OptionAction::kHelp, "/dev/ttyS0", "/dev/ttyS1"},
       {{"--list-ports"}, {}, OptionAction::kListPorts, "/dev/ttyS0", "/dev/ttyS1"},
+      // A unique start of a long name stands for it; one-letter options may be run together.
+      {{"--com1=/dev/ttyUSB3", "--com2", "/dev/ttyUSB4"},
+       {},
+       OptionAction::kRun,
+       "/dev/ttyUSB3",
+       "/dev/ttyUSB4"},
+      {{"--list"}, {}, OptionAction::kListPorts, "/dev/ttyS0", "/dev/ttyS1"},
+      {{"-Vh"}, {}, OptionAction::kHelp, "/dev/ttyS0", "/dev/ttyS1"},
+      // "--" ends the options: nothing after it is read as one.
+      {{"--", "--help"}, {}, OptionAction::kError, "/dev/ttyS0", "/dev/ttyS1"},
+      {{"--list-ports", "--"}, {}, OptionAction::kListPorts, "/dev/ttyS0", "/dev/ttyS1"},
+      // A value may itself start with a dash.
+      {{"--com1", "-weird-name"}, {}, OptionAction::kRun, "-weird-name", "/dev/ttyS1"},
   };
   for (const Case& c : cases) {
     const Options o = Parse(c.args, c.env);
@@ -76,6 +89,14 @@ TEST(Options, MistakesAreUsageErrorsWithAReason) {
       {{"--simulate", "--sim-values"}, "--sim-values needs a value"},
       {{"--log"}, "--log needs a value"},
       {{"--log="}, "--log needs a value"},
+      {{"--help=all"}, "--help takes no value"},
+      {{"--simulate=yes"}, "--simulate takes no value"},
+      {{"--bogus=3"}, "unknown option '--bogus=3'"},
+      {{"--sim", "x"}, "ambiguous option '--sim' (--simulate, --sim-values, --sim-fault)"},
+      {{"--co", "/dev/ttyACM1"}, "ambiguous option '--co' (--com1, --com2)"},
+      {{"--", "--help"}, "unexpected argument '--help'"},
+      {{"--com1", "/dev/ttyUSB0", "/dev/ttyUSB1"}, "unexpected argument '/dev/ttyUSB1'"},
+      {{"-"}, "unexpected argument '-'"},
   };
   for (const Case& c : cases) {
     const Options o = Parse(c.args);

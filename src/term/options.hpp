@@ -1,4 +1,4 @@
-// The command line and the environment: which devices the ports open, the simulated drive,
+// korax's command line and the environment: which devices the ports open, the simulated drive,
 // the line log, the printer, the graphics choice and the drive letters.
 #pragma once
 
