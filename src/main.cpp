@@ -25,6 +25,7 @@
 #include "host/signals.hpp"
 #include "host/terminal_frontend.hpp"
 #include "korax.hpp"
+#include "sim/sim_options.hpp"
 #include "term/option_parser.hpp"
 #include "term/options.hpp"
 #include "terminal/start_up.hpp"
@@ -98,6 +99,16 @@ struct Session {
 int RunProgram(const Options& options) {
   std::array<std::string, kSerialPorts> devices = options.devices;
 
+  // The simulated drive's fault and values file are option values: checked before anything.
+  sim::SimOptions sim;
+  if (options.simulate) {
+    std::string error;
+    if (!sim::SimOptionsFor(options.sim_values, options.sim_fault, &sim, &error)) {
+      std::fputs(UsageErrorText("korax", error).c_str(), stderr);
+      return kUsageExitStatus;
+    }
+  }
+
   // A log that was asked for but cannot be kept is an error before anything starts: the user
   // must not believe the session is being recorded.
   std::unique_ptr<LogFile> log_file;
@@ -115,15 +126,7 @@ int RunProgram(const Options& options) {
   // The drive child is started before our handlers exist, so it does not inherit them.
   std::unique_ptr<SimulatedDriveProcess> drive;
   if (options.simulate) {
-    SimOptions sim;
-    sim.values_file = options.sim_values;
-    sim.fault = options.sim_fault;
     std::string error;
-    sim::DriveValues values;
-    if (!CheckSimOptions(sim, &error) || !LoadSimValues(sim, &values, &error)) {
-      std::fprintf(stderr, "korax: %s\n", error.c_str());
-      return kUsageExitStatus;
-    }
     drive = SpawnSimulatedDrive(sim, &error);
     if (!drive) {
       std::fprintf(stderr, "korax: cannot start the simulated drive: %s\n", error.c_str());

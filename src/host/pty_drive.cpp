@@ -1,5 +1,5 @@
 // The simulated drive on a pseudo-terminal: pacing its bytes in real time, following the other
-// end's bit rate through the pty's settings, logging lines, and the child process.
+// end's bit rate through the pty's settings, and the child process.
 #include "host/pty_drive.hpp"
 
 #include <fcntl.h>
@@ -17,8 +17,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace korax {
 namespace {
@@ -79,59 +77,6 @@ PeerRates ReadPeerRates(int master_fd) {
   return {BpsOf(cfgetospeed(&t)), BpsOf(cfgetispeed(&t))};
 }
 
-// The log: one line per event, "<seconds> <mark> <text>", flushed at once so a test reading it
-// sees every line the drive has handled.
-class DriveLog {
- public:
-  DriveLog() = default;
-  DriveLog(const DriveLog&) = delete;
-  DriveLog& operator=(const DriveLog&) = delete;
-  ~DriveLog() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  bool Open(const std::string& path, std::string* error) {
-    file_ = std::fopen(path.c_str(), "we");
-    if (file_ == nullptr) {
-      *error = "cannot write the log " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    return true;
-  }
-  void Write(sim::LineEvent event, std::string_view text, std::int64_t ns) {
-    if (file_ == nullptr) return;
-    char mark = '<';
-    switch (event) {
-      case sim::LineEvent::kReceived:
-        mark = '<';
-        break;
-      case sim::LineEvent::kSent:
-        mark = '>';
-        break;
-      case sim::LineEvent::kNoise:
-        mark = '~';
-        break;
-      case sim::LineEvent::kBitRate:
-        mark = '=';
-        break;
-    }
-    std::fprintf(file_, "%lld.%06lld %c ", static_cast<long long>(ns / kNsPerSecond),
-                 static_cast<long long>(ns % kNsPerSecond / 1000), mark);
-    for (char c : text) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b >= 32 && b < 127 && b != '\\') {
-        std::fputc(b, file_);
-      } else {
-        std::fprintf(file_, "\\x%02X", b);
-      }
-    }
-    std::fputc('\n', file_);
-    std::fflush(file_);
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-};
-
 timespec ToTimespec(std::int64_t ns) {
   ns = std::max<std::int64_t>(ns, 0);
   return {static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};
@@ -145,26 +90,6 @@ void WriteAll(int fd, const char* data, std::size_t size) {
     data += n;
     size -= static_cast<std::size_t>(n);
   }
-}
-
-// Everything the drive needs before it runs; false with a message when it cannot run.
-bool PrepareDrive(const SimOptions& options, sim::SimulatedDrive* drive, DriveLog* log,
-                  std::string* error) {
-  sim::DriveValues values;
-  sim::Fault fault = sim::Fault::kNone;
-  if (!CheckSimOptions(options, error) || !ParseFault(options.fault, &fault) ||
-      !LoadSimValues(options, &values, error)) {
-    return false;
-  }
-  if (!options.log_file.empty() && !log->Open(options.log_file, error)) return false;
-  drive->values() = std::move(values);
-  drive->set_bps(options.bps);
-  drive->set_fault(fault);
-  drive->set_keep_received_lines(false);
-  drive->set_observer([log](sim::LineEvent event, std::string_view text, std::int64_t ns) {
-    log->Write(event, text, ns);
-  });
-  return true;
 }
 
 // The real-time loop: bytes from the other end go to the drive with the time they arrived;
@@ -234,61 +159,6 @@ void RunLoop(int master_fd, sim::SimulatedDrive& drive) {
 
 }  // namespace
 
-bool ParseFault(const std::string& name, sim::Fault* fault) {
-  struct Entry {
-    const char* name;
-    sim::Fault fault;
-  };
-  static constexpr std::array<Entry, 7> kFaults = {{{"", sim::Fault::kNone},
-                                                    {"none", sim::Fault::kNone},
-                                                    {"slow", sim::Fault::kSlow},
-                                                    {"nocr", sim::Fault::kNoCr},
-                                                    {"no-cr", sim::Fault::kNoCr},
-                                                    {"noise", sim::Fault::kNoise},
-                                                    {"silent", sim::Fault::kSilent}}};
-  for (const Entry& e : kFaults) {
-    if (name == e.name) {
-      *fault = e.fault;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool CheckSimOptions(const SimOptions& options, std::string* error) {
-  if (options.bps != 1200 && options.bps != 4800 && options.bps != 9600) {
-    *error = "unknown bit rate " + std::to_string(options.bps) + " (1200, 4800 or 9600)";
-    return false;
-  }
-  sim::Fault fault;
-  if (!ParseFault(options.fault, &fault)) {
-    *error = "unknown fault '" + options.fault + "' (slow, nocr, noise or silent)";
-    return false;
-  }
-  return true;
-}
-
-bool LoadSimValues(const SimOptions& options, sim::DriveValues* values, std::string* error) {
-  *values = sim::DriveValues::Defaults();
-  if (options.values_file.empty()) return true;
-  std::ifstream file(options.values_file, std::ios::binary);
-  if (!file) {
-    *error = "cannot read the values file " + options.values_file + ": " + std::strerror(errno);
-    return false;
-  }
-  std::ostringstream text;
-  text << file.rdbuf();
-  const sim::ValuesLoadResult result = sim::LoadDriveValues(text.str(), *values);
-  if (result.refused > 0) {
-    *error = options.values_file + ":" + std::to_string(result.first_refused_line) +
-             ": a value that the drive cannot hold (a number out of range, more than " +
-             std::to_string(sim::kMaxValueLength) + " characters, or a table value with no " +
-             "#DTPT line before it)";
-    return false;
-  }
-  return true;
-}
-
 int OpenDrivePty(int bps, std::string* slave_path, std::string* error) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) {
@@ -318,17 +188,9 @@ int OpenDrivePty(int bps, std::string* slave_path, std::string* error) {
   return master;
 }
 
-int RunDriveOnPty(int master_fd, const SimOptions& options) {
-  sim::SimulatedDrive drive;
-  DriveLog log;
-  std::string error;
-  if (!PrepareDrive(options, &drive, &log, &error)) {
-    std::fprintf(stderr, "telk-sim: %s\n", error.c_str());
-    return 1;
-  }
+void RunDriveOnPty(int master_fd, sim::SimulatedDrive& drive) {
   g_stop_signal = 0;
   RunLoop(master_fd, drive);
-  return 0;
 }
 
 SimulatedDriveProcess::~SimulatedDriveProcess() {
@@ -344,7 +206,7 @@ SimulatedDriveProcess::~SimulatedDriveProcess() {
   waitpid(pid_, nullptr, 0);
 }
 
-std::unique_ptr<SimulatedDriveProcess> SpawnSimulatedDrive(const SimOptions& options,
+std::unique_ptr<SimulatedDriveProcess> SpawnSimulatedDrive(const sim::SimOptions& options,
                                                            std::string* error) {
   std::string slave;
   const int master = OpenDrivePty(options.bps, &slave, error);
@@ -383,16 +245,15 @@ std::unique_ptr<SimulatedDriveProcess> SpawnSimulatedDrive(const SimOptions& opt
     dup2(w, 4);
     close_range(5, ~0U, 0);
     sim::SimulatedDrive drive;
-    DriveLog log;
+    sim::DriveLog log;
     std::string child_error;
-    if (!PrepareDrive(options, &drive, &log, &child_error)) {
+    if (!sim::SetUpDrive(options, drive, log, &child_error)) {
       WriteAll(4, child_error.data(), child_error.size());
       _exit(1);
     }
     WriteAll(4, "", 1);
     close(4);
-    g_stop_signal = 0;
-    RunLoop(3, drive);
+    RunDriveOnPty(3, drive);
     _exit(0);
   }
   close(master);

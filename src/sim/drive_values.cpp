@@ -1,6 +1,11 @@
 // Built-in drive values and the values-file loader.
 #include "sim/drive_values.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
 #include "sim/drive_command.hpp"
 
 namespace korax::sim {
@@ -147,6 +152,25 @@ ValuesLoadResult LoadDriveValues(std::string_view text, DriveValues& values) {
     }
   }
   return result;
+}
+
+bool LoadValuesFile(const std::string& path, DriveValues& values, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    *error = "cannot read the values file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  const ValuesLoadResult result = LoadDriveValues(text.str(), values);
+  if (result.refused > 0) {
+    *error = path + ":" + std::to_string(result.first_refused_line) +
+             ": a value that the drive cannot hold (a number out of range, more than " +
+             std::to_string(kMaxValueLength) + " characters, or a table value with no " +
+             "#DTPT line before it)";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace korax::sim

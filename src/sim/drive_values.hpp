@@ -1,5 +1,5 @@
 // The values a simulated drive holds (parameters, data table, status answers), its built-in
-// defaults, and the loader that takes them from a parameter-record or data-table text.
+// defaults, and the loader that takes them from a parameter-record or data-table file.
 #pragma once
 
 #include <array>
@@ -42,5 +42,9 @@ struct ValuesLoadResult {
 // with CR LF or LF; every other line (record headers, blank lines, notes) is ignored. The last
 // line that names a value wins.
 ValuesLoadResult LoadDriveValues(std::string_view text, DriveValues& values);
+
+// Lays the values file at `path` over `values`. False, with a message naming the file (and the
+// line of the first value the drive cannot hold), when it cannot be read or used.
+bool LoadValuesFile(const std::string& path, DriveValues& values, std::string* error);
 
 }  // namespace korax::sim

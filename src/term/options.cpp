@@ -10,8 +10,6 @@ namespace korax {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kFaults{"none", "slow", "no-cr", "noise", "silent"};
-
 enum Option : std::size_t {
   kCom1,
   kCom2,
@@ -114,13 +112,6 @@ Options ParseOptions(std::span<const char* const> args, const EnvLookup& env) {
     o.action = OptionAction::kListPorts;
   } else if (sim_option_seen && !o.simulate) {
     return Error("--sim-values and --sim-fault need --simulate");
-  }
-  if (!o.sim_fault.empty()) {
-    bool known = false;
-    for (std::string_view f : kFaults) known = known || o.sim_fault == f;
-    if (!known) {
-      return Error("unknown fault '" + o.sim_fault + "' (none, slow, no-cr, noise, silent)");
-    }
   }
   return o;
 }

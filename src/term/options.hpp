@@ -26,7 +26,7 @@ struct Options {
   std::array<std::string, 2> devices{"/dev/ttyS0", "/dev/ttyS1"};  // COM1, COM2
   bool simulate = false;
   std::string sim_values;  // a values file for the simulated drive, or empty
-  std::string sim_fault;   // none, slow, no-cr, noise, silent; empty is none
+  std::string sim_fault;   // a fault name, checked by the simulated drive; empty is none
   std::string log_file;    // --log: where every byte on the line is recorded, or empty
   std::string graphics;    // KORAX_GRAPHICS, or empty to ask the terminal
   std::string lpt1;        // KORAX_LPT1, or empty for the print queue

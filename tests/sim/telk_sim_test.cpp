@@ -144,8 +144,13 @@ TEST(TelkSim, ServesTheDriveOnAPseudoTerminal) {
 
 TEST(TelkSim, BadOptionsExitWithStatusTwo) {
   if (access(kTelkSim.c_str(), X_OK) != 0) GTEST_SKIP() << "build the telk-sim target first";
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--bps", "2400"}, {"--fault", "smoke"}, {"--frobnicate"}, {"--values"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--bps", "2400"},
+                                             {"--fault", "smoke"},
+                                             {"--frobnicate"},
+                                             {"--values"},
+                                             {"--bps=2400"},
+                                             {"--", "--log", "drive.log"}}) {
     const Child child = Start(args);
     ASSERT_GT(child.pid, 0);
     int status = 0;

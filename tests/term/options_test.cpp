@@ -84,8 +84,6 @@ TEST(Options, MistakesAreUsageErrorsWithAReason) {
       {{"--com1", ""}, "--com1 needs a value"},
       {{"--com2="}, "--com2 needs a value"},
       {{"--sim-fault", "slow"}, "--sim-values and --sim-fault need --simulate"},
-      {{"--simulate", "--sim-fault", "sometimes"},
-       "unknown fault 'sometimes' (none, slow, no-cr, noise, silent)"},
       {{"--simulate", "--sim-values"}, "--sim-values needs a value"},
       {{"--log"}, "--log needs a value"},
       {{"--log="}, "--log needs a value"},

@@ -1,0 +1,71 @@
+// How a simulated drive is asked for: its values file, log, bit rate and fault, from telk-sim's
+// command line or from korax's --sim-values and --sim-fault, and the drive set up from them.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sim/drive_log.hpp"
+#include "sim/simulated_drive.hpp"
+
+namespace korax::sim {
+
+// The faults by name, as both programs take them.
+struct FaultName {
+  std::string_view name;
+  Fault fault;
+};
+inline constexpr std::array<FaultName, 5> kFaultNames = {{{"none", Fault::kNone},
+                                                          {"slow", Fault::kSlow},
+                                                          {"no-cr", Fault::kNoCr},
+                                                          {"noise", Fault::kNoise},
+                                                          {"silent", Fault::kSilent}}};
+
+// The fault a name stands for; "" is none. Nothing for a name that is none of them.
+std::optional<Fault> FaultNamed(std::string_view name);
+// "unknown fault 'x' (none, slow, no-cr, noise, silent)".
+std::string UnknownFaultText(std::string_view name);
+
+struct SimOptions {
+  std::string values_file;  // parameter-record or data-table text; empty: built-in values
+  std::string log_file;     // every line received and sent, with its time; empty: none
+  int bps = 1200;           // the drive's rate at start
+  Fault fault = Fault::kNone;
+};
+
+// korax --simulate's drive: its values file and fault name, checked before anything starts.
+// False with the reason (a usage error) when the fault is unknown or the file cannot be used.
+bool SimOptionsFor(const std::string& values_file, std::string_view fault, SimOptions* options,
+                   std::string* error);
+
+enum class SimAction {
+  kRun,
+  kHelp,
+  kVersion,
+  kError,  // `error` says why; exit status 2
+};
+
+struct TelkSimCommand {
+  SimAction action = SimAction::kRun;
+  std::string error;
+  SimOptions drive;
+  std::string link;  // --link: also a symbolic link to the device here; empty: none
+};
+
+// telk-sim's arguments after the program name.
+TelkSimCommand ParseTelkSimOptions(std::span<const char* const> args);
+// The --help text.
+const char* TelkSimHelpText();
+// The --version line, with its line feed.
+std::string TelkSimVersionText();
+
+// Sets `drive` up as `options` describe: the built-in values with the values file laid over
+// them, the rate, the fault, and `log` opened and told every event when a log is asked for.
+// False with a message naming the file when the values file or the log cannot be used.
+bool SetUpDrive(const SimOptions& options, SimulatedDrive& drive, DriveLog& log,
+                std::string* error);
+
+}  // namespace korax::sim

@@ -1,0 +1,194 @@
+// How a simulated drive is asked for: telk-sim's command line, korax's --sim-values and
+// --sim-fault, and the drive and log they set up.
+#include "sim/sim_options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drive_line.hpp"
+
+namespace korax::sim {
+namespace {
+
+// A scratch directory for values files and logs, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "telk-sim-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+  }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ / name, std::ios::binary) << text;
+    return (path_ / name).string();
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(TelkSimOptions, ValuesInBothSpellingsAndEveryFaultByName) {
+  struct Case {
+    std::vector<const char*> args;
+    int bps;
+    Fault fault;
+    std::string values, log, link;
+  };
+  const std::vector<Case> cases = {
+      {{}, 1200, Fault::kNone, "", "", ""},
+      {{"--values", "drive.prm", "--log=drive.log", "--link", "/tmp/ttyTELK"},
+       1200,
+       Fault::kNone,
+       "drive.prm",
+       "drive.log",
+       "/tmp/ttyTELK"},
+      {{"--bps=9600", "--fault", "slow"}, 9600, Fault::kSlow, "", "", ""},
+      {{"--bps", "4800", "--fault=no-cr"}, 4800, Fault::kNoCr, "", "", ""},
+      {{"--fault", "nocr"}, 1200, Fault::kNoCr, "", "", ""},  // the older spelling still works
+      {{"--fault", "noise"}, 1200, Fault::kNoise, "", "", ""},
+      {{"--fault", "silent"}, 1200, Fault::kSilent, "", "", ""},
+      {{"--fault", "slow", "--fault", "none"}, 1200, Fault::kNone, "", "", ""},  // the last wins
+      {{"--val", "short.prm", "--"}, 1200, Fault::kNone, "short.prm", "", ""},
+  };
+  for (const Case& c : cases) {
+    const TelkSimCommand command = ParseTelkSimOptions(c.args);
+    const std::string label = c.args.empty() ? "(no arguments)" : c.args[0];
+    EXPECT_EQ(command.action, SimAction::kRun) << label << " " << command.error;
+    EXPECT_EQ(command.drive.bps, c.bps) << label;
+    EXPECT_EQ(command.drive.fault, c.fault) << label;
+    EXPECT_EQ(command.drive.values_file, c.values) << label;
+    EXPECT_EQ(command.drive.log_file, c.log) << label;
+    EXPECT_EQ(command.link, c.link) << label;
+  }
+  EXPECT_EQ(ParseTelkSimOptions(std::vector<const char*>{"--help"}).action, SimAction::kHelp);
+  EXPECT_EQ(ParseTelkSimOptions(std::vector<const char*>{"--version"}).action, SimAction::kVersion);
+  EXPECT_EQ(TelkSimVersionText().rfind("telk-sim 1.95", 0), 0U);
+}
+
+TEST(TelkSimOptions, MistakesAreUsageErrorsWithAReason) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"--bps", "2400"}, "unknown bit rate '2400' (1200, 4800 or 9600)"},
+      {{"--bps=fast"}, "unknown bit rate 'fast' (1200, 4800 or 9600)"},
+      {{"--fault", "smoke"}, "unknown fault 'smoke' (none, slow, no-cr, noise, silent)"},
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"-h"}, "unknown option '-h'"},
+      {{"--values"}, "--values needs a value"},
+      {{"--log="}, "--log needs a value"},
+      {{"--version=2"}, "--version takes no value"},
+      {{"--l", "x"}, "ambiguous option '--l' (--log, --link)"},
+      {{"--", "--help"}, "unexpected argument '--help'"},
+      {{"/dev/pts/3"}, "unexpected argument '/dev/pts/3'"},
+  };
+  for (const Case& c : cases) {
+    const TelkSimCommand command = ParseTelkSimOptions(c.args);
+    EXPECT_EQ(command.action, SimAction::kError) << c.args[0];
+    EXPECT_EQ(command.error, c.error) << c.args[0];
+  }
+  const std::string help = TelkSimHelpText();
+  for (const char* word : {"--values", "--bps", "--fault", "--log", "--link", "--help", "--version",
+                           "none, slow, no-cr, noise or silent"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+}
+
+// korax --simulate --sim-fault and --sim-values: the same names and the same values files.
+TEST(KoraxSimOptions, FaultNamesAndTheValuesFileAreCheckedBeforeTheDriveStarts) {
+  const ScratchDir dir;
+  const std::string good = dir.Write("good.prm", "S1\r\n#00=4096\r\n");
+  const std::string bad = dir.Write("bad.prm", "S1\r\n#00=4096\r\n#07=123456789012\r\n");
+  struct Case {
+    std::string values;
+    std::string fault;
+    std::string error;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"", "", ""},
+      {good, "no-cr", ""},
+      {"", "nocr", ""},
+      {"", "sometimes", "unknown fault 'sometimes' (none, slow, no-cr, noise, silent)"},
+      {bad, "",
+       bad + ":3: a value that the drive cannot hold (a number out of range, more " +
+           "than 11 characters, or a table value with no #DTPT line before it)"},
+      {dir.Path("none.prm"), "",
+       "cannot read the values file " + dir.Path("none.prm") + ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SimOptions options;
+    std::string error;
+    EXPECT_EQ(SimOptionsFor(c.values, c.fault, &options, &error), c.error.empty())
+        << c.values << " " << c.fault;
+    EXPECT_EQ(error, c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(options.values_file, c.values);
+      EXPECT_EQ(options.fault, c.fault.empty() ? Fault::kNone : Fault::kNoCr);
+    }
+  }
+}
+
+TEST(DriveSetUp, TheDriveAnswersFromTheValuesFileAndLogsWhatItHandles) {
+  const ScratchDir dir;
+  SimOptions options;
+  options.values_file = dir.Write("drive.prm", "S1\r\n#00=4096\r\n");
+  options.log_file = dir.Path("drive.log");
+  options.bps = 9600;
+  SimulatedDrive drive;
+  DriveLog log;
+  std::string error;
+  ASSERT_TRUE(SetUpDrive(options, drive, log, &error)) << error;
+  DriveLine line(drive, 9600);
+  EXPECT_EQ(line.Ask("#00"), "4096\r");
+  EXPECT_EQ(line.Ask("#01"), "0\r");
+  line.Ask("a\\b\x01");
+  line.Ask("BL");
+  std::vector<std::string> lines;
+  std::istringstream text(dir.Read("drive.log"));
+  for (std::string l; std::getline(text, l);) {
+    // "<seconds>.<microseconds> <mark> <text>"
+    EXPECT_EQ(l.find('.'), l.find_first_not_of("0123456789")) << l;
+    EXPECT_EQ(l.find(' '), l.find('.') + 7) << l;
+    lines.push_back(l.substr(l.find(' ') + 1));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"< #00", "> 4096", "< #01", "> 0", "< a\\x5Cb\\x01",
+                                             "> ?E01", "< BL", "= 1200"}));
+}
+
+TEST(DriveSetUp, AValuesFileOrLogThatCannotBeUsedStopsIt) {
+  const ScratchDir dir;
+  SimOptions bad_values;
+  bad_values.values_file = dir.Write("drive.prm", "#DTPT=48\n");
+  SimOptions bad_log;
+  bad_log.log_file = dir.Path("no/such/dir/drive.log");
+  const std::vector<std::pair<SimOptions, std::string>> cases = {
+      {bad_values, bad_values.values_file + ":1: a value that the drive cannot hold"},
+      {bad_log, "cannot write the log " + bad_log.log_file + ": No such file or directory"},
+  };
+  for (const auto& [options, message] : cases) {
+    SimulatedDrive drive;
+    DriveLog log;
+    std::string error;
+    EXPECT_FALSE(SetUpDrive(options, drive, log, &error));
+    EXPECT_EQ(error.rfind(message, 0), 0U) << error;
+  }
+}
+
+}  // namespace
+}  // namespace korax::sim
