@@ -18,10 +18,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/line_speed.hpp"
+#include "host/monotonic_clock.hpp"
+#include "host/write_all.hpp"
+
 namespace korax {
 namespace {
 
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 // With no other end on the pty the master reports a hang-up at once; look again this often.
 constexpr std::int64_t kNoPeerRetryNs = 20'000'000;
 
@@ -29,44 +32,8 @@ volatile sig_atomic_t g_stop_signal = 0;
 
 void NoteStop(int signal) { g_stop_signal = signal; }
 
-std::int64_t MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
-}
-
-struct SpeedEntry {
-  speed_t speed;
-  int bps;
-};
-constexpr std::array<SpeedEntry, 12> kSpeeds = {{{B300, 300},
-                                                 {B600, 600},
-                                                 {B1200, 1200},
-                                                 {B2400, 2400},
-                                                 {B4800, 4800},
-                                                 {B9600, 9600},
-                                                 {B19200, 19200},
-                                                 {B38400, 38400},
-                                                 {B57600, 57600},
-                                                 {B115200, 115200},
-                                                 {B230400, 230400},
-                                                 {B0, 0}}};
-
-int BpsOf(speed_t speed) {
-  for (const SpeedEntry& e : kSpeeds) {
-    if (e.speed == speed) return e.bps;
-  }
-  return 0;  // a rate the drive cannot speak: everything is garbage
-}
-
-speed_t SpeedOf(int bps) {
-  for (const SpeedEntry& e : kSpeeds) {
-    if (e.bps == bps) return e.speed;
-  }
-  return B1200;
-}
-
-// The other end's rates as it set them on its side (the master reads the slave's settings).
+// The other end's rates as it set them on its side (the master reads the slave's settings); 0
+// for a rate the drive cannot speak, so that everything is garbage then.
 struct PeerRates {
   int send_bps = 0;     // what the other end sends at
   int receive_bps = 0;  // what it listens at
@@ -74,22 +41,12 @@ struct PeerRates {
 PeerRates ReadPeerRates(int master_fd) {
   termios t{};
   if (tcgetattr(master_fd, &t) != 0) return {};
-  return {BpsOf(cfgetospeed(&t)), BpsOf(cfgetispeed(&t))};
+  return {BpsOfSpeed(cfgetospeed(&t)), BpsOfSpeed(cfgetispeed(&t))};
 }
 
 timespec ToTimespec(std::int64_t ns) {
   ns = std::max<std::int64_t>(ns, 0);
   return {static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};
-}
-
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
 }
 
 // The real-time loop: bytes from the other end go to the drive with the time they arrived;
@@ -108,8 +65,8 @@ void RunLoop(int master_fd, sim::SimulatedDrive& drive) {
   sigset_t wait_mask = old_mask;
   for (int s : {SIGTERM, SIGINT, SIGHUP}) sigdelset(&wait_mask, s);
 
-  const std::int64_t start = MonotonicNs();
-  auto now = [start] { return MonotonicNs() - start; };
+  const std::int64_t start = MonotonicNowNs();
+  auto now = [start] { return MonotonicNowNs() - start; };
   std::array<char, 512> in{};
   std::array<char, 256> out{};
   bool no_peer = false;
@@ -177,8 +134,8 @@ int OpenDrivePty(int bps, std::string* slave_path, std::string* error) {
   // the slave's settings, which a program opening it may change.
   cfmakeraw(&t);
   t.c_cflag |= CLOCAL | CREAD;
-  cfsetispeed(&t, SpeedOf(bps));
-  cfsetospeed(&t, SpeedOf(bps));
+  cfsetispeed(&t, SpeedOfBps(bps));
+  cfsetospeed(&t, SpeedOfBps(bps));
   if (tcsetattr(master, TCSANOW, &t) != 0) {
     *error = std::string("cannot set up the pseudo-terminal: ") + std::strerror(errno);
     close(master);

@@ -2,12 +2,14 @@
 #include "host/terminal_probe.hpp"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
+
+#include "host/monotonic_clock.hpp"
+#include "host/write_all.hpp"
 
 namespace korax {
 
@@ -16,11 +18,7 @@ namespace {
 constexpr char kEsc = '\x1b';
 constexpr std::size_t kMaxReplyBytes = 4096;
 
-std::int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
+std::int64_t NowMs() { return MonotonicNowNs() / 1'000'000; }
 
 // "ESC [ ? 62 ; 4 ; 22 c": does the list name attribute 4?
 bool ListsSixel(std::string_view params) {
@@ -84,13 +82,7 @@ bool ParseProbeReplies(std::string_view replies, TerminalAbilities& abilities, s
 
 TerminalAbilities ProbeTerminal(int in_fd, int out_fd, int timeout_ms, std::string& typed) {
   TerminalAbilities abilities;
-  std::size_t written = 0;
-  while (written < kProbeQuery.size()) {
-    const ssize_t n = write(out_fd, kProbeQuery.data() + written, kProbeQuery.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return abilities;
-    written += static_cast<std::size_t>(n);
-  }
+  if (!WriteAll(out_fd, kProbeQuery.data(), kProbeQuery.size())) return abilities;
   std::string replies;
   const std::int64_t deadline = NowMs() + timeout_ms;
   for (;;) {
