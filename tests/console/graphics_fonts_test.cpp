@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +10,7 @@
 #include "console/bitmap_font.hpp"
 #include "console/font_files.hpp"
 #include "console/stroke_font.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace korax {
 namespace {
@@ -211,37 +210,19 @@ std::string Text(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// A scratch directory of font files, removed with everything in it.
-class FontDir {
- public:
-  FontDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korax-font-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~FontDir() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    const std::string path = (path_ / name).string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
-  // The bytes packed as gzip data, as the console font packages ship them.
-  std::string WriteGzipped(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    const std::string path = (path_ / name).string();
-    gzFile file = gzopen(path.c_str(), "wb9");
-    gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size()));
-    gzclose(file);
-    return path;
-  }
-  const std::filesystem::path& path() const { return path_; }
+std::string_view Bytes(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
- private:
-  std::filesystem::path path_;
-};
+// The bytes packed as gzip data, as the console font packages ship them.
+std::string WriteGzipped(const testing::ScratchDir& dir, const std::string& name,
+                         const std::vector<std::uint8_t>& bytes) {
+  const std::string path = dir.Path(name);
+  gzFile file = gzopen(path.c_str(), "wb9");
+  gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size()));
+  gzclose(file);
+  return path;
+}
 
 TEST(FontFileRead, GzipDataIsUnpackedAndPlainFilesReadAsTheyStand) {
   std::string lines;
@@ -258,10 +239,10 @@ TEST(FontFileRead, GzipDataIsUnpackedAndPlainFilesReadAsTheyStand) {
       {"dynamic.gz", kDynamic, lines},
       {"rowmant.jhf", plain, Text(plain)},
   };
-  const FontDir dir;
+  const testing::ScratchDir dir("korax-font");
   for (const auto& c : cases) {
     std::vector<std::uint8_t> out;
-    ASSERT_TRUE(ReadFontFile(dir.Write(c.name, c.bytes), out)) << c.name;
+    ASSERT_TRUE(ReadFontFile(dir.Write(c.name, Bytes(c.bytes)), out)) << c.name;
     EXPECT_EQ(Text(out), c.text) << c.name;
   }
 }
@@ -273,18 +254,18 @@ TEST(FontFileRead, DamagedCutMissingOrOversizedFilesAreRefused) {
   bad_body[40] ^= 0x10;
   const std::vector<std::uint8_t> cut(kDynamic.begin(), kDynamic.begin() + 80);
   const std::vector<std::uint8_t> magic_only = {0x1F, 0x8B};
-  const FontDir dir;
+  const testing::ScratchDir dir("korax-font");
   const struct {
     std::string path;
     std::size_t limit;
   } cases[] = {
-      {dir.Write("crc.gz", bad_crc), kFontFileLimit},
-      {dir.Write("body.gz", bad_body), kFontFileLimit},
-      {dir.Write("cut.gz", cut), kFontFileLimit},
-      {dir.Write("magic.gz", magic_only), kFontFileLimit},
-      {dir.Write("big.gz", kDynamic), 100},  // unpacks to 1430 bytes
-      {dir.Write("big.txt", std::vector<std::uint8_t>(101, 'x')), 100},
-      {(dir.path() / "missing.gz").string(), kFontFileLimit},
+      {dir.Write("crc.gz", Bytes(bad_crc)), kFontFileLimit},
+      {dir.Write("body.gz", Bytes(bad_body)), kFontFileLimit},
+      {dir.Write("cut.gz", Bytes(cut)), kFontFileLimit},
+      {dir.Write("magic.gz", Bytes(magic_only)), kFontFileLimit},
+      {dir.Write("big.gz", Bytes(kDynamic)), 100},  // unpacks to 1430 bytes
+      {dir.Write("big.txt", std::string(101, 'x')), 100},
+      {dir.Path("missing.gz"), kFontFileLimit},
       {dir.path().string(), kFontFileLimit},  // a directory
   };
   for (const auto& c : cases) {
@@ -297,13 +278,13 @@ TEST(FontFileRead, DamagedCutMissingOrOversizedFilesAreRefused) {
 TEST(FontFileRead, ConsoleFontsLoadGzippedOrPlainAndADamagedOneIsPassedOver) {
   std::vector<std::uint8_t> psf = {0x36, 0x04, 0x00, kGlyphHeight};
   for (int g = 0; g < 256; ++g) Rows(psf, static_cast<std::uint8_t>(g));
-  const FontDir dir;
-  const std::string good_gz = dir.WriteGzipped("good.psf.gz", psf);
+  const testing::ScratchDir dir("korax-font");
+  const std::string good_gz = WriteGzipped(dir, "good.psf.gz", psf);
   std::ifstream packed(good_gz, std::ios::binary);
   std::vector<std::uint8_t> damaged{std::istreambuf_iterator<char>(packed), {}};
   damaged[damaged.size() / 2] ^= 0xFF;
-  const std::string good_plain = dir.Write("good.psf", psf);
-  const std::string bad_gz = dir.Write("bad.psf.gz", damaged);
+  const std::string good_plain = dir.Write("good.psf", Bytes(psf));
+  const std::string bad_gz = dir.Write("bad.psf.gz", Bytes(damaged));
   const struct {
     std::vector<std::string> files;
     bool loads;

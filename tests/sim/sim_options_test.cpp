@@ -4,43 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "drive_line.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace korax::sim {
 namespace {
 
-// A scratch directory for values files and logs, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "telk-sim-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ / name, std::ios::binary) << text;
-    return (path_ / name).string();
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using testing::ScratchDir;
 
 TEST(TelkSimOptions, ValuesInBothSpellingsAndEveryFaultByName) {
   struct Case {
@@ -112,7 +86,7 @@ TEST(TelkSimOptions, MistakesAreUsageErrorsWithAReason) {
 
 // korax --simulate --sim-fault and --sim-values: the same names and the same values files.
 TEST(KoraxSimOptions, FaultNamesAndTheValuesFileAreCheckedBeforeTheDriveStarts) {
-  const ScratchDir dir;
+  const ScratchDir dir("telk-sim");
   const std::string good = dir.Write("good.prm", "S1\r\n#00=4096\r\n");
   const std::string bad = dir.Write("bad.prm", "S1\r\n#00=4096\r\n#07=123456789012\r\n");
   struct Case {
@@ -145,7 +119,7 @@ TEST(KoraxSimOptions, FaultNamesAndTheValuesFileAreCheckedBeforeTheDriveStarts) 
 }
 
 TEST(DriveSetUp, TheDriveAnswersFromTheValuesFileAndLogsWhatItHandles) {
-  const ScratchDir dir;
+  const ScratchDir dir("telk-sim");
   SimOptions options;
   options.values_file = dir.Write("drive.prm", "S1\r\n#00=4096\r\n");
   options.log_file = dir.Path("drive.log");
@@ -172,7 +146,7 @@ TEST(DriveSetUp, TheDriveAnswersFromTheValuesFileAndLogsWhatItHandles) {
 }
 
 TEST(DriveSetUp, AValuesFileOrLogThatCannotBeUsedStopsIt) {
-  const ScratchDir dir;
+  const ScratchDir dir("telk-sim");
   SimOptions bad_values;
   bad_values.values_file = dir.Write("drive.prm", "#DTPT=48\n");
   SimOptions bad_log;
