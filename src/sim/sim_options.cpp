@@ -1,6 +1,8 @@
 // The simulated drive's options: fault names, telk-sim's command line, the drive set up.
 #include "sim/sim_options.hpp"
 
+#include <array>
+
 #include "term/option_parser.hpp"
 #include "term/version.hpp"
 
@@ -8,6 +10,16 @@ namespace korax::sim {
 
 namespace {
 
+// The one list of fault names, spelled as both programs' pages give them.
+struct FaultName {
+  std::string_view name;
+  Fault fault;
+};
+constexpr std::array<FaultName, 5> kFaultNames = {{{"none", Fault::kNone},
+                                                   {"slow", Fault::kSlow},
+                                                   {"no-cr", Fault::kNoCr},
+                                                   {"noise", Fault::kNoise},
+                                                   {"silent", Fault::kSilent}}};
 // The spelling telk-sim's pages once gave; still taken, so that scripts written for it run.
 constexpr FaultName kOldNoCr = {"nocr", Fault::kNoCr};
 

@@ -2,7 +2,6 @@
 // command line or from korax's --sim-values and --sim-fault, and the drive set up from them.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,18 +12,8 @@
 
 namespace korax::sim {
 
-// The faults by name, as both programs take them.
-struct FaultName {
-  std::string_view name;
-  Fault fault;
-};
-inline constexpr std::array<FaultName, 5> kFaultNames = {{{"none", Fault::kNone},
-                                                          {"slow", Fault::kSlow},
-                                                          {"no-cr", Fault::kNoCr},
-                                                          {"noise", Fault::kNoise},
-                                                          {"silent", Fault::kSilent}}};
-
-// The fault a name stands for; "" is none. Nothing for a name that is none of them.
+// The fault a name stands for (none, slow, no-cr, noise, silent), as both programs take it; ""
+// is none. Nothing for a name that is none of them.
 std::optional<Fault> FaultNamed(std::string_view name);
 // "unknown fault 'x' (none, slow, no-cr, noise, silent)".
 std::string UnknownFaultText(std::string_view name);
