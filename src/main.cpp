@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "host/file_sync.hpp"
 #include "host/huge_page_box.hpp"
@@ -146,11 +147,17 @@ int RunProgram(const Options& options) {
   InstallSignalHandlers();
   int status = 0;
   std::array<char, sizeof(Korax::exit_message) + 96> message{};
+  std::string print_failures;
   {
     // The platform services and the program's state side by side in one box of memory.
     const HugePageBox<Session> session(devices, options, line_log ? &*line_log : nullptr);
     Korax& k = session->korax;
     k.drive_directories = options.drive_directories;
+    if (line_log) {
+      session->printer.failures().note = [&line_log](std::string_view why) {
+        line_log->Note("printer: " + std::string(why), LogTimeNow());
+      };
+    }
 
     try {
       StartUp(k);
@@ -166,10 +173,13 @@ int RunProgram(const Options& options) {
       const std::size_t length = strnlen(kept.data(), kept.size());
       std::memcpy(message.data(), kept.data(), std::min(length, message.size() - 1));
     }
+    print_failures = session->printer.failures().ExitReport();
     // The screen goes back first, so the message lands on the user's own terminal.
     session->frontend.Restore();
   }
   WriteOut(STDOUT_FILENO, message.data());
+  // The screen only said "Cannot open the printer!"; here is why, in the printer's words.
+  WriteOut(STDERR_FILENO, print_failures.c_str());
   if (line_log) {
     line_log->Finish();
     if (line_log->problem() != nullptr) {

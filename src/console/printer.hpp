@@ -1,5 +1,6 @@
 // The printer, reached as the DOS device "LPT1". Bytes go out as given; callers do the text-mode
-// line ends.
+// line ends. Nothing here waits: a job is written, then finished step by step while the program
+// goes on polling the keyboard, so a printer that hangs never holds the program.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +9,17 @@
 
 namespace korax {
 
+enum class PrintProgress { kPrinting, kPrinted, kFailed };
+
 class PrinterStream {
  public:
+  // A job dropped before it was finished is stopped: nothing of it goes on behind the program.
   virtual ~PrinterStream() = default;
-  // False once anything failed; the stream then drops what follows.
+  // Takes bytes into the job; false once anything failed (the job then drops what follows).
   virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
-  // Finishes the print job; false when the printer did not take it.
-  virtual bool Close() = 0;
+  // Hands the job to the printer and moves it on without waiting; called again while it
+  // answers kPrinting. A printer that takes too long fails the job itself.
+  virtual PrintProgress Finish() = 0;
 };
 
 class Printer {

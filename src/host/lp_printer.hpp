@@ -1,28 +1,59 @@
-// "LPT1" on Linux: the file or device named by KORAX_LPT1, or else the default print queue
-// through the lp command.
+// "LPT1" on Linux: the file or device named by KORAX_LPT1, or else the print queue through the
+// lp command (which picks its queue by LPDEST or PRINTER, else the system's default). A job is
+// spooled into a temporary file first, then handed over without ever blocking the program.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/printer.hpp"
 
 namespace korax {
 
+// How long lp may take over a job, and how long a device may take nothing, before the job is
+// given up.
+inline constexpr std::int64_t kPrintTimeLimitNs = 30'000'000'000;
+
+// Why jobs failed, in the printer's own words where it gave any: told to `note` as they happen
+// (the line log), and kept for standard error at the end.
+class PrintFailures {
+ public:
+  static constexpr std::size_t kKept = 8;
+  std::function<void(std::string_view)> note;
+
+  void Add(std::string reason);
+  // "korax: print job failed: ..." lines, empty when nothing failed.
+  std::string ExitReport() const;
+
+ private:
+  std::vector<std::string> kept_;
+  int count_ = 0;
+};
+
 class LpPrinter : public Printer {
  public:
   // `lpt1_path`: KORAX_LPT1, or empty for the print queue. `lp_command` is the spooler's
   // command line (the program is looked up on PATH and run without a shell).
-  explicit LpPrinter(std::string lpt1_path, std::vector<std::string> lp_command = {"lp"});
+  explicit LpPrinter(std::string lpt1_path, std::vector<std::string> lp_command = {"lp"},
+                     std::int64_t time_limit_ns = kPrintTimeLimitNs);
 
-  // A file or device is opened for appending; the spooler gets the job on its standard input.
-  // Null when the file cannot be opened or the spooler cannot be started.
+  // Null when the file or device cannot be opened (a file is created only outside /dev, so a
+  // printer that is unplugged stays missing) or the job's temporary file cannot be made.
   std::unique_ptr<PrinterStream> OpenLpt1() override;
+
+  PrintFailures& failures() { return failures_; }
 
  private:
   std::string lpt1_path_;
   std::vector<std::string> lp_command_;
+  std::int64_t time_limit_ns_;
+  PrintFailures failures_;
 };
 
 }  // namespace korax

@@ -21,6 +21,7 @@ volatile sig_atomic_t g_pending_signal = 0;
 std::array<int, 2> g_wake_pipe{-1, -1};
 std::atomic<void (*)()> g_restore_hook{nullptr};
 std::atomic<bool> g_restored{false};
+std::atomic<pid_t> g_crash_kill_group{0};
 
 // Room to run the crash handler when the crash was a stack overflow.
 alignas(16) std::array<char, 64 * 1024> g_alt_stack;
@@ -40,6 +41,7 @@ void OnEndSignal(int signo) {
 }
 
 void OnCrashSignal(int signo) {
+  if (const pid_t group = g_crash_kill_group.load(); group > 0) kill(-group, SIGKILL);
   if (!g_restored.exchange(true)) {
     if (void (*hook)() = g_restore_hook.load(); hook != nullptr) hook();
   }
@@ -86,6 +88,8 @@ KORAX_HOT void ThrowIfSignalled() {
 }
 
 void SetTerminalRestoreHook(void (*hook)()) { g_restore_hook.store(hook); }
+
+void SetCrashKillGroup(pid_t group) { g_crash_kill_group.store(group); }
 
 void ClearPendingSignalForTest() {
   g_pending_signal = 0;

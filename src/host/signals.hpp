@@ -2,6 +2,8 @@
 // the terminal before they take their default course.
 #pragma once
 
+#include <sys/types.h>
+
 namespace korax {
 
 // Installs the handlers: SIGTERM, SIGHUP and SIGINT are noted (and wake the waiter), SIGPIPE is
@@ -23,6 +25,9 @@ void ThrowIfSignalled();
 // What a crash calls to give the user the terminal back; it must be async-signal-safe enough
 // to write the terminal's reset sequence. Null removes it.
 void SetTerminalRestoreHook(void (*hook)());
+
+// A process group (a print job's lp) that a crash ends before the program dies; 0 for none.
+void SetCrashKillGroup(pid_t group);
 
 // Clears a noted signal; for tests only.
 void ClearPendingSignalForTest();

@@ -1,6 +1,8 @@
 // A printout through the platform's printer.
 #include "records/printer_job.hpp"
 
+#include "console/console.hpp"
+
 namespace korax {
 
 bool PrinterJob::Open() {
@@ -12,10 +14,19 @@ bool PrinterJob::Open() {
 
 bool PrinterJob::Finish() {
   if (stream_ == nullptr) return false;
-  bool ok = out_.Close();
-  if (!stream_->Close()) ok = false;
+  const bool written = out_.Close();
+  PrintProgress progress = stream_->Finish();
+  // The printer is looked at again each tick; meanwhile the program sleeps in the keyboard
+  // poll like any other wait.
+  const std::optional<std::uint32_t> outer_wake = k_.wake_tick;
+  while (progress == PrintProgress::kPrinting) {
+    k_.wake_tick = k_.os.clock.ElapsedTicks() + 1;
+    KeyWaiting(k_);
+    progress = stream_->Finish();
+  }
+  k_.wake_tick = outer_wake;
   stream_.reset();
-  return ok;
+  return written && progress == PrintProgress::kPrinted;
 }
 
 }  // namespace korax

@@ -30,12 +30,13 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   return all.str();
 }
 
-std::unique_ptr<TerminalSession> StartAtTerminalScreen(const std::vector<std::string>& args,
-                                                       const std::filesystem::path& dir,
-                                                       const char* rate_key) {
+std::unique_ptr<TerminalSession> StartAtTerminalScreen(
+    const std::vector<std::string>& args, const std::filesystem::path& dir, const char* rate_key,
+    const std::vector<std::pair<std::string, std::string>>& env) {
   Launch launch;
   launch.args = args;
   launch.env = {{"KORAX_GRAPHICS", "symbols"}, {"KORAX_DRIVE_A", dir.string()}};
+  launch.env.insert(launch.env.end(), env.begin(), env.end());
   launch.cwd = dir.string();
   auto s = TerminalSession::Start(BinaryPath("korax"), launch);
   if (s == nullptr) {

@@ -65,11 +65,11 @@ class PtyDrive {
   std::vector<std::string> lines_;
 };
 
-// Starts korax in `dir` (also drive A:) with symbol graphics, passes the title screen and
-// both prompts (`rate_key` answers the bit-rate prompt: "\r" for 1200, "2" for 9600) and
-// returns once the terminal screen is up; null (with the test failed) otherwise.
-std::unique_ptr<TerminalSession> StartAtTerminalScreen(const std::vector<std::string>& args,
-                                                       const std::filesystem::path& dir,
-                                                       const char* rate_key);
+// Starts korax in `dir` (also drive A:) with symbol graphics and `env` besides, passes the
+// title screen and both prompts (`rate_key` answers the bit-rate prompt: "\r" for 1200, "2"
+// for 9600) and returns once the terminal screen is up; null (with the test failed) otherwise.
+std::unique_ptr<TerminalSession> StartAtTerminalScreen(
+    const std::vector<std::string>& args, const std::filesystem::path& dir, const char* rate_key,
+    const std::vector<std::pair<std::string, std::string>>& env = {});
 
 }  // namespace korax::e2e

@@ -187,7 +187,11 @@ bool FakeKeyboard::TakeBreak() {
 namespace {
 class MemoryPrinterStream : public PrinterStream {
  public:
-  explicit MemoryPrinterStream(FakePrinter& printer) : printer_(printer) {}
+  explicit MemoryPrinterStream(FakePrinter& printer)
+      : printer_(printer), busy_looks_(printer.busy_looks) {}
+  ~MemoryPrinterStream() override {
+    if (!finished_) ++printer_.dropped;
+  }
   bool Write(std::span<const std::uint8_t> bytes) override {
     if (printer_.fail_writes) {
       ok_ = false;
@@ -196,15 +200,24 @@ class MemoryPrinterStream : public PrinterStream {
     data_.append(bytes.begin(), bytes.end());
     return ok_;
   }
-  bool Close() override {
+  PrintProgress Finish() override {
+    ++printer_.looks;
+    if (finished_) return ok_ ? PrintProgress::kPrinted : PrintProgress::kFailed;
+    if (busy_looks_ != 0) {
+      if (busy_looks_ > 0) --busy_looks_;
+      return PrintProgress::kPrinting;
+    }
+    finished_ = true;
     printer_.jobs.push_back(data_);
-    return ok_;
+    return ok_ ? PrintProgress::kPrinted : PrintProgress::kFailed;
   }
 
  private:
   FakePrinter& printer_;
+  int busy_looks_;
   std::string data_;
   bool ok_ = true;
+  bool finished_ = false;
 };
 }  // namespace
 

@@ -171,13 +171,17 @@ class FakeDisplay : public Display {
   int idle_presents_ = 0;
 };
 
-// "LPT1" into memory; jobs are kept whole as they were closed.
+// "LPT1" into memory; jobs are kept whole as they were finished.
 class FakePrinter : public Printer {
  public:
   std::unique_ptr<PrinterStream> OpenLpt1() override;
   bool available = true;
   bool fail_writes = false;
+  // How many looks a job stays kPrinting after it was handed over; negative: for ever.
+  int busy_looks = 0;
+  int looks = 0;  // every look at a job, finished or not
   std::vector<std::string> jobs;
+  int dropped = 0;  // jobs given up unfinished
   std::string AllOutput() const;
 };
 
