@@ -1,24 +1,24 @@
-// Signal handlers: a noted flag and a self-pipe for the terminating signals, a restore hook for
-// crashes.
+// Signals: the ending and the stop signals are blocked and read from a signalfd, which is also
+// what a sleeping wait watches; crashes keep an asynchronous handler that restores the terminal.
 #include "host/signals.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 
-#include "hot_path.hpp"
+#include "host/stop_continue.hpp"
 #include "korax.hpp"
 
 namespace korax {
 
 namespace {
 
-volatile sig_atomic_t g_pending_signal = 0;
-std::array<int, 2> g_wake_pipe{-1, -1};
+int g_pending_signal = 0;
+int g_signal_fd = -1;
 std::atomic<void (*)()> g_restore_hook{nullptr};
 std::atomic<bool> g_restored{false};
 std::atomic<pid_t> g_crash_kill_group{0};
@@ -27,18 +27,14 @@ std::atomic<pid_t> g_crash_kill_group{0};
 alignas(16) std::array<char, 64 * 1024> g_alt_stack;
 
 constexpr std::array<int, 5> kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// SIGINT only comes from outside: in raw mode Ctrl-C is a key byte (Ctrl-Break).
+// SIGINT only comes from outside: in raw mode Ctrl-C is a key byte (Ctrl-Break), and so Ctrl-Z
+// is a key, not a stop; SIGTSTP comes from kill.
 constexpr std::array<int, 3> kEndSignals{SIGTERM, SIGHUP, SIGINT};
+constexpr std::array<int, 5> kReadSignals{SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT};
 
-void OnEndSignal(int signo) {
-  const int saved_errno = errno;
-  g_pending_signal = signo;
-  if (g_wake_pipe[1] >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = write(g_wake_pipe[1], &byte, 1);
-  }
-  errno = saved_errno;
-}
+// Never runs while the signals are blocked; it is there so that no library (ncurses) installs
+// handlers of its own for them.
+void OnBlockedSignal(int) {}
 
 void OnCrashSignal(int signo) {
   if (const pid_t group = g_crash_kill_group.load(); group > 0) kill(-group, SIGKILL);
@@ -49,18 +45,33 @@ void OnCrashSignal(int signo) {
   raise(signo);
 }
 
+sigset_t ReadSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signo : kReadSignals) sigaddset(&set, signo);
+  return set;
+}
+
+bool IsEndSignal(int signo) {
+  for (int end : kEndSignals) {
+    if (end == signo) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void InstallSignalHandlers() {
-  if (g_wake_pipe[0] < 0) {
-    std::array<int, 2> fds{-1, -1};
-    if (pipe2(fds.data(), O_NONBLOCK | O_CLOEXEC) == 0) g_wake_pipe = fds;
-  }
+  // Blocked before anything else starts: threads made later (the pixel encoder's) inherit it,
+  // so these signals only ever reach the signalfd.
+  const sigset_t read_set = ReadSignals();
+  sigprocmask(SIG_BLOCK, &read_set, nullptr);
+  if (g_signal_fd < 0) g_signal_fd = signalfd(-1, &read_set, SFD_NONBLOCK | SFD_CLOEXEC);
 
-  struct sigaction end_action {};
-  end_action.sa_handler = OnEndSignal;
-  sigemptyset(&end_action.sa_mask);
-  for (int signo : kEndSignals) sigaction(signo, &end_action, nullptr);
+  struct sigaction placeholder {};
+  placeholder.sa_handler = OnBlockedSignal;
+  sigemptyset(&placeholder.sa_mask);
+  for (int signo : kReadSignals) sigaction(signo, &placeholder, nullptr);
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -78,13 +89,36 @@ void InstallSignalHandlers() {
   for (int signo : kCrashSignals) sigaction(signo, &crash, nullptr);
 }
 
-KORAX_HOT int SignalWakeFd() { return g_wake_pipe[0]; }
+int SignalWakeFd() { return g_signal_fd; }
 
 int PendingSignal() { return g_pending_signal; }
 
-KORAX_HOT void ThrowIfSignalled() {
-  const int signo = g_pending_signal;
-  if (signo != 0) throw ProgramExit{128 + signo};
+void ThrowIfSignalled() {
+  if (g_pending_signal == 0 && g_signal_fd >= 0) {
+    bool stop = false;
+    bool continued = false;
+    std::array<signalfd_siginfo, 8> got{};
+    for (;;) {
+      const ssize_t n = read(g_signal_fd, got.data(), sizeof got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(n) / sizeof got[0]; ++i) {
+        const int signo = static_cast<int>(got[i].ssi_signo);
+        if (IsEndSignal(signo)) g_pending_signal = signo;
+        stop = stop || signo == SIGTSTP;
+        continued = continued || signo == SIGCONT;
+      }
+    }
+    // An ending signal wins: the terminal is given back on the way out anyway.
+    if (g_pending_signal == 0) {
+      if (stop) {
+        StopAndContinue();
+      } else if (continued) {
+        Continued();
+      }
+    }
+  }
+  if (g_pending_signal != 0) throw ProgramExit{128 + g_pending_signal};
 }
 
 void SetTerminalRestoreHook(void (*hook)()) { g_restore_hook.store(hook); }
@@ -92,12 +126,12 @@ void SetTerminalRestoreHook(void (*hook)()) { g_restore_hook.store(hook); }
 void SetCrashKillGroup(pid_t group) { g_crash_kill_group.store(group); }
 
 void ClearPendingSignalForTest() {
-  g_pending_signal = 0;
-  if (g_wake_pipe[0] >= 0) {
-    std::array<char, 64> sink{};
-    while (read(g_wake_pipe[0], sink.data(), sink.size()) > 0) {
+  std::array<signalfd_siginfo, 8> sink{};
+  if (g_signal_fd >= 0) {
+    while (read(g_signal_fd, sink.data(), sizeof sink) > 0) {
     }
   }
+  g_pending_signal = 0;
 }
 
 }  // namespace korax

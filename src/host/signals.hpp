@@ -1,24 +1,29 @@
-// Signals: SIGTERM, SIGHUP and SIGINT end the program through the normal unwinding, crashes restore
-// the terminal before they take their default course.
+// Signals: SIGTERM, SIGHUP and SIGINT end the program through the normal unwinding, SIGTSTP and
+// SIGCONT hand the terminal back and take it again, crashes restore the terminal before they
+// take their default course.
 #pragma once
 
 #include <sys/types.h>
 
 namespace korax {
 
-// Installs the handlers: SIGTERM, SIGHUP and SIGINT are noted (and wake the waiter), SIGPIPE is
-// ignored so a dead printer pipe is a failed write, and SIGSEGV, SIGBUS, SIGFPE, SIGILL and
-// SIGABRT call the terminal restore hook before the default action. Safe to call again.
+// Blocks SIGTERM, SIGHUP, SIGINT, SIGTSTP and SIGCONT and reads them from a signalfd; ignores
+// SIGPIPE so a dead printer or pipe is a failed write; SIGSEGV, SIGBUS, SIGFPE, SIGILL and
+// SIGABRT call the terminal restore hook before the default action. Called before any thread
+// starts (threads inherit the blocked set); safe to call again. A child started later must be
+// given an empty signal mask.
 void InstallSignalHandlers();
 
-// A descriptor that becomes readable when one of those arrives, for poll(); -1 before
+// The signalfd, readable when one of the read signals arrived, for poll(); -1 before
 // InstallSignalHandlers.
 int SignalWakeFd();
 
-// The terminating signal that arrived, or 0.
+// The ending signal that arrived, or 0.
 int PendingSignal();
 
-// Throws ProgramExit{128 + signal} once one of them arrived. Called by every wait and
+// Takes in what arrived: a stop hands the terminal back, stops and takes the terminal again
+// once continued (a continue after a stop we never saw takes it again too); an ending signal
+// throws ProgramExit{128 + signal}, now and at every later call. Called by every wait and
 // every port status read, so the program leaves from where it is, closing what it holds.
 void ThrowIfSignalled();
 
@@ -29,7 +34,7 @@ void SetTerminalRestoreHook(void (*hook)());
 // A process group (a print job's lp) that a crash ends before the program dies; 0 for none.
 void SetCrashKillGroup(pid_t group);
 
-// Clears a noted signal; for tests only.
+// Clears a noted signal and what waits in the signalfd; for tests only.
 void ClearPendingSignalForTest();
 
 }  // namespace korax

@@ -197,6 +197,7 @@ bool TerminalFrontend::StartTerminal(const std::string& term) {
   g_crash.saved = saved_termios_;
   g_crash.armed.store(have_saved_termios_);
   SetTerminalRestoreHook(&TerminalFrontend::CrashRestore);
+  SetTerminalHandover(this);
 
   StartWatching();
   CheckSize(true);
@@ -262,6 +263,7 @@ void TerminalFrontend::Restore() {
   active_ = false;
   g_crash.armed.store(false);
   SetTerminalRestoreHook(nullptr);
+  SetTerminalHandover(nullptr);
   out_.clear();
   if (showing_graphics_ && pictures_ == Pictures::kKitty) out_ += kKittyDeleteAll;
   out_ += kResetColours;
@@ -271,6 +273,42 @@ void TerminalFrontend::Restore() {
   endwin();
   curses_.reset();
   if (have_saved_termios_) tcsetattr(options_.input_fd, TCSADRAIN, &saved_termios_);
+}
+
+void TerminalFrontend::HandBack() {
+  if (!active_ || handed_back_) return;
+  handed_back_ = true;
+  out_.clear();
+  if (showing_graphics_ && pictures_ == Pictures::kKitty) out_ += kKittyDeleteAll;
+  out_ += kResetColours;
+  out_ += kShowCursor;
+  Flush();
+  endwin();
+  if (have_saved_termios_) tcsetattr(options_.input_fd, TCSADRAIN, &saved_termios_);
+}
+
+void TerminalFrontend::TakeBack() {
+  if (!active_) return;
+  if (handed_back_) {
+    handed_back_ = false;
+    refresh();  // ncurses puts its modes and the alternate screen back
+  } else {
+    // Stopped without a word (SIGSTOP): the shell took the terminal as it was and set its own
+    // modes; other programs may have left the alternate screen meanwhile.
+    reset_prog_mode();
+    TerminfoString("smcup", out_);
+  }
+  if (pictures_ == Pictures::kKitty) out_ += kKittyDeleteAll;
+  out_ += kClearScreen;
+  out_ += kShowCursor;
+  painter_.Invalidate();
+  drawn_once_ = false;
+  showing_graphics_ = false;
+  cursor_hidden_ = false;
+  too_small_shown_ = false;
+  frame_held_ = false;
+  CheckSize(true);
+  Flush();
 }
 
 void TerminalFrontend::CrashRestore() {

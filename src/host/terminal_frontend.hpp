@@ -15,6 +15,7 @@
 #include "host/cell_painter.hpp"
 #include "host/key_decoder.hpp"
 #include "host/line_arrival.hpp"
+#include "host/stop_continue.hpp"
 
 namespace korax {
 
@@ -28,7 +29,10 @@ struct FrontendOptions {
 
 class PixelEncoder;
 
-class TerminalFrontend : public Display, public Keyboard, public LineArrival {
+class TerminalFrontend : public Display,
+                         public Keyboard,
+                         public LineArrival,
+                         public TerminalHandover {
  public:
   // Frames while output keeps coming, and pixel frames always, at most this often.
   static constexpr std::int64_t kFrameIntervalNs = 50'000'000;
@@ -51,6 +55,9 @@ class TerminalFrontend : public Display, public Keyboard, public LineArrival {
   void Restore();
   // The same from a crash handler: only writes and tcsetattr, no allocation or locks.
   static void CrashRestore();
+  // Around a stop: the terminal given back for a while, then taken again and drawn whole.
+  void HandBack() override;
+  void TakeBack() override;
 
   // For poll(): readable when a key arrives or the window changes size; -1 once the input has
   // ended with nothing left to watch.
@@ -93,7 +100,8 @@ class TerminalFrontend : public Display, public Keyboard, public LineArrival {
 
   FrontendOptions options_;
   bool terminal_ = false;
-  bool active_ = false;  // the terminal is in our modes and needs restoring
+  bool active_ = false;       // the terminal is in our modes and needs restoring
+  bool handed_back_ = false;  // for a stop: in the shell's modes until TakeBack
   bool input_open_ = true;
   bool waiter_notes_ = false;         // a waiter has reported a poll of our input
   bool note_pending_ = false;         // a report not taken in yet

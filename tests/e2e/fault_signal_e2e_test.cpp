@@ -17,20 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The korax that runs in `dir`: the test's own child, found by its working directory.
-std::optional<pid_t> KoraxIn(const fs::path& dir) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code e1, e2;
-    const fs::path cwd = fs::read_symlink(entry.path() / "cwd", e1);
-    const fs::path exe = fs::read_symlink(entry.path() / "exe", e2);
-    if (!e1 && !e2 && cwd == dir && exe.filename() == "korax") return std::stoi(name);
-  }
-  return std::nullopt;
-}
-
 std::string Record(const std::string& serial, const std::string& value) {
   std::string text = "S" + serial + "\r\n";
   for (int n = 0; n < 64; ++n) {

@@ -43,15 +43,30 @@ std::unique_ptr<TerminalSession> StartAtTerminalScreen(
     ADD_FAILURE() << "korax did not start";
     return nullptr;
   }
-  const bool up = s->WaitUntil([&] { return s->AnyText(); }) && (s->Send("\r"), true) &&
-                  s->WaitForText("Please input:") && (s->Send("\r"), true) &&
-                  s->WaitForText("Please input baud rate") && (s->Send(rate_key), true) &&
-                  s->WaitForText("Answer  : ");
-  if (!up) {
+  if (!s->WaitUntil([&] { return s->AnyText(); }) || !PassStartUp(*s, rate_key)) {
     ADD_FAILURE() << "no terminal screen:\n" << s->Dump();
     return nullptr;
   }
   return s;
+}
+
+std::optional<pid_t> KoraxIn(const std::filesystem::path& dir) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code e1, e2;
+    const std::filesystem::path cwd = std::filesystem::read_symlink(entry.path() / "cwd", e1);
+    const std::filesystem::path exe = std::filesystem::read_symlink(entry.path() / "exe", e2);
+    if (!e1 && !e2 && cwd == dir && exe.filename() == "korax") return std::stoi(name);
+  }
+  return std::nullopt;
+}
+
+bool PassStartUp(TerminalSession& s, const char* rate_key) {
+  return (s.Send("\r"), true) && s.WaitForText("Please input:") && (s.Send("\r"), true) &&
+         s.WaitForText("Please input baud rate") && (s.Send(rate_key), true) &&
+         s.WaitForText("Answer  : ");
 }
 
 bool PtyDrive::Open() {

@@ -3,8 +3,11 @@
 // started up to its terminal screen.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,5 +74,12 @@ class PtyDrive {
 std::unique_ptr<TerminalSession> StartAtTerminalScreen(
     const std::vector<std::string>& args, const std::filesystem::path& dir, const char* rate_key,
     const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// The korax that runs in `dir`, found by its working directory (the first, when --simulate
+// forked a drive of its own).
+std::optional<pid_t> KoraxIn(const std::filesystem::path& dir);
+
+// From the title screen to the terminal screen: both prompts answered (`rate_key` as above).
+bool PassStartUp(TerminalSession& s, const char* rate_key);
 
 }  // namespace korax::e2e
