@@ -260,21 +260,16 @@ void TerminalFrontend::ChooseGraphics(const std::string& choice) {
 
 void TerminalFrontend::Restore() {
   if (!active_) return;
-  active_ = false;
   g_crash.armed.store(false);
   SetTerminalRestoreHook(nullptr);
   SetTerminalHandover(nullptr);
-  out_.clear();
-  if (showing_graphics_ && pictures_ == Pictures::kKitty) out_ += kKittyDeleteAll;
-  out_ += kResetColours;
-  out_ += kShowCursor;
-  Flush();
+  HandBack();  // done already when the program ends while handed back
+  active_ = false;
   StopWatching();
-  endwin();
   curses_.reset();
-  if (have_saved_termios_) tcsetattr(options_.input_fd, TCSADRAIN, &saved_termios_);
 }
 
+// Also the first half of Restore.
 void TerminalFrontend::HandBack() {
   if (!active_ || handed_back_) return;
   handed_back_ = true;

@@ -15,20 +15,13 @@
 #include <vector>
 
 #include "e2e/korax_session.hpp"
+#include "support/process_ended.hpp"
 
 namespace korax::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A process that has ended: gone, or a zombie that nobody reaped yet.
-bool Ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const std::size_t paren = line.rfind(')');
-  return paren != std::string::npos && line.size() > paren + 2 && line[paren + 2] == 'Z';
-}
+using korax::testing::ProcessEnded;
 
 pid_t PidIn(const fs::path& file) {
   std::ifstream in(file);
@@ -103,7 +96,7 @@ TEST_F(Printing, AHangingLpLeavesTheProgramResponsiveAndDiesWithIt) {
   const pid_t lp = PidIn(dir_.path() / "bin" / "lp.pid");
   const pid_t sleeper = PidIn(sleep_pid);
   ASSERT_GT(lp, 0);
-  ASSERT_TRUE(s->WaitUntil([&] { return Ended(lp) && Ended(sleeper); }, 2s))
+  ASSERT_TRUE(s->WaitUntil([&] { return ProcessEnded(lp) && ProcessEnded(sleeper); }, 2s))
       << "lp or what it started outlived korax";
 }
 

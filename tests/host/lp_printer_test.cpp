@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "host/file_sync.hpp"
+#include "support/process_ended.hpp"
 
 namespace korax {
 namespace {
 
 namespace fs = std::filesystem;
+using korax::testing::ProcessEnded;
 using namespace std::chrono_literals;
 
 struct TempDir {
@@ -49,15 +51,6 @@ PrintProgress Print(Printer& printer, const std::string& text) {
     std::this_thread::sleep_for(5ms);
   }
   return wrote ? progress : PrintProgress::kFailed;
-}
-
-// A process that has ended: gone, or a zombie that nobody reaped yet.
-bool Ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const std::size_t paren = line.rfind(')');
-  return paren != std::string::npos && line.size() > paren + 2 && line[paren + 2] == 'Z';
 }
 
 pid_t PidIn(const fs::path& file) {
@@ -187,8 +180,8 @@ TEST(LpPrinter, AHangingSpoolerIsStoppedWithEverythingItStarted) {
       sleeper = PidIn(pid_file);
     }
     ASSERT_GT(sleeper, 0);
-    for (int i = 0; i < 200 && !Ended(sleeper); ++i) std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(Ended(sleeper)) << (drop ? "dropped" : "timed out");
+    for (int i = 0; i < 200 && !ProcessEnded(sleeper); ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(ProcessEnded(sleeper)) << (drop ? "dropped" : "timed out");
   }
 }
 

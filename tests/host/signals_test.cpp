@@ -8,12 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "host/stop_continue.hpp"
 #include "korax.hpp"
+#include "support/process_ended.hpp"
 
 namespace korax {
 namespace {
@@ -75,19 +74,6 @@ TEST(Signals, StopHandsTheTerminalBackAndContinueTakesItAgain) {
   close(out[0]);
 }
 
-// A process that has ended: gone, or a zombie that nobody reaped yet.
-bool Ended(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  FILE* stat = std::fopen(path, "r");
-  if (stat == nullptr) return true;
-  char line[512] = {};
-  const bool read = std::fgets(line, sizeof line, stat) != nullptr;
-  std::fclose(stat);
-  const char* paren = std::strrchr(line, ')');
-  return !read || (paren != nullptr && paren[1] == ' ' && paren[2] == 'Z');
-}
-
 TEST(Signals, ACrashEndsThePrintJobsProcessGroupToo) {
   int out[2];
   ASSERT_EQ(pipe(out), 0);
@@ -115,8 +101,8 @@ TEST(Signals, ACrashEndsThePrintJobsProcessGroupToo) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV);
-  for (int i = 0; i < 200 && !Ended(job); ++i) usleep(5000);
-  EXPECT_TRUE(Ended(job));
+  for (int i = 0; i < 200 && !testing::ProcessEnded(job); ++i) usleep(5000);
+  EXPECT_TRUE(testing::ProcessEnded(job));
 }
 
 }  // namespace
