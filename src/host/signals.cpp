@@ -62,16 +62,18 @@ bool IsEndSignal(int signo) {
 }  // namespace
 
 void InstallSignalHandlers() {
-  // Blocked before anything else starts: threads made later (the pixel encoder's) inherit it,
-  // so these signals only ever reach the signalfd.
+  // Blocked before anything else starts: threads made later (a library's workers) inherit the
+  // mask, so these signals only ever reach the signalfd. Without one they keep their default
+  // actions rather than be blocked for good.
   const sigset_t read_set = ReadSignals();
-  sigprocmask(SIG_BLOCK, &read_set, nullptr);
   if (g_signal_fd < 0) g_signal_fd = signalfd(-1, &read_set, SFD_NONBLOCK | SFD_CLOEXEC);
-
-  struct sigaction placeholder {};
-  placeholder.sa_handler = OnBlockedSignal;
-  sigemptyset(&placeholder.sa_mask);
-  for (int signo : kReadSignals) sigaction(signo, &placeholder, nullptr);
+  if (g_signal_fd >= 0) {
+    sigprocmask(SIG_BLOCK, &read_set, nullptr);
+    struct sigaction placeholder {};
+    placeholder.sa_handler = OnBlockedSignal;
+    sigemptyset(&placeholder.sa_mask);
+    for (int signo : kReadSignals) sigaction(signo, &placeholder, nullptr);
+  }
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
