@@ -17,22 +17,15 @@
 
 #include "host/file_sync.hpp"
 #include "support/process_ended.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace korax {
 namespace {
 
 namespace fs = std::filesystem;
 using korax::testing::ProcessEnded;
+using korax::testing::ScratchDir;
 using namespace std::chrono_literals;
-
-struct TempDir {
-  TempDir() {
-    char templ[] = "/tmp/korax-lpt-XXXXXX";
-    path = mkdtemp(templ);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path path;
-};
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -65,37 +58,37 @@ constexpr auto kPrinted = PrintProgress::kPrinted;
 constexpr auto kFailed = PrintProgress::kFailed;
 
 TEST(LpPrinter, DeviceFileIsAppendedToJobByJob) {
-  TempDir dir;
-  const fs::path lpt = dir.path / "lp0";
+  ScratchDir dir("korax-lpt");
+  const fs::path lpt = dir.path() / "lp0";
   std::ofstream(lpt, std::ios::binary) << "earlier\r\n";
   LpPrinter printer(lpt.string());
   EXPECT_EQ(Print(printer, "#00=250\r\n"), kPrinted);
   EXPECT_EQ(Print(printer, "\f#01=7\r\n"), kPrinted);
   EXPECT_EQ(Slurp(lpt), "earlier\r\n#00=250\r\n\f#01=7\r\n");
 
-  LpPrinter fresh((dir.path / "new-lpt").string());  // a plain file outside /dev is made
+  LpPrinter fresh((dir.path() / "new-lpt").string());  // a plain file outside /dev is made
   EXPECT_EQ(Print(fresh, "p\r\n"), kPrinted);
-  EXPECT_EQ(Slurp(dir.path / "new-lpt"), "p\r\n");
+  EXPECT_EQ(Slurp(dir.path() / "new-lpt"), "p\r\n");
   EXPECT_EQ(fresh.failures().ExitReport(), "");
 }
 
 // What cannot be a printer is "Cannot open the printer!" and is left as it was: above all, an
 // unplugged printer in /dev is not replaced by a plain file that swallows the jobs.
 TEST(LpPrinter, WhatCannotBeAPrinterIsRefusedAndNothingIsMade) {
-  TempDir dir;
-  fs::create_directory(dir.path / "a-directory");
-  ASSERT_EQ(mkfifo((dir.path / "fifo").c_str(), 0600), 0);
-  fs::create_symlink("/dev/korax-no-such-lp1", dir.path / "dangling");
+  ScratchDir dir("korax-lpt");
+  fs::create_directory(dir.path() / "a-directory");
+  ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/korax-no-such-lp1", dir.path() / "dangling");
   struct Case {
     std::string path;
     std::string why;
   };
   const std::vector<Case> cases = {
       {"/dev/korax-no-such-lp0", "No such file or directory"},
-      {(dir.path / "dangling").string(), "No such file or directory"},
-      {(dir.path / "no-such-dir" / "lp0").string(), "No such file or directory"},
-      {(dir.path / "a-directory").string(), "Is a directory"},
-      {(dir.path / "fifo").string(), "no program reads this pipe"},
+      {(dir.path() / "dangling").string(), "No such file or directory"},
+      {(dir.path() / "no-such-dir" / "lp0").string(), "No such file or directory"},
+      {(dir.path() / "a-directory").string(), "Is a directory"},
+      {(dir.path() / "fifo").string(), "no program reads this pipe"},
   };
   for (const Case& c : cases) {
     LpPrinter printer(c.path);
@@ -105,14 +98,14 @@ TEST(LpPrinter, WhatCannotBeAPrinterIsRefusedAndNothingIsMade) {
   }
   EXPECT_FALSE(fs::exists("/dev/korax-no-such-lp0"));
   EXPECT_FALSE(fs::exists("/dev/korax-no-such-lp1"));
-  EXPECT_FALSE(fs::exists(dir.path / "no-such-dir"));
+  EXPECT_FALSE(fs::exists(dir.path() / "no-such-dir"));
 }
 
 // A printer that takes nothing (its buffer full, offline) fails the job after the time limit;
 // no look at it ever blocks.
 TEST(LpPrinter, ADeviceThatTakesNothingFailsTheJobInTime) {
-  TempDir dir;
-  const fs::path fifo = dir.path / "stuck-lp";
+  ScratchDir dir("korax-lpt");
+  const fs::path fifo = dir.path() / "stuck-lp";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // opened, never read
   ASSERT_GE(reader, 0);
@@ -124,8 +117,8 @@ TEST(LpPrinter, ADeviceThatTakesNothingFailsTheJobInTime) {
 }
 
 TEST(LpPrinter, SpoolerGetsTheJobOnItsInputAndItsReasonIsKept) {
-  TempDir dir;
-  const fs::path spooled = dir.path / "job";
+  ScratchDir dir("korax-lpt");
+  const fs::path spooled = dir.path() / "job";
   const std::string big(256 * 1024, 'x');
   struct Case {
     std::string script;
@@ -162,8 +155,8 @@ TEST(LpPrinter, SpoolerGetsTheJobOnItsInputAndItsReasonIsKept) {
 // drops the job (Ctrl-Break, a signal) is stopped then: nothing it started outlives the job.
 TEST(LpPrinter, AHangingSpoolerIsStoppedWithEverythingItStarted) {
   for (const bool drop : {false, true}) {
-    TempDir dir;
-    const fs::path pid_file = dir.path / "sleep.pid";
+    ScratchDir dir("korax-lpt");
+    const fs::path pid_file = dir.path() / "sleep.pid";
     std::vector<std::string> lp = {
         "sh", "-c", "sleep 600 & echo $! > '" + pid_file.string() + "'; wait; exit 0"};
     LpPrinter printer("", lp, 300'000'000);
@@ -186,13 +179,13 @@ TEST(LpPrinter, AHangingSpoolerIsStoppedWithEverythingItStarted) {
 }
 
 TEST(FsyncFileSync, SyncsWhatExistsAndFailsOtherwise) {
-  TempDir dir;
-  const fs::path file = dir.path / "VELDAR.PRM";
+  ScratchDir dir("korax-lpt");
+  const fs::path file = dir.path() / "VELDAR.PRM";
   std::ofstream(file) << "S1\n";
   FsyncFileSync sync;
   EXPECT_TRUE(sync.SyncFile(file.string()));
-  EXPECT_FALSE(sync.SyncFile((dir.path / "missing").string()));
-  EXPECT_TRUE(sync.SyncDirectory(dir.path.string()));
+  EXPECT_FALSE(sync.SyncFile((dir.path() / "missing").string()));
+  EXPECT_TRUE(sync.SyncDirectory(dir.path().string()));
   EXPECT_TRUE(sync.SyncDirectory(""));
   EXPECT_FALSE(sync.SyncDirectory(file.string()));
 }
