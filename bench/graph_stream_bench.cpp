@@ -55,7 +55,7 @@ void BM_GraphStream(benchmark::State& state) {
     BrailleCountingDisplay display;
     testing::FakePrinter printer;
     testing::FakeWaiter waiter(time, port, keyboard);
-    testing::FakeFileSync files;
+    testing::FakeFileSystem files;
     Korax k(Platform{port, clock, keyboard, display, printer, waiter, files});
     answers = 0;
     for (char c : stream) answers += c == '\r';

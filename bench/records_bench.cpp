@@ -64,7 +64,7 @@ void BM_FindLastRecord(benchmark::State& state) {
   std::copy(last.begin(), last.end(), key.text.begin() + 1);
   const long rss_before = MaxRssKb();
   for (auto _ : state) {
-    DosTextReader in((file.dir / "SET.PRM").string());
+    DosTextReader in(rig.k, (file.dir / "SET.PRM").string());
     if (!FindSerialRecord(rig.k, in, key)) state.SkipWithError("last record not found");
   }
   state.SetBytesProcessed(state.iterations() * file.bytes);
@@ -80,7 +80,9 @@ void BM_ReplaceLastRecord(benchmark::State& state) {
   BigFile file(records);
   testing::Rig rig;
   rig.k.drive_directories[0] = file.dir.string();
-  const std::string key = "S" + std::to_string(records - 1);
+  SerialKey key;
+  const std::string last = std::to_string(records - 1);
+  std::copy(last.begin(), last.end(), key.text.begin() + 1);
   const long rss_before = MaxRssKb();
   for (auto _ : state) {
     if (!ReplaceRecord(rig.k, "A:SET.PRM", key, kKind)) state.SkipWithError("replace failed");

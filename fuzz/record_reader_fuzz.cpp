@@ -99,7 +99,9 @@ std::string CheckTextStream(const std::string& path, std::string_view bytes) {
     if (static_cast<std::uint8_t>(c) == korax::kCtrlZ) break;
     if (c != '\r') expected.push_back(c);
   }
-  korax::DosTextReader in(path);
+  testing::ScriptedPeer peer;
+  testing::Rig rig(&peer);
+  korax::DosTextReader in(rig.k, path);
   if (!in.IsOpen()) Fail("cannot open the scratch file");
   std::string got;
   for (int c = in.Get(); c != korax::kEndOfFile; c = in.Get()) {
@@ -116,25 +118,24 @@ bool SameLetters(char a, char b) {
   return lower(a) == lower(b);
 }
 
-// The lookup as the record files define it, over the text as read: each capital S starts a
-// candidate of at most 18 more characters, ended after a line feed; a candidate one longer
-// than the key whose first characters equal the key's is the record. Gives the position
-// behind the candidate, or nothing.
+// The lookup as the record files define it, over the text as read: each line that begins
+// with a capital S is a candidate of at most 18 more characters, ended after a line feed; a
+// candidate one longer than the key whose first characters equal the key's is the record.
+// Gives the position of the line behind it, or nothing.
 std::optional<std::size_t> ModelFind(std::string_view text, std::string_view key) {
-  std::size_t pos = 0;
-  while (true) {
-    pos = text.find('S', pos);
-    if (pos == std::string_view::npos) return std::nullopt;
-    const std::size_t start = pos++;
-    while (pos - start < static_cast<std::size_t>(korax::kMaxCandidateChars) && pos < text.size()) {
-      if (text[pos++] == '\n') break;
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t lf = text.find('\n', line);
+    const std::size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
+    const std::size_t length =
+        std::min(next - line, static_cast<std::size_t>(korax::kMaxCandidateChars));
+    bool equal = text[line] == 'S' && length == key.size() + 1;
+    for (std::size_t i = 0; equal && i < key.size(); ++i) {
+      equal = SameLetters(text[line + i], key[i]);
     }
-    if (pos - start != key.size() + 1) continue;
-    bool equal = true;
-    for (std::size_t i = 0; i < key.size(); ++i)
-      equal = equal && SameLetters(text[start + i], key[i]);
-    if (equal) return pos;
+    if (equal) return next;
+    line = next;
   }
+  return std::nullopt;
 }
 
 void DirectReaders(const std::string& path, std::string_view text, const korax::SerialKey& key) {
@@ -142,7 +143,7 @@ void DirectReaders(const std::string& path, std::string_view text, const korax::
   testing::Rig rig(&peer);
   Korax& k = rig.k;
   {
-    korax::DosTextReader in(path);
+    korax::DosTextReader in(k, path);
     korax::HeaderCandidate candidate;
     const bool found = korax::FindSerialRecord(k, in, key, &candidate);
     CheckCandidate(k, candidate, found, key);
@@ -159,7 +160,7 @@ void DirectReaders(const std::string& path, std::string_view text, const korax::
     }
   }
   {
-    korax::DosTextReader in(path);
+    korax::DosTextReader in(k, path);
     const int first = in.Get();
     if (first != korax::kEndOfFile) {
       korax::HeaderCandidate candidate;

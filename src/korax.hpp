@@ -16,7 +16,7 @@
 #include "console/waiter.hpp"
 #include "link/serial_port.hpp"
 #include "link/tick_clock.hpp"
-#include "records/file_sync.hpp"
+#include "records/file_system.hpp"
 
 namespace korax {
 
@@ -51,7 +51,7 @@ struct Platform {
   Display& display;
   Printer& printer;
   Waiter& waiter;
-  FileSync& files;
+  FileSystem& files;
 };
 
 struct Korax {

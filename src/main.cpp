@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/file_sync.hpp"
+#include "host/file_system.hpp"
 #include "host/huge_page_box.hpp"
 #include "host/line_log.hpp"
 #include "host/lp_printer.hpp"
@@ -90,7 +90,7 @@ struct Session {
   TermiosSerialPort port;
   MonotonicClock clock;
   LpPrinter printer;
-  FsyncFileSync files;
+  PosixFileSystem files;
   TerminalFrontend frontend;
   std::optional<LoggingSerialPort> logging_port;
   PollWaiter waiter;

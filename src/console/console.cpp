@@ -46,6 +46,15 @@ void HonourBreak(Korax& k) {
 
 void PresentNow(Korax& k) { Present(k, PresentReason::kIdle); }
 
+void CheckBreak(Korax& k, std::uint32_t ticks) {
+  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
+  if (ticks > 0) Present(k, PresentReason::kIdle);
+  // The waiter is where a stop signal ends the program; with its wake-up already due it only
+  // looks. Keys typed meanwhile stay queued and do not end the sleep.
+  k.os.waiter.WaitForLine(k.os.clock.ElapsedTicks() + ticks);
+  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
+}
+
 KORAX_HOT bool KeyWaiting(Korax& k) {
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
   const bool key = k.os.keyboard.KeyWaiting();

@@ -31,6 +31,11 @@ bool StdScanFloat(Korax& k, float& value);        // "%f"
 // Shows pending screen changes now.
 void PresentNow(Korax& k);
 
+// For loops that wait on something other than a key or the line (a lock that another session
+// holds, a long file): sleeps up to `ticks` (0: not at all) and honours Ctrl-Break and the stop
+// signals, as every wait does.
+void CheckBreak(Korax& k, std::uint32_t ticks = 0);
+
 // The handler the platform calls for Ctrl-Break; set by start-up. Without one, Ctrl-Break ends
 // the program quietly with status 130. Either way it does not return.
 void InstallBreakHandler(Korax& k, void (*handler)(Korax&));

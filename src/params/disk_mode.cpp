@@ -31,11 +31,12 @@ void WaitForKey(Korax& k) {
   ReadKey(k);
 }
 
-// Copies a record's body to the printer up to the next capital S (returned) or the end.
-int CopyBody(DosTextReader& file, DosTextWriter& out) {
-  int c = file.Get();
-  for (; c != kEndOfFile && c != 'S'; c = file.Get()) out.Put(static_cast<std::uint8_t>(c));
-  return c;
+// Copies a record's body to the printer up to the next header line (true: its S has been
+// read) or the end of the file.
+bool CopyBody(DosTextReader& file, DosTextWriter& out, bool at_line_start) {
+  RecordBody body(file, at_line_start);
+  for (int c = body.Get(); c != kEndOfFile; c = body.Get()) out.Put(static_cast<std::uint8_t>(c));
+  return body.at_header();
 }
 
 // A further record's header line as it stands in the file. A candidate cut short by its
@@ -98,7 +99,7 @@ void PrintRecordRange(Korax& k) {
     return;
   }
   file.Close();
-  if (!file.Open(DosPath(k, name.data())) || !FindSerialRecord(k, file, start)) {
+  if (!file.Open(k, DosPath(k, name.data())) || !FindSerialRecord(k, file, start)) {
     FailOnPromptRow(k, kCannotOpen);  // the file changed under us
     return;
   }
@@ -118,14 +119,14 @@ void PrintRecordRange(Korax& k) {
   out.Write(start.View());
   out.Write(text.data());
   out.Put(kLf);
-  int c = CopyBody(file, out);
+  bool more = CopyBody(file, out, true);
   if (!single) {
-    while (c == 'S') {
+    while (more) {
       HeaderCandidate header;
-      const bool last = MatchSerialHere(k, file, c, end, &header);
+      const bool last = MatchSerialHere(k, file, 'S', end, &header);
       out.Put(kFormFeed);
       WriteHeaderAsRead(header, out);
-      c = CopyBody(file, out);
+      more = CopyBody(file, out, header.has_lf);
       if (last) break;
     }
   }

@@ -79,7 +79,7 @@ void SaveParameterSet(Korax& k) { SaveRecord(k, kParameterRecord); }
 bool OpenParameterFile(Korax& k, FileName& name, DosTextReader& file) {
   PromptRow(k, "Input filename:");
   const int count = InputLine(k, name);
-  if (!HasExtension(name, count, "PRM") || !file.Open(DosPath(k, name.data()))) {
+  if (!HasExtension(name, count, "PRM") || !file.Open(k, DosPath(k, name.data()))) {
     FailOnPromptRow(k, "Cannot open the file!");
     return false;
   }

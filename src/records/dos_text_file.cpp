@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 
+#include "console/console.hpp"
 #include "korax.hpp"
 
 namespace korax {
@@ -38,48 +39,68 @@ std::FILE* ReplaceWithNewFile(const std::string& path) {
 
 }  // namespace
 
-bool DosTextReader::Open(const std::string& path) {
+bool DosTextReader::Open(Korax& k, const std::string& path) {
   Close();
-  std::error_code error;
-  if (path.empty() || std::filesystem::is_directory(path, error)) return false;
-  file_ = std::fopen(path.c_str(), "rb");
-  pos_ = length_ = 0;
-  ended_ = file_ == nullptr;
-  return file_ != nullptr;
+  const FileHandle file = k.os.files.OpenRegular(path, false);
+  if (file == kNoFile) return false;
+  Attach(k, file);
+  owned_ = true;
+  return true;
+}
+
+void DosTextReader::Attach(Korax& k, FileHandle file) {
+  Close();
+  k_ = &k;
+  file_ = file;
+  at_end_ = file == kNoFile;
 }
 
 void DosTextReader::Close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
-  pos_ = length_ = 0;
-  ended_ = true;
+  if (owned_ && file_ != kNoFile) k_->os.files.Close(file_);
+  file_ = kNoFile;
+  owned_ = false;
+  offset_ = pos_ = length_ = 0;
+  at_end_ = true;
+  at_ctrl_z_ = failed_ = false;
 }
 
 bool DosTextReader::Refill() {
-  if (ended_ || file_ == nullptr) return false;
-  length_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  if (at_end_) return false;
+  CheckBreak(*k_);
+  const long n = k_->os.files.ReadAt(file_, offset_, buffer_);
   pos_ = 0;
-  if (length_ == 0) ended_ = true;
-  return length_ > 0;
+  length_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+  offset_ += length_;
+  if (n <= 0) {
+    at_end_ = true;
+    failed_ = n < 0;
+  }
+  return n > 0;
 }
 
 int DosTextReader::Get() {
+  if (at_ctrl_z_) return kEndOfFile;
   for (;;) {
     if (pos_ >= length_ && !Refill()) return kEndOfFile;
     const std::uint8_t c = buffer_[pos_++];
     if (c == kCr) continue;
     if (c == kCtrlZ) {
-      ended_ = true;
-      pos_ = length_ = 0;
+      at_ctrl_z_ = true;
       return kEndOfFile;
     }
     return c;
   }
 }
 
+int DosTextReader::GetRaw() {
+  if (pos_ >= length_ && !Refill()) return kEndOfFile;
+  return buffer_[pos_++];
+}
+
 bool DosTextWriter::OpenFile(const std::string& path, Mode mode) {
   Close();
   ok_ = true;
+  written_ = 0;
   if (mode == Mode::kReplace) {
     file_ = ReplaceWithNewFile(path);
   } else {
@@ -89,9 +110,18 @@ bool DosTextWriter::OpenFile(const std::string& path, Mode mode) {
   return file_ != nullptr;
 }
 
+void DosTextWriter::OpenHandle(FileSystem& files, FileHandle file) {
+  Close();
+  ok_ = true;
+  written_ = 0;
+  files_ = &files;
+  handle_ = file;
+}
+
 void DosTextWriter::OpenPrinter(PrinterStream& printer) {
   Close();
   ok_ = true;
+  written_ = 0;
   printer_ = &printer;
 }
 
@@ -102,6 +132,8 @@ void DosTextWriter::Flush() {
       ok_ = std::fwrite(buffer_.data(), 1, length_, file_) == length_;
     } else if (printer_ != nullptr) {
       ok_ = printer_->Write(std::span<const std::uint8_t>(buffer_.data(), length_));
+    } else if (files_ != nullptr) {
+      ok_ = files_->Write(handle_, std::span<const std::uint8_t>(buffer_.data(), length_));
     } else {
       ok_ = false;
     }
@@ -112,6 +144,7 @@ void DosTextWriter::Flush() {
 void DosTextWriter::PutRaw(std::uint8_t byte) {
   if (length_ >= buffer_.size()) Flush();
   buffer_[length_++] = byte;
+  ++written_;
 }
 
 void DosTextWriter::Put(std::uint8_t byte) {
@@ -138,7 +171,15 @@ bool DosTextWriter::Close() {
   }
   file_ = nullptr;
   printer_ = nullptr;
+  files_ = nullptr;
+  handle_ = kNoFile;
   return ok_;
+}
+
+bool CopyRaw(DosTextReader& in, DosTextWriter& out) {
+  for (int c = in.GetRaw(); c != kEndOfFile; c = in.GetRaw())
+    out.PutRaw(static_cast<std::uint8_t>(c));
+  return !in.failed() && out.ok();
 }
 
 }  // namespace korax

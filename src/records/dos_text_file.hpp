@@ -9,39 +9,61 @@
 #include <string_view>
 
 #include "console/printer.hpp"
+#include "records/file_system.hpp"
 
 namespace korax {
+
+struct Korax;
 
 inline constexpr int kEndOfFile = -1;
 inline constexpr std::uint8_t kCtrlZ = 26;
 inline constexpr std::uint8_t kFormFeed = 12;
 inline constexpr std::size_t kStreamBufferBytes = 8192;
 
-// Reads a file one character at a time, as a DOS program opened with "rt" sees it.
+// Reads a file one character at a time, as a DOS program opened with "rt" sees it. Only a
+// regular file is read, and every refill of the buffer honours Ctrl-Break and the stop
+// signals, so no file can hold the program.
 class DosTextReader {
  public:
   DosTextReader() = default;
-  explicit DosTextReader(const std::string& path) { Open(path); }
+  DosTextReader(Korax& k, const std::string& path) { Open(k, path); }
   ~DosTextReader() { Close(); }
   DosTextReader(const DosTextReader&) = delete;
   DosTextReader& operator=(const DosTextReader&) = delete;
 
-  // False when the file cannot be opened (or is a directory).
-  bool Open(const std::string& path);
-  bool IsOpen() const { return file_ != nullptr; }
+  // False when the file cannot be opened or is not a regular file (a directory, a FIFO, a
+  // device).
+  bool Open(Korax& k, const std::string& path);
+  // Reads, from its start, a file that the caller holds open and closes.
+  void Attach(Korax& k, FileHandle file);
+  bool IsOpen() const { return file_ != kNoFile; }
   void Close();
   // The next character with CRs dropped; kEndOfFile at the end of the file, at a Ctrl-Z and
   // after a read error, and for ever after.
   int Get();
+  // The next byte as it is stored: CRs and Ctrl-Z included. Goes on behind the Ctrl-Z that
+  // ended Get, so a copy can keep what a file holds behind its end mark.
+  int GetRaw();
+  // Whether Get stopped at a Ctrl-Z (not at the end of the file).
+  bool at_ctrl_z() const { return at_ctrl_z_; }
+  // Whether a read failed: the end that was reported is not the file's end.
+  bool failed() const { return failed_; }
+  // Where the next byte stands in the file.
+  std::uint64_t offset() const { return offset_ - (length_ - pos_); }
 
  private:
   bool Refill();
 
-  std::FILE* file_ = nullptr;
+  Korax* k_ = nullptr;
+  FileHandle file_ = kNoFile;
+  bool owned_ = false;
+  std::uint64_t offset_ = 0;  // in the file, of the byte behind the buffer
   std::array<std::uint8_t, kStreamBufferBytes> buffer_{};
   std::size_t pos_ = 0;
   std::size_t length_ = 0;
-  bool ended_ = true;
+  bool at_end_ = true;  // no more bytes to read
+  bool at_ctrl_z_ = false;
+  bool failed_ = false;
 };
 
 // Writes a DOS text stream into a file or onto the printer. A failure is remembered: later
@@ -60,9 +82,11 @@ class DosTextWriter {
   DosTextWriter& operator=(const DosTextWriter&) = delete;
 
   bool OpenFile(const std::string& path, Mode mode = Mode::kCreate);
+  // Writes into a file that the caller holds open and closes.
+  void OpenHandle(FileSystem& files, FileHandle file);
   // Writes to a printer stream that the caller owns and closes.
   void OpenPrinter(PrinterStream& printer);
-  bool IsOpen() const { return file_ != nullptr || printer_ != nullptr; }
+  bool IsOpen() const { return file_ != nullptr || printer_ != nullptr || files_ != nullptr; }
 
   // A line feed goes out as CR LF; every other byte as it is.
   void Put(std::uint8_t byte);
@@ -75,15 +99,24 @@ class DosTextWriter {
   // is made); false once anything was not taken.
   bool Push();
   bool ok() const { return ok_; }
+  // Bytes written so far, line ends as stored: where the next byte lands in a file.
+  std::uint64_t written() const { return written_; }
 
  private:
   void Flush();
 
   std::FILE* file_ = nullptr;
   PrinterStream* printer_ = nullptr;
+  FileSystem* files_ = nullptr;
+  FileHandle handle_ = kNoFile;
+  std::uint64_t written_ = 0;
   std::array<std::uint8_t, kStreamBufferBytes> buffer_{};
   std::size_t length_ = 0;
   bool ok_ = true;
 };
+
+// Copies the reader's remaining bytes as they are stored (GetRaw) into the writer, unchanged;
+// false when reading or writing failed.
+bool CopyRaw(DosTextReader& in, DosTextWriter& out);
 
 }  // namespace korax

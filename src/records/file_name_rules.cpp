@@ -1,10 +1,9 @@
-// The extension rule, the added extension and the backup copy.
+// The extension rule, the added extension and the backup name.
 #include "records/file_name_rules.hpp"
 
-#include <filesystem>
+#include <algorithm>
 
 #include "records/dos_name.hpp"
-#include "records/safe_file.hpp"
 
 namespace korax {
 
@@ -55,18 +54,6 @@ bool BackupName(std::string_view name, std::span<char> backup) {
   std::copy(kBak.begin(), kBak.end(), backup.begin() + static_cast<std::ptrdiff_t>(dot));
   backup[dot + kBak.size()] = '\0';
   return true;
-}
-
-bool BackupToBak(Korax& k, std::string_view name, std::span<char> backup) {
-  if (!BackupName(name, backup)) return false;
-  const std::string from = DosPath(k, name);
-  const std::string to = DosPath(k, std::string_view(backup.data(), NameLength(backup)));
-  if (from.empty() || to.empty() || AbsolutePath(from) == AbsolutePath(to)) return false;
-  // A copy, not a rename: the file keeps its name until its replacement is complete.
-  SafeFile copy(k, to, from);
-  if (!copy.Begin()) return false;
-  if (!CopyFileBytes(from, copy.writer())) return false;
-  return copy.Commit();
 }
 
 }  // namespace korax

@@ -1,5 +1,5 @@
 // File-name rules of the file dialogs: the extension test, the added extension and the
-// backup.
+// backup name.
 #pragma once
 
 #include <array>
@@ -22,9 +22,5 @@ bool HasExtension(std::span<const char> name, int count, std::string_view letter
 bool AddExtension(std::span<char> name, std::string_view letters);
 // The backup name: the name's characters before the first '.' of its name part, then ".bak".
 bool BackupName(std::string_view name, std::span<char> backup);
-// Forms the backup name and puts a copy of the named file under it, replacing an older
-// backup. The file itself stays where it is, so nothing is lost if a later step fails.
-// False when the copy could not be made whole.
-bool BackupToBak(Korax& k, std::string_view name, std::span<char> backup);
 
 }  // namespace korax

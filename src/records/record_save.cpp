@@ -1,8 +1,6 @@
 // The save dialog shared by parameter and data-table files, with its safe append and replace.
 #include "records/record_save.hpp"
 
-#include <filesystem>
-
 #include "console/console.hpp"
 #include "records/dos_name.hpp"
 #include "records/file_name_rules.hpp"
@@ -10,6 +8,7 @@
 #include "records/last_file_saved.hpp"
 #include "records/prompt_row.hpp"
 #include "records/safe_file.hpp"
+#include "records/save_target.hpp"
 #include "records/serial_record.hpp"
 
 namespace korax {
@@ -25,135 +24,146 @@ std::string_view NameView(const FileName& name) {
   return std::string_view(name.data(), n);
 }
 
-void WriteNewRecord(Korax& k, std::string_view key_text, const RecordKind& kind,
-                    DosTextWriter& out) {
-  out.Write(key_text);
+// The header line and the body; `body_at` is where the body starts in the file.
+void WriteNewRecord(Korax& k, const SerialKey& key, const RecordKind& kind, DosTextWriter& out,
+                    std::uint64_t& body_at) {
+  out.Write(key.View());
   out.Put(kLf);
+  body_at = out.written();
   kind.write_body(k, out);
 }
 
-// The old file's bytes as they are, except a Ctrl-Z at its very end (a DOS editor's end mark,
-// behind which no reader would see the new record) and with a line end added when its last
-// line has none, so the new header starts a line of its own.
-bool CopyForAppend(const std::string& path, DosTextWriter& out) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    std::error_code error;
-    return !std::filesystem::exists(path, error);
+// The old file's bytes as they are, with the new record behind the text that readers see: on a
+// line of its own, and in front of a Ctrl-Z, the end of the data for every reader; whatever
+// stands behind the Ctrl-Z stays behind it.
+bool CopyAppending(Korax& k, DosTextReader& in, const SerialKey& key, const RecordKind& kind,
+                   DosTextWriter& out, std::uint64_t& body_at) {
+  int last = kLf;  // the last character a reader sees; none yet
+  int c = in.GetRaw();
+  for (; c != kEndOfFile && c != kCtrlZ; c = in.GetRaw()) {
+    out.PutRaw(static_cast<std::uint8_t>(c));
+    if (c != kCr) last = c;
   }
-  std::array<std::uint8_t, kStreamBufferBytes> buffer{};
-  std::size_t held_ctrl_z = 0;
-  int last = -1;
-  bool ok = true;
-  for (;;) {
-    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint8_t c = buffer[i];
-      if (c == kCtrlZ) {
-        ++held_ctrl_z;
-        continue;
-      }
-      for (; held_ctrl_z > 0; --held_ctrl_z) out.PutRaw(kCtrlZ);
-      out.PutRaw(c);
-      last = c;
-    }
-    if (n < buffer.size()) {
-      ok = std::ferror(in) == 0;
-      break;
-    }
+  if (last != kLf) out.Put(kLf);
+  WriteNewRecord(k, key, kind, out, body_at);
+  if (c == kCtrlZ) {
+    out.PutRaw(kCtrlZ);
+    return CopyRaw(in, out);
   }
-  std::fclose(in);
-  if (last != -1 && last != kLf) out.Put(kLf);
-  return ok && out.ok();
+  return !in.failed() && out.ok();
 }
 
-// Copies the backup into the new file, putting the new body behind the first header line
-// equal to the key. A header line is compared whole: one longer than the HeaderBuffer holds is
-// a different serial number and is copied, never replaced. Returns whether a header matched.
-bool CopyReplacing(Korax& k, DosTextReader& in, std::string_view key_text, const RecordKind& kind,
-                   DosTextWriter& out, int& last) {
-  int c = in.Get();
-  while (c != kEndOfFile) {
-    last = c;
-    if (c != 'S') {
+// Copies the file into the new one under the reading rules (CRs dropped, line ends as CR LF),
+// with the new body in place of the old one behind the first header line that the lookup
+// matches. The header line stays as it stands; the old body up to the next header line is
+// dropped. A candidate that the file ends inside is not taken: with its line end written it
+// would no longer match, so the record goes to the end instead, as when no header matches.
+// What stands behind a Ctrl-Z is kept as it is.
+bool CopyReplacing(Korax& k, DosTextReader& in, const SerialKey& key, const RecordKind& kind,
+                   DosTextWriter& out, std::uint64_t& body_at) {
+  bool at_line_start = true;
+  bool replaced = false;
+  int last = kLf;
+  for (int c = in.Get(); c != kEndOfFile; c = in.Get()) {
+    if (replaced || !at_line_start || !StartsHeaderLine(c)) {
       out.Put(static_cast<std::uint8_t>(c));
-      c = in.Get();
-      continue;
-    }
-    out.Put('S');
-    std::size_t length = 0;
-    k.HeaderBuffer[length++] = 'S';
-    bool too_long = false;
-    bool ended_with_lf = false;
-    for (;;) {
-      c = in.Get();
-      if (c == kEndOfFile) break;
       last = c;
-      out.Put(static_cast<std::uint8_t>(c));
-      if (c == kLf) {
-        ended_with_lf = true;
-        break;
-      }
-      if (length + 1 < k.HeaderBuffer.size()) {
-        k.HeaderBuffer[length++] = static_cast<char>(c);
-      } else {
-        too_long = true;
-      }
-    }
-    k.HeaderBuffer[length] = '\0';
-    const bool match =
-        !too_long && EqualIgnoringCase(std::string_view(k.HeaderBuffer.data(), length), key_text);
-    if (!match) {
-      c = in.Get();
+      at_line_start = c == kLf;
       continue;
     }
-    if (!ended_with_lf) out.Put(kLf);  // a last header line without its line end
+    HeaderCandidate header;
+    const bool match = MatchSerialHere(k, in, c, key, &header) && !header.at_end;
+    for (int i = 0; i < header.length; ++i) {
+      last = static_cast<std::uint8_t>(header.text[static_cast<std::size_t>(i)]);
+      out.Put(static_cast<std::uint8_t>(last));
+    }
+    at_line_start = header.has_lf;
+    if (!match) continue;
+    if (!header.has_lf) {  // the rest of a header line longer than a candidate
+      for (c = in.Get(); c != kEndOfFile && c != kLf; c = in.Get()) {
+        out.Put(static_cast<std::uint8_t>(c));
+      }
+      out.Put(kLf);
+    }
+    body_at = out.written();
     kind.write_body(k, out);
-    do {
-      c = in.Get();
-    } while (c != kEndOfFile && c != 'S');
-    for (; c != kEndOfFile; c = in.Get()) out.Put(static_cast<std::uint8_t>(c));
-    return true;
+    RecordBody old(in);
+    while (old.Get() != kEndOfFile) {
+    }
+    if (old.at_header()) out.Put('S');
+    replaced = true;
   }
-  return false;
+  if (!replaced) {
+    // The file changed since the question, or the lookup's match was one the file ends in.
+    if (last != kLf) out.Put(kLf);
+    WriteNewRecord(k, key, kind, out, body_at);
+  }
+  if (in.at_ctrl_z()) {
+    out.PutRaw(kCtrlZ);
+    return CopyRaw(in, out);
+  }
+  return !in.failed() && out.ok();
+}
+
+// Whether the next lookup finds the record just written: in the new file the lookup must end
+// where the new body begins.
+bool FoundWhereWritten(Korax& k, const std::string& path, const SerialKey& key,
+                       std::uint64_t body_at) {
+  DosTextReader in(k, path);
+  return in.IsOpen() && FindSerialRecord(k, in, key) && in.offset() == body_at;
+}
+
+bool Append(Korax& k, SaveTarget& target, const SerialKey& key, const RecordKind& kind) {
+  SafeFile file(k, target.path(), target.facts());
+  if (!file.Begin()) return false;
+  DosTextReader in;
+  in.Attach(k, target.handle());
+  std::uint64_t body_at = 0;
+  return CopyAppending(k, in, key, kind, file.writer(), body_at) && file.Finish() &&
+         FoundWhereWritten(k, file.temp_path(), key, body_at) && file.PutInPlace();
+}
+
+void ShowSaved(Korax& k, std::string_view name) {
+  k.screen.MoveCursor(1, kPromptRow);
+  k.screen.ClearToEol();
+  ShowLastFileSaved(k, name);
 }
 
 }  // namespace
 
-bool AppendRecord(Korax& k, std::string_view name, std::string_view key_text,
-                  const RecordKind& kind) {
-  const std::string path = DosPath(k, name);
-  std::error_code error;
-  if (path.empty() || std::filesystem::is_directory(path, error)) return false;
-  SafeFile file(k, path);
-  if (!file.Begin()) return false;
-  if (!CopyForAppend(path, file.writer())) return false;
-  WriteNewRecord(k, key_text, kind, file.writer());
-  if (!file.Commit()) return false;
-  k.screen.MoveCursor(1, kPromptRow);
-  k.screen.ClearToEol();
-  ShowLastFileSaved(k, name);
+bool AppendRecord(Korax& k, std::string_view name, const SerialKey& key, const RecordKind& kind) {
+  SaveTarget target(k);
+  if (!target.Acquire(DosPath(k, name)) || !Append(k, target, key, kind)) return false;
+  ShowSaved(k, name);
   return true;
 }
 
-bool ReplaceRecord(Korax& k, std::string_view name, std::string_view key_text,
-                   const RecordKind& kind) {
-  FileName backup{};
-  if (!BackupToBak(k, name, backup)) return false;
-  DosTextReader in(DosPath(k, NameView(backup)));
-  if (!in.IsOpen()) return false;
-  SafeFile file(k, DosPath(k, name));
-  if (!file.Begin()) return false;
-  DosTextWriter& out = file.writer();
-  int last = kEndOfFile;
-  if (!CopyReplacing(k, in, key_text, kind, out, last)) {
-    // The lookup can claim a header that the whole-line compare does not (a cut candidate);
-    // the record then goes to the end, on a line of its own, rather than being dropped.
-    if (last != kEndOfFile && last != kLf) out.Put(kLf);
-    WriteNewRecord(k, key_text, kind, out);
+bool ReplaceRecord(Korax& k, std::string_view name, const SerialKey& key, const RecordKind& kind) {
+  FileName backup_name{};
+  if (!BackupName(name, backup_name)) return false;
+  SaveTarget target(k);
+  if (!target.Acquire(DosPath(k, name))) return false;
+  FileFacts backup_facts;
+  const std::string backup_path =
+      ReplaceableTarget(k, DosPath(k, NameView(backup_name)), backup_facts);
+  if (backup_path.empty() || backup_facts.SameFile(target.facts())) return false;
+
+  // The backup is the file as it is now, made beside the backup's name like the new file
+  // beside the file's; both keep the file's owner, group and mode.
+  SafeFile backup(k, backup_path, target.facts());
+  DosTextReader in;
+  in.Attach(k, target.handle());
+  if (!backup.Begin() || !CopyRaw(in, backup.writer())) return false;
+  SafeFile file(k, target.path(), target.facts());
+  in.Attach(k, target.handle());
+  std::uint64_t body_at = 0;
+  if (!file.Begin() || !CopyReplacing(k, in, key, kind, file.writer(), body_at)) return false;
+  if (!backup.Finish() || !file.Finish() || !FoundWhereWritten(k, file.temp_path(), key, body_at)) {
+    return false;
   }
-  in.Close();
-  if (!file.Commit()) return false;
+  // Both are whole on the disk; the backup goes first, so a crash between the two renames
+  // leaves the old file, with a backup that is its copy.
+  if (!backup.PutInPlace() || !file.PutInPlace()) return false;
   ShowLastFileSaved(k, name);
   return true;
 }
@@ -176,25 +186,35 @@ void SaveRecord(Korax& k, const RecordKind& kind) {
 
   bool found = false;
   {
-    DosTextReader in(DosPath(k, NameView(name)));
-    if (in.IsOpen()) found = FindSerialRecord(k, in, key);
-  }
-
-  if (!found) {
-    if (!AppendRecord(k, NameView(name), key.View(), kind)) {
+    // Locked from the lookup to the append's rename, so a save in another session either
+    // comes before (and this one sees its record) or waits. A file that cannot be written is
+    // refused here, before the question.
+    SaveTarget target(k);
+    if (!target.Acquire(DosPath(k, NameView(name)))) {
       FailOnPromptRow(k, kCannotWrite);
       return;
     }
-    RestoreSavedCursor(k);
-    return;
+    DosTextReader in;
+    in.Attach(k, target.handle());
+    found = FindSerialRecord(k, in, key);
+    if (!found) {
+      if (in.failed() || !Append(k, target, key, kind)) {
+        FailOnPromptRow(k, kCannotWrite);
+        return;
+      }
+      ShowSaved(k, NameView(name));
+      RestoreSavedCursor(k);
+      return;
+    }
   }
-
+  // The lock is let go while the user answers, which may take long; the replace locks again and
+  // works on the file as it is then.
   k.screen.MoveCursor(1, kPromptRow);
   k.screen.WriteText(kAlreadyExists);
   const std::uint8_t answer = ReadKey(k);
   k.screen.MoveCursor(1, kPromptRow);
   k.screen.ClearToEol();
-  if ((answer == 'Y' || answer == 'y') && !ReplaceRecord(k, NameView(name), key.View(), kind)) {
+  if ((answer == 'Y' || answer == 'y') && !ReplaceRecord(k, NameView(name), key, kind)) {
     FailOnPromptRow(k, kCannotWrite);
     return;
   }

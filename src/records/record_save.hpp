@@ -1,12 +1,14 @@
 // Saving a table as a serial-numbered record of a record file: the dialog on row 24, the
-// append of a new record and the replace of an existing one, both done safely (the file on
-// disk is whole before and after, whatever fails).
+// append of a new record and the replace of an existing one, both done safely: the file on disk
+// is whole before and after, whatever fails; a save in another session at the same time waits
+// for this one; and a save is reported only once the next lookup finds what it wrote.
 #pragma once
 
 #include <string_view>
 
 #include "korax.hpp"
 #include "records/dos_text_file.hpp"
+#include "records/serial_record.hpp"
 
 namespace korax {
 
@@ -25,11 +27,10 @@ struct RecordKind {
 // Prompts and messages are written in the current colours (the editor's).
 void SaveRecord(Korax& k, const RecordKind& kind);
 
-// The two ways of writing, for callers that have their own dialog; false after a failure
-// (nothing half-written is left under the file's name).
-bool AppendRecord(Korax& k, std::string_view name, std::string_view key_text,
-                  const RecordKind& kind);
-bool ReplaceRecord(Korax& k, std::string_view name, std::string_view key_text,
-                   const RecordKind& kind);
+// The two ways of writing, for callers that have their own dialog; both end with "Last file
+// saved to " on row 24. False after a failure, with the file (and for a replace its backup)
+// as it was.
+bool AppendRecord(Korax& k, std::string_view name, const SerialKey& key, const RecordKind& kind);
+bool ReplaceRecord(Korax& k, std::string_view name, const SerialKey& key, const RecordKind& kind);
 
 }  // namespace korax

@@ -1,6 +1,7 @@
-// A file written whole or not at all: built in a temporary file beside its target, synced, and
-// renamed over the target on Commit. Until then (and on every failure or exception) the target
-// is untouched and the temporary file is removed.
+// A file written whole or not at all: built in a temporary file beside its target (a unique
+// name, created exclusively, never through a link), given the owner, group and mode of the file
+// it replaces, synced, and renamed over the target. Until then, and on every failure or
+// exception, the target is untouched and the temporary file is removed.
 #pragma once
 
 #include <string>
@@ -12,9 +13,9 @@ namespace korax {
 
 class SafeFile {
  public:
-  // The new file gets the permissions of `permissions_of` (default: the target) when that
-  // exists, so a private file stays private.
-  SafeFile(Korax& k, std::string target, std::string permissions_of = {});
+  // `target`: where the file goes, a path without a link at its end. `like`: the file whose
+  // owner, group and mode the new one takes (none when missing).
+  SafeFile(Korax& k, std::string target, const FileFacts& like);
   ~SafeFile();
   SafeFile(const SafeFile&) = delete;
   SafeFile& operator=(const SafeFile&) = delete;
@@ -22,8 +23,13 @@ class SafeFile {
   // Creates the temporary file; false when the directory does not take it.
   bool Begin();
   DosTextWriter& writer() { return writer_; }
-  // Closes, syncs and renames into place; false (target untouched) when any step failed.
-  bool Commit();
+  // Ends the writing: flushed, owner and mode given, synced to the disk and closed. False when
+  // any of it failed.
+  bool Finish();
+  // Renames the finished file over its target and makes the rename durable; false (target
+  // untouched unless the rename itself was done) on failure.
+  bool PutInPlace();
+  bool Commit() { return Finish() && PutInPlace(); }
   const std::string& temp_path() const { return temp_; }
 
  private:
@@ -31,14 +37,11 @@ class SafeFile {
 
   Korax& k_;
   std::string target_;
-  std::string permissions_of_;
+  FileFacts like_;
   std::string temp_;
+  FileHandle file_ = kNoFile;
   DosTextWriter writer_;
-  bool committed_ = false;
+  bool finished_ = false;
 };
-
-// Copies a file's bytes exactly as they are into the writer. A missing file copies nothing
-// and is no failure when `missing_ok`; false when reading or writing failed.
-bool CopyFileBytes(const std::string& from, DosTextWriter& out, bool missing_ok = false);
 
 }  // namespace korax

@@ -1,5 +1,6 @@
-// Serial-number lookup: a capital S starts a candidate of at most 18 more characters; the
-// length test and the case-blind compare decide.
+// Serial-number lookup: a line that begins with a capital S is a candidate of at most 18 more
+// characters; the length test and the case-blind compare decide. A body ends at the next such
+// line.
 #include "records/serial_record.hpp"
 
 #include <cstring>
@@ -70,12 +71,39 @@ bool MatchSerialHere(Korax& k, DosTextReader& file, int first, const SerialKey& 
 
 bool FindSerialRecord(Korax& k, DosTextReader& file, const SerialKey& key,
                       HeaderCandidate* candidate) {
+  HeaderCandidate local;
+  HeaderCandidate& read = candidate != nullptr ? *candidate : local;
+  bool at_line_start = true;
   for (;;) {
     const int c = file.Get();
     if (c == kEndOfFile) return false;
-    if (c != 'S') continue;
-    if (MatchSerialHere(k, file, c, key, candidate)) return true;
+    if (!at_line_start || !StartsHeaderLine(c)) {
+      at_line_start = c == kLf;
+      continue;
+    }
+    if (MatchSerialHere(k, file, c, key, &read)) {
+      if (!read.has_lf) {
+        int rest = 0;
+        do {
+          rest = file.Get();
+        } while (rest != kEndOfFile && rest != kLf);
+      }
+      return true;
+    }
+    at_line_start = read.has_lf;
   }
+}
+
+int RecordBody::Get() {
+  if (ended_) return kEndOfFile;
+  const int c = in_.Get();
+  if (c == kEndOfFile || (at_line_start_ && StartsHeaderLine(c))) {
+    ended_ = true;
+    at_header_ = c != kEndOfFile;
+    return kEndOfFile;
+  }
+  at_line_start_ = c == kLf;
+  return c;
 }
 
 }  // namespace korax

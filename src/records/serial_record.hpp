@@ -1,4 +1,7 @@
-// Serial-number keys and the lookup of a record's header line in a record file.
+// Serial-number keys, the lookup of a record's header line in a record file, and where a
+// record's body ends. Records are delimited by lines: a header is a line that begins with a
+// capital S, and a body runs to the next such line, so a stored value with an S in it is never
+// taken for a header.
 #pragma once
 
 #include <array>
@@ -37,12 +40,40 @@ struct HeaderCandidate {
   bool at_end = false;  // the file ended inside the candidate
 };
 
-// Searches from the current read position for the key's header. True with the read position
-// at the record's first body line. k.HeaderBuffer holds the last candidate.
+// Whether a line that begins with `c` is a record's header line.
+inline constexpr bool StartsHeaderLine(int c) { return c == 'S'; }
+
+// Searches from the current read position, which is at the start of a line, for the key's
+// header: each line that begins with S is a candidate, read as MatchSerialHere reads it. True
+// with the read position at the record's first body line (behind the whole header line, also
+// when that is longer than a candidate). k.HeaderBuffer holds the last candidate.
 bool FindSerialRecord(Korax& k, DosTextReader& file, const SerialKey& key,
                       HeaderCandidate* candidate = nullptr);
-// The same test on the candidate that starts with `first`, which the caller has just read.
+// The test of a candidate that starts with `first`, which the caller has just read: `first`
+// and at most 18 characters behind it, up to and with a line feed; passed when it is one
+// longer than the key and, cut to the key's length, equal to it ignoring case. Either way the
+// read position is behind the candidate.
 bool MatchSerialHere(Korax& k, DosTextReader& file, int first, const SerialKey& key,
                      HeaderCandidate* candidate = nullptr);
+
+// One record's body, character by character, up to the next header line or the end of the
+// file.
+class RecordBody {
+ public:
+  // `at_line_start`: whether the read position is at the start of a line (as after a header
+  // line read whole).
+  explicit RecordBody(DosTextReader& in, bool at_line_start = true)
+      : in_(in), at_line_start_(at_line_start) {}
+  // The next character of the body; kEndOfFile once it has ended.
+  int Get();
+  // Whether it ended at the next header line, whose S has been read.
+  bool at_header() const { return at_header_; }
+
+ private:
+  DosTextReader& in_;
+  bool at_line_start_;
+  bool at_header_ = false;
+  bool ended_ = false;
+};
 
 }  // namespace korax

@@ -1,5 +1,5 @@
-// Record mode: the body of one serial-numbered record of a parameter file, sent line by line
-// without looking at anything the drive says.
+// Record mode: the body of one serial-numbered record of a parameter file, up to the next
+// header line, sent line by line without looking at anything the drive says.
 #include "console/console.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
@@ -13,7 +13,7 @@ namespace korax {
 bool SendRecordBody(Korax& k, std::string_view name) {
   TextScreen& s = k.screen;
   s.SetForeground(kTransferRed);
-  DosTextReader file(DosPath(k, name));
+  DosTextReader file(k, DosPath(k, name));
   if (!file.IsOpen()) {
     ShowTransferMessage(k, "Cannot open the file!");
     return false;
@@ -28,9 +28,10 @@ bool SendRecordBody(Korax& k, std::string_view name) {
     ShowTransferMessage(k, "Cannot find this number!");
     return false;
   }
-  // The body ends at the next record's header, a capital S wherever it stands.
+  // The body ends at the next record's header line.
   const std::uint32_t losses = LineLosses(k);
-  for (int c = file.Get(); c != kEndOfFile && c != 'S'; c = file.Get()) {
+  RecordBody body(file);
+  for (int c = body.Get(); c != kEndOfFile; c = body.Get()) {
     const auto byte = static_cast<std::uint8_t>(c == kLf ? kCr : c);
     KeyWaiting(k);
     SendByte(k, byte);

@@ -83,7 +83,7 @@ void ShowEnd(Korax& k, bool lost, int line, bool log_whole) {
 }  // namespace
 
 bool SendWholeFile(Korax& k, std::string_view name) {
-  DosTextReader file(DosPath(k, name));
+  DosTextReader file(k, DosPath(k, name));
   if (!file.IsOpen()) {
     ShowTransferMessage(k, "Cannot open the file!");
     return false;

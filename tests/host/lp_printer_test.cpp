@@ -1,5 +1,5 @@
 // LPT1 as an appended file or device and as a spooler given the job on its standard input,
-// never blocking and never outlived by the spooler; file syncing.
+// never blocking and never outlived by the spooler.
 #include "host/lp_printer.hpp"
 
 #include <fcntl.h>
@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "host/file_sync.hpp"
 #include "support/process_ended.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -176,18 +175,6 @@ TEST(LpPrinter, AHangingSpoolerIsStoppedWithEverythingItStarted) {
     for (int i = 0; i < 200 && !ProcessEnded(sleeper); ++i) std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(ProcessEnded(sleeper)) << (drop ? "dropped" : "timed out");
   }
-}
-
-TEST(FsyncFileSync, SyncsWhatExistsAndFailsOtherwise) {
-  ScratchDir dir("korax-lpt");
-  const fs::path file = dir.path() / "VELDAR.PRM";
-  std::ofstream(file) << "S1\n";
-  FsyncFileSync sync;
-  EXPECT_TRUE(sync.SyncFile(file.string()));
-  EXPECT_FALSE(sync.SyncFile((dir.path() / "missing").string()));
-  EXPECT_TRUE(sync.SyncDirectory(dir.path().string()));
-  EXPECT_TRUE(sync.SyncDirectory(""));
-  EXPECT_FALSE(sync.SyncDirectory(file.string()));
 }
 
 }  // namespace

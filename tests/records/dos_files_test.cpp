@@ -113,13 +113,13 @@ TEST(DosTextReader, DropsCrsAndEndsAtCtrlZ) {
   drive.Write("T.TXT", std::string("a\r\nb\rc\n\x1a"
                                    "after",
                                    12));
-  DosTextReader in((drive.path() / "T.TXT").string());
+  DosTextReader in(rig.k, (drive.path() / "T.TXT").string());
   std::string read;
   for (int c = in.Get(); c != kEndOfFile; c = in.Get()) read += static_cast<char>(c);
   EXPECT_EQ(read, "a\nbc\n");
   EXPECT_EQ(in.Get(), kEndOfFile);
-  EXPECT_FALSE(DosTextReader((drive.path() / "NONE").string()).IsOpen());
-  EXPECT_FALSE(DosTextReader(drive.path().string()).IsOpen());  // a directory
+  EXPECT_FALSE(DosTextReader(rig.k, (drive.path() / "NONE").string()).IsOpen());
+  EXPECT_FALSE(DosTextReader(rig.k, drive.path().string()).IsOpen());  // a directory
 }
 
 TEST(DosTextWriter, WritesLineFeedsAsCrLfAndReportsAFullDisk) {

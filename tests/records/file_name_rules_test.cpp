@@ -72,21 +72,5 @@ TEST(BackupName, DropsTheExtension) {
   EXPECT_FALSE(BackupName("1234567890123456.x", backup));
 }
 
-TEST(BackupToBak, ReplacesTheOldBackupAndKeepsTheFile) {
-  testing::Rig rig;
-  testing::TempDrive drive(rig.k);
-  drive.Write("VELDAR.PRM", "new\r\n");
-  drive.Write("VELDAR.bak", "old backup\r\n");
-  FileName backup{};
-  EXPECT_TRUE(BackupToBak(rig.k, "A:VELDAR.PRM", backup));
-  EXPECT_STREQ(backup.data(), "A:VELDAR.bak");
-  EXPECT_EQ(drive.Read("VELDAR.bak"), "new\r\n");
-  EXPECT_EQ(drive.Read("VELDAR.PRM"), "new\r\n");
-  EXPECT_EQ(drive.Names(), (std::set<std::string>{"VELDAR.PRM", "VELDAR.bak"}));
-  // Nothing to back up: no backup appears and the old one stays.
-  EXPECT_FALSE(BackupToBak(rig.k, "A:OTHER.PRM", backup));
-  EXPECT_FALSE(drive.Exists("OTHER.bak"));
-}
-
 }  // namespace
 }  // namespace korax

@@ -52,22 +52,28 @@ TEST(SaveRecord, AppendsToANewDefaultFileAndReportsItsPath) {
 }
 
 TEST(SaveRecord, AppendLeavesEarlierContentAndMendsItsEnd) {
+  // The new record goes behind the text that readers see: in front of a Ctrl-Z, which stays
+  // with everything behind it.
   const struct {
     const char* what;
     std::string before;
     std::string kept;
+    std::string behind;
   } cases[] = {
-      {"whole file", Dos("S1\n#00=1\n#01=2\n"), Dos("S1\n#00=1\n#01=2\n")},
-      {"no last line end", Dos("S1\n#00=1\n#01=2"), Dos("S1\n#00=1\n#01=2\n")},
-      {"Ctrl-Z end mark", Dos("S1\n#00=1\n") + "\x1a", Dos("S1\n#00=1\n")},
-      {"line feeds alone", "S1\n#00=1\n", "S1\n#00=1\n"},
+      {"whole file", Dos("S1\n#00=1\n#01=2\n"), Dos("S1\n#00=1\n#01=2\n"), ""},
+      {"no last line end", Dos("S1\n#00=1\n#01=2"), Dos("S1\n#00=1\n#01=2\n"), ""},
+      {"Ctrl-Z end mark", Dos("S1\n#00=1\n") + "\x1a", Dos("S1\n#00=1\n"), "\x1a"},
+      {"Ctrl-Z in the middle", Dos("S1\n#00=1") + "\x1a" + Dos("SAb9\n#00=x\n"), Dos("S1\n#00=1\n"),
+       "\x1a" + Dos("SAb9\n#00=x\n")},
+      {"line feeds alone", "S1\n#00=1\n", "S1\n#00=1\n", ""},
+      {"a stray CR last", "S1\n#00=1\n\r", "S1\n#00=1\n\r", ""},
   };
   for (const auto& c : cases) {
     SaveRig s;
     s.drive.Write("set1.prm", c.before);
     s.rig.keys.Type("a:set1").Enter().Type("Ab9").Enter();
     s.Save();
-    EXPECT_EQ(s.drive.Read("set1.prm"), c.kept + Dos("SAb9\n") + kNewBody) << c.what;
+    EXPECT_EQ(s.drive.Read("set1.prm"), c.kept + Dos("SAb9\n") + kNewBody + c.behind) << c.what;
   }
 }
 
@@ -77,6 +83,7 @@ const std::string kThreeRecords =
 TEST(SaveRecord, ReplaceRewritesTheFirstMatchKeepsItsHeaderAndLeavesTheBackup) {
   SaveRig s;
   s.drive.Write("VELDAR.PRM", kThreeRecords);
+  s.drive.Write("VELDAR.bak", "an older backup\r\n");
   s.rig.keys.Enter().Type("ab12").Enter().Type("y");
   s.Save();
   EXPECT_EQ(s.drive.Read("VELDAR.PRM"),
@@ -111,12 +118,12 @@ TEST(SaveRecord, AppendAndReplaceKeepTheFilesPermissions) {
 
 TEST(SaveRecord, ReplaceCopiesOtherRecordsUnderTheReadingRules) {
   SaveRig s;
-  // Stray CRs go, bare line feeds come back as CR LF, the copy ends at a Ctrl-Z, and a last
-  // header line without its line end stays so.
-  s.drive.Write("VELDAR.PRM", "S7\n#00=\r3\nS1\r\n#00=1\nS12\x1a junk");
+  // Stray CRs go, bare line feeds come back as CR LF, the reading ends at a Ctrl-Z, behind
+  // which the bytes stay as they are, and a last header line without its line end stays so.
+  s.drive.Write("VELDAR.PRM", "S7\n#00=\r3\nS1\r\n#00=1\nS12\x1a junk\r\n");
   s.rig.keys.Enter().Type("1").Enter().Type("Y");
   s.Save();
-  EXPECT_EQ(s.drive.Read("VELDAR.PRM"), Dos("S7\n#00=3\nS1\n") + kNewBody + "S12");
+  EXPECT_EQ(s.drive.Read("VELDAR.PRM"), Dos("S7\n#00=3\nS1\n") + kNewBody + "S12\x1a junk\r\n");
 }
 
 TEST(SaveRecord, ReplaceOfAHeaderTheWholeLineCompareRefusesAppendsInstead) {
@@ -129,14 +136,16 @@ TEST(SaveRecord, ReplaceOfAHeaderTheWholeLineCompareRefusesAppendsInstead) {
   EXPECT_EQ(s.drive.Read("VELDAR.PRM"), Dos("#00=0\nS12\nS1\n") + kNewBody);
 }
 
-TEST(SaveRecord, AHeaderLongerThanTheBufferIsCopiedWholeAndNeverReplaced) {
+// The lookup compares a header line longer than its candidate on the candidate; the replace
+// rewrites the record the lookup finds, keeping its whole header line.
+TEST(SaveRecord, AHeaderLongerThanACandidateIsTheRecordTheLookupFinds) {
   SaveRig s;
   const std::string long_header = "S" + std::string(17, '4') + "LONGER STILL";
-  s.drive.Write("VELDAR.PRM", Dos(long_header + "\n#00=1\nS" + std::string(17, '4') + "\n#00=2\n"));
+  const std::string second = Dos("S" + std::string(17, '4') + "\n#00=2\n");
+  s.drive.Write("VELDAR.PRM", Dos(long_header + "\n#00=1\n") + second);
   s.rig.keys.Enter().Type(std::string(17, '4')).Enter().Type("y");
   s.Save();
-  EXPECT_EQ(s.drive.Read("VELDAR.PRM"),
-            Dos(long_header + "\n#00=1\nS" + std::string(17, '4') + "\n") + kNewBody);
+  EXPECT_EQ(s.drive.Read("VELDAR.PRM"), Dos(long_header + "\n") + kNewBody + second);
 }
 
 TEST(SaveRecord, DecliningTheReplaceWritesNothing) {

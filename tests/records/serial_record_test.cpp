@@ -37,12 +37,14 @@ TEST(FindSerialRecord, TableOfCases) {
       {"shorter header", Dos("S1\n#00=1\n"), "12", false, 0},
       {"only A-Z fold", Dos("S\xe4\n#00=1\n"), "\xc4", false, 0},
       {"empty key finds S alone", Dos("#00=1\nS\n#00=2\n"), "", true, '#'},
-      {"empty key finds a last S on a line", Dos("#00=5S\n#01=6\n"), "", true, '#'},
-      {"capital S inside a line", Dos("#05=xS12\n#00=9\n"), "12", true, '#'},
+      {"a last S on a line is no header", Dos("#00=5S\n#01=6\n"), "", false, 0},
+      {"nor is a capital S inside a line", Dos("#05=xS12\n#00=9\n"), "12", false, 0},
+      {"a header line starts with its S", Dos("#05=S12\nS12\n#00=9\n"), "12", true, '#'},
       {"lower-case s is nothing", Dos("s12\n#00=1\n"), "12", false, 0},
       {"17 characters are found", Dos("S" + s17 + "\n#00=1\n"), s17, true, '#'},
       {"18 characters never are", Dos("S" + s18 + "\n#00=1\n"), s18, false, 0},
-      {"18+ behind S compared on 18 with a 17 key", Dos("S" + s17 + "XY\n"), s17, true, 'Y'},
+      {"18+ behind S compared on 18 with a 17 key; the body is the next line",
+       Dos("S" + s17 + "XY\n#00=1\n"), s17, true, '#'},
       {"line feeds alone", "S1\n#00=1\nS2\n#00=2\n", "2", true, '#'},
       {"stray CRs dropped", "S\r2\r\r\n#00=2\n", "2", true, '#'},
       {"Ctrl-Z ends the data", Dos("S1\n#00=1\n") + "\x1a" + Dos("S2\n"), "2", false, 0},
@@ -56,7 +58,7 @@ TEST(FindSerialRecord, TableOfCases) {
     Rig rig;
     TempDrive drive(rig.k);
     drive.Write("F.PRM", c.file);
-    DosTextReader in((drive.path() / "F.PRM").string());
+    DosTextReader in(rig.k, (drive.path() / "F.PRM").string());
     ASSERT_TRUE(in.IsOpen());
     EXPECT_EQ(FindSerialRecord(rig.k, in, KeyFor(c.typed)), c.found) << c.what;
     if (c.found) {
@@ -72,7 +74,7 @@ TEST(FindSerialRecord, BinaryJunkEndsWithoutAMatch) {
   Rig rig;
   TempDrive drive(rig.k);
   drive.Write("J.PRM", junk);
-  DosTextReader in((drive.path() / "J.PRM").string());
+  DosTextReader in(rig.k, (drive.path() / "J.PRM").string());
   EXPECT_FALSE(FindSerialRecord(rig.k, in, KeyFor("no such serial")));
   EXPECT_EQ(in.Get(), kEndOfFile);
   EXPECT_LT(std::char_traits<char>::length(rig.k.HeaderBuffer.data()), kHeaderBufferBytes);
@@ -82,7 +84,7 @@ TEST(MatchSerialHere, HeaderBufferHoldsTheCandidateCutToTheKey) {
   Rig rig;
   TempDrive drive(rig.k);
   drive.Write("F.PRM", Dos("100\n#00=1\n") + "Sxyz12345678901234567890\n");
-  DosTextReader in((drive.path() / "F.PRM").string());
+  DosTextReader in(rig.k, (drive.path() / "F.PRM").string());
   // Passed: cut to the key's length, which drops the line feed.
   EXPECT_TRUE(MatchSerialHere(rig.k, in, 'S', KeyFor("100")));
   EXPECT_STREQ(rig.k.HeaderBuffer.data(), "S100");

@@ -266,6 +266,77 @@ void FakeWaiter::Sleep(std::optional<std::uint32_t> wake_tick, bool keys_end_it)
   throw ScriptDone{};
 }
 
+// ---- file system ----
+
+FileHandle FakeFileSystem::Opened(FileHandle file, const std::string& path) {
+  if (file != kNoFile) open_.emplace_back(file, path);
+  return file;
+}
+
+std::string FakeFileSystem::PathOf(FileHandle file) const {
+  for (const auto& [handle, path] : open_) {
+    if (handle == file) return path;
+  }
+  return {};
+}
+
+FileHandle FakeFileSystem::OpenRegular(const std::string& path, bool for_writing) {
+  if (Fails(FileStep::kOpen, path)) return kNoFile;
+  return Opened(real_.OpenRegular(path, for_writing), path);
+}
+
+FileHandle FakeFileSystem::CreateNew(const std::string& path) {
+  if (Fails(FileStep::kCreateNew, path)) return kNoFile;
+  return Opened(real_.CreateNew(path), path);
+}
+
+FileHandle FakeFileSystem::CreateTemporary(const std::string& directory, const std::string& stem,
+                                           std::string& path) {
+  if (Fails(FileStep::kCreateTemporary, directory)) return kNoFile;
+  const FileHandle file = real_.CreateTemporary(directory, stem, path);
+  return Opened(file, path);
+}
+
+long FakeFileSystem::ReadAt(FileHandle file, std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (Fails(FileStep::kRead, PathOf(file))) return -1;
+  return real_.ReadAt(file, offset, into);
+}
+
+bool FakeFileSystem::Write(FileHandle file, std::span<const std::uint8_t> bytes) {
+  return !Fails(FileStep::kWrite, PathOf(file)) && real_.Write(file, bytes);
+}
+
+bool FakeFileSystem::Sync(FileHandle file) { return !Fails(FileStep::kSync, PathOf(file)); }
+
+bool FakeFileSystem::Close(FileHandle file) {
+  const std::string path = PathOf(file);
+  std::erase_if(open_, [file](const auto& entry) { return entry.first == file; });
+  const bool closed = real_.Close(file);
+  return closed && !Fails(FileStep::kClose, path);
+}
+
+LockState FakeFileSystem::TryLock(FileHandle file) {
+  if (busy_locks > 0) {
+    --busy_locks;
+    ++busy_answers;
+    if (while_busy) while_busy();
+    return LockState::kBusy;
+  }
+  return real_.TryLock(file);
+}
+
+bool FakeFileSystem::Rename(const std::string& from, const std::string& to) {
+  return !Fails(FileStep::kRename, to) && real_.Rename(from, to);
+}
+
+bool FakeFileSystem::Remove(const std::string& path) {
+  return !Fails(FileStep::kRemove, path) && real_.Remove(path);
+}
+
+bool FakeFileSystem::SyncDirectory(const std::string& directory) {
+  return !Fails(FileStep::kSyncDirectory, directory);
+}
+
 // ---- scripted peer ----
 
 void ScriptedPeer::Answer(std::string line, std::string reply, std::int64_t delay_ns) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file_system.hpp"
 #include "korax.hpp"
 #include "sim/line_peer.hpp"
 #include "sim/simulated_drive.hpp"
@@ -185,12 +186,65 @@ class FakePrinter : public Printer {
   std::string AllOutput() const;
 };
 
-// Syncs nothing; a test can make it fail.
-class FakeFileSync : public FileSync {
+// The steps of the file system that a test can make fail.
+enum class FileStep {
+  kOpen,
+  kCreateNew,
+  kCreateTemporary,
+  kRead,
+  kWrite,
+  kSync,
+  kClose,
+  kRename,
+  kRemove,
+  kSyncDirectory
+};
+
+// The real file system on the tests' own temporary files, except that syncing waits for no
+// disk. A test can make steps fail, and have another session hold the lock for a while.
+class FakeFileSystem : public FileSystem {
  public:
-  bool SyncFile(const std::string&) override { return !fail; }
-  bool SyncDirectory(const std::string&) override { return !fail; }
+  FileHandle OpenRegular(const std::string& path, bool for_writing) override;
+  FileHandle CreateNew(const std::string& path) override;
+  FileHandle CreateTemporary(const std::string& directory, const std::string& stem,
+                             std::string& path) override;
+  long ReadAt(FileHandle file, std::uint64_t offset, std::span<std::uint8_t> into) override;
+  bool Write(FileHandle file, std::span<const std::uint8_t> bytes) override;
+  bool Sync(FileHandle file) override;
+  bool Close(FileHandle file) override;
+  LockState TryLock(FileHandle file) override;
+  FileFacts Facts(const std::string& path) override { return real_.Facts(path); }
+  FileFacts FactsOf(FileHandle file) override { return real_.FactsOf(file); }
+  std::string ResolveLinks(const std::string& path) override { return real_.ResolveLinks(path); }
+  bool MayWrite(const std::string& path) override { return real_.MayWrite(path); }
+  void TakeOwnerAndMode(FileHandle file, const FileFacts& like) override {
+    real_.TakeOwnerAndMode(file, like);
+  }
+  bool Rename(const std::string& from, const std::string& to) override;
+  bool Remove(const std::string& path) override;
+  bool SyncDirectory(const std::string& directory) override;
+
+  // Every sync fails (the disk does not take the data).
   bool fail = false;
+  // Told each step with the path it is about (for a step on an open file, the path it was
+  // opened by; for a rename, where it goes); true makes the step fail.
+  std::function<bool(FileStep step, const std::string& path)> fail_when;
+  // The lock is another session's for this many tries; `while_busy` runs at each of them (that
+  // session's save).
+  int busy_locks = 0;
+  std::function<void()> while_busy;
+  int busy_answers = 0;  // tries that found the lock busy
+
+ private:
+  bool Fails(FileStep step, const std::string& path) const {
+    return (fail && (step == FileStep::kSync || step == FileStep::kSyncDirectory)) ||
+           (fail_when && fail_when(step, path));
+  }
+  std::string PathOf(FileHandle file) const;
+  FileHandle Opened(FileHandle file, const std::string& path);
+
+  PosixFileSystem real_;
+  std::vector<std::pair<FileHandle, std::string>> open_;
 };
 
 class FakeWaiter : public Waiter {
@@ -256,7 +310,7 @@ struct Rig {
   FakeDisplay display;
   FakePrinter printer;
   FakeWaiter waiter;
-  FakeFileSync files;
+  FakeFileSystem files;
   Korax k;
 
   // Runs `body` until the script ends or the program exits; returns the exit status, or -1

@@ -1,0 +1,48 @@
+// The record file that a save writes, held under the lock between sessions from the save's
+// first read to its rename. It is the file at the end of the typed name's symbolic links, and
+// it must be a regular file that the user may write; a file that does not exist yet is made,
+// empty, so it can be locked too.
+#pragma once
+
+#include <string>
+
+#include "korax.hpp"
+#include "records/file_system.hpp"
+
+namespace korax {
+
+class SaveTarget {
+ public:
+  explicit SaveTarget(Korax& k) : k_(k) {}
+  // Lets go of the lock; an empty file made for it goes again unless a new file replaced it.
+  ~SaveTarget() { Release(); }
+  SaveTarget(const SaveTarget&) = delete;
+  SaveTarget& operator=(const SaveTarget&) = delete;
+
+  // Finds, opens and locks the file, waiting while another session holds the lock (Ctrl-Break
+  // and the stop signals end the wait). When the file was replaced meanwhile, the new one is
+  // taken. False, with nothing changed, for anything but a regular file the user may write.
+  bool Acquire(const std::string& path);
+  void Release();
+  // The file's path with the links followed, its open handle and its facts.
+  const std::string& path() const { return path_; }
+  FileHandle handle() const { return file_; }
+  const FileFacts& facts() const { return facts_; }
+
+ private:
+  bool OpenOnce(const std::string& path);
+
+  Korax& k_;
+  std::string path_;
+  FileHandle file_ = kNoFile;
+  FileFacts facts_;
+  bool made_ = false;  // the empty file was made by this save
+  bool locked_ = false;
+};
+
+// The target of a file that a save replaces without locking it (the backup): the file at the
+// end of the name's links, which must be missing or a regular file the user may write. Empty
+// when it may not be replaced.
+std::string ReplaceableTarget(Korax& k, const std::string& path, FileFacts& facts);
+
+}  // namespace korax
