@@ -176,6 +176,28 @@ TEST(PrintRecordRange, ALongHeaderLineIsPrintedWholeAndOnce) {
                                          Body(2) + "\f" + Dos("S3\n") + Body(3));
 }
 
+// Values may hold a capital S: only a line that begins with S starts a record, in the look as
+// in the print.
+TEST(DiskMode, ValuesWithACapitalSStayInTheirRecord) {
+  auto value = [](int record) {
+    return [record](int n) { return n % 2 == 0 ? "XS" + std::to_string(record + 1) : "S"; };
+  };
+  const std::string file =
+      Dos(RecordLines("1", value(1)) + RecordLines("2", value(2)) + RecordLines("3", value(3)));
+  auto body = [&](int record) { return Dos(RecordLines("", value(record)).substr(2)); };
+  {
+    DiskRig d;
+    d.drive.Write("SET.PRM", file);
+    EXPECT_EQ(PrintRange(d, "1", "2"), Dos("S1\n") + body(1) + "\f" + Dos("S2\n") + body(2));
+  }
+  DiskRig d;
+  d.drive.Write("SET.PRM", file);
+  d.rig.keys.Type("a:set.prm").Enter().Type("3").Enter().Type("kk");
+  d.rig.Run([](Korax& k) { LookAtRecord(k); });
+  EXPECT_EQ(ValueChars(d.rig.k.ParameterTable[0]), "XS4");
+  EXPECT_EQ(ValueChars(d.rig.k.ParameterTable[63]), "S");
+}
+
 TEST(PrintRecordRange, AMissingPrinterIsReported) {
   DiskRig d;
   d.rig.printer.available = false;

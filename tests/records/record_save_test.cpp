@@ -187,6 +187,49 @@ TEST(SaveRecord, AFailedSyncLeavesTheFileAsItWas) {
   }
 }
 
+TEST(SaveRecord, ANewFileWhoseSaveFailsLeavesNothingBehind) {
+  SaveRig s;
+  s.rig.files.fail = true;
+  s.rig.keys.Enter().Type("1").Enter();
+  s.Save();
+  ExpectCannotWrite(s);
+  EXPECT_TRUE(s.drive.Names().empty());
+}
+
+// The backup is renamed into place first, then the file: a failure of the first rename leaves
+// both as they were; one of the second leaves the file as it was with its copy as the backup.
+TEST(SaveRecord, TheBackupGoesInPlaceJustBeforeTheFile) {
+  for (const char* failing : {"VELDAR.bak", "VELDAR.PRM"}) {
+    SaveRig s;
+    s.drive.Write("VELDAR.PRM", kThreeRecords);
+    s.drive.Write("VELDAR.bak", "an older backup\r\n");
+    s.rig.files.fail_when = [failing](testing::FileStep step, const std::string& path) {
+      return step == testing::FileStep::kRename && path.ends_with(failing);
+    };
+    s.rig.keys.Enter().Type("7").Enter().Type("y");
+    s.Save();
+    ExpectCannotWrite(s);
+    EXPECT_EQ(s.drive.Read("VELDAR.PRM"), kThreeRecords) << failing;
+    EXPECT_EQ(s.drive.Read("VELDAR.bak"),
+              failing == std::string("VELDAR.bak") ? "an older backup\r\n" : kThreeRecords)
+        << failing;
+    EXPECT_EQ(s.drive.Names(), (std::set<std::string>{"VELDAR.PRM", "VELDAR.bak"})) << failing;
+  }
+}
+
+// A last line "S1" without its line end is no match for "1" (its candidate is one too short),
+// so the record is appended; but with the line end the append adds, that line would be found
+// first. The save says so rather than report a record that no lookup would find.
+TEST(SaveRecord, ASaveThatTheNextLookupWouldNotFindIsRefused) {
+  SaveRig s;
+  s.drive.Write("VELDAR.PRM", "S7\n#00=0\nS1");
+  s.rig.keys.Enter().Type("1").Enter();
+  s.Save();
+  ExpectCannotWrite(s);
+  EXPECT_EQ(s.drive.Read("VELDAR.PRM"), "S7\n#00=0\nS1");
+  EXPECT_EQ(s.drive.Names(), std::set<std::string>{"VELDAR.PRM"});
+}
+
 TEST(SaveRecord, AnUnwritableDirectoryIsReported) {
   SaveRig s;
   s.drive.Write("VELDAR.PRM", kThreeRecords);
