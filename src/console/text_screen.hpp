@@ -37,10 +37,6 @@ class TextScreen {
   int CursorRow() const { return cursor_.row - top_ + 1; }
   // The hardware cursor in screen coordinates.
   Place HardwareCursor() const { return cursor_; }
-  // A place within the window (1-based) in screen coordinates.
-  Place ScreenPlace(Place in_window) const {
-    return {in_window.column + left_ - 1, in_window.row + top_ - 1};
-  }
 
   void WriteText(std::string_view text);
   void WriteChar(std::uint8_t byte);

@@ -1,8 +1,6 @@
 // The difference painter for the 80 x 25 cells.
 #include "host/cell_painter.hpp"
 
-#include <algorithm>
-
 #include "host/cp437.hpp"
 #include "host/utf8.hpp"
 #include "hot_path.hpp"
@@ -157,8 +155,6 @@ KORAX_HOT void CellPainter::MoveTo(const TermFrame& frame, int column, int row, 
 KORAX_HOT void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out,
                                   RowSet rows) {
   if (!valid_) rows = kAllRows;
-  rows |= foreseen_;
-  foreseen_ = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
     if ((rows & (RowSet{1} << (row - 1))) == 0) continue;
     for (int column = 1; column <= kScreenColumns; ++column) {
@@ -177,63 +173,6 @@ KORAX_HOT void CellPainter::Paint(const TermFrame& frame, Place cursor, std::str
     AppendCursorPosition(cursor, out);
     at_ = cursor;
   }
-}
-
-bool CellPainter::PlanRowEcho(int row, int first, TermCell blank, Place cursor, RowEcho& echo) {
-  if (!valid_ || row < 1 || row > kScreenRows || first < 1 || first > kScreenColumns) return false;
-  echo.row = row;
-  echo.first = first;
-  echo.blank = blank;
-  echo.cursor = cursor;
-  echo.clear_to = first - 1;
-  for (int column = kScreenColumns; column >= first; --column) {
-    if (!(shown_[Index(column, row)] == blank)) {
-      echo.clear_to = column;
-      break;
-    }
-  }
-  echo.colours = MapColours(depth_, blank.fg, blank.bg);
-  scratch_.clear();
-  AppendCursorPosition({first, row}, scratch_);
-  AppendSgr(depth_, colours_, echo.colours, scratch_);
-  if (scratch_.size() > echo.prefix.size()) return false;
-  echo.prefix_length = scratch_.copy(echo.prefix.data(), echo.prefix.size());
-  scratch_.clear();
-  AppendCursorPosition(cursor, scratch_);
-  if (scratch_.size() > echo.suffix.size()) return false;
-  echo.suffix_length = scratch_.copy(echo.suffix.data(), echo.suffix.size());
-  return true;
-}
-
-KORAX_HOT std::size_t CellPainter::ComposeRowEcho(const RowEcho& echo,
-                                                  std::span<const std::uint8_t> text,
-                                                  std::span<char, kRowEchoBytes> out) {
-  // A text that would run past the row is not the row's: nothing to write.
-  if (echo.first < 1 || text.size() > static_cast<std::size_t>(kScreenColumns - echo.first + 1) ||
-      echo.clear_to > kScreenColumns || echo.prefix_length > echo.prefix.size() ||
-      echo.suffix_length > echo.suffix.size()) {
-    return 0;
-  }
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < echo.prefix_length; ++i) out[n++] = echo.prefix[i];
-  for (const std::uint8_t byte : text) out[n++] = static_cast<char>(byte);
-  const int text_end = echo.first + static_cast<int>(text.size());
-  for (int column = text_end; column <= echo.clear_to; ++column) out[n++] = ' ';
-  for (std::size_t i = 0; i < echo.suffix_length; ++i) out[n++] = echo.suffix[i];
-  return n;
-}
-
-void CellPainter::CommitRowEcho(const RowEcho& echo, std::span<const std::uint8_t> text) {
-  const int last = std::max(echo.first + static_cast<int>(text.size()) - 1, echo.clear_to);
-  for (int column = echo.first; column <= last; ++column) {
-    const std::size_t i = static_cast<std::size_t>(column - echo.first);
-    TermCell cell = echo.blank;
-    if (i < text.size()) cell.ch = text[i];
-    shown_[Index(column, echo.row)] = cell;
-  }
-  colours_ = echo.colours;
-  at_ = echo.cursor;
-  foreseen_ |= RowSet{1} << (echo.row - 1);
 }
 
 }  // namespace korax

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "console/place.hpp"
@@ -34,24 +33,6 @@ inline TermCell TermCellOf(char32_t ch, std::uint8_t attr) {
 // A set of screen rows: bit (row - 1) for each.
 using RowSet = std::uint32_t;
 inline constexpr RowSet kAllRows = (RowSet{1} << kScreenRows) - 1;
-
-// An answer foreseen on one row, worked out before the wait so that showing it is a copy of
-// bytes: the cursor to the answer's first cell and its colours, the text and blanks up to
-// `clear_to` (the row's last cell that is not blank yet), the cursor to where it goes after.
-struct RowEcho {
-  int row = 0;
-  int first = 0;
-  int clear_to = 0;
-  TermCell blank;
-  TerminalColours colours;
-  Place cursor;
-  std::array<char, 48> prefix{};
-  std::size_t prefix_length = 0;
-  std::array<char, 16> suffix{};
-  std::size_t suffix_length = 0;
-};
-// Room for the bytes of any row echo.
-inline constexpr std::size_t kRowEchoBytes = 48 + kScreenColumns + 16;
 
 // Which text screen, at which of its versions, was last turned into a frame, so that only rows
 // that changed since are turned again. No screen when the frame was filled from something else.
@@ -90,18 +71,6 @@ class CellPainter {
   // they were at the last Paint (a terminal whose cells are unknown gets every row).
   void Paint(const TermFrame& frame, Place cursor, std::string& out, RowSet rows = kAllRows);
 
-  // Works out the echo of an answer at (first, row) in the colours of `blank`, the rest of the
-  // row blank and the cursor at `cursor` after; false while the terminal's cells are unknown.
-  bool PlanRowEcho(int row, int first, TermCell blank, Place cursor, RowEcho& echo);
-  // The planned bytes for `text` (printable ASCII) into `out`; their count, 0 for a text that
-  // would run past the row.
-  static std::size_t ComposeRowEcho(const RowEcho& echo, std::span<const std::uint8_t> text,
-                                    std::span<char, kRowEchoBytes> out);
-  // The echo was written: its cells, colours and cursor are what the terminal shows, and the
-  // next Paint looks at the row again whatever it is told, so an answer that did not come
-  // true is put right there.
-  void CommitRowEcho(const RowEcho& echo, std::span<const std::uint8_t> text);
-
  private:
   void MoveTo(const TermFrame& frame, int column, int row, std::string& out);
   void Put(const TermCell& cell, int column, int row, std::string& out);
@@ -112,8 +81,6 @@ class CellPainter {
   int terminal_columns_ = kScreenColumns;
   TermFrame shown_{};
   bool valid_ = false;
-  RowSet foreseen_ = 0;  // rows echoed ahead of the frame, to be checked at the next Paint
-  std::string scratch_;  // for planning, kept so that a plan allocates nothing
   std::optional<Place> at_;
   std::optional<TerminalColours> colours_;
 };

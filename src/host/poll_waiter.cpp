@@ -132,23 +132,16 @@ KORAX_HOT void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
   const int timeout = TimeoutMs(deadline, now);
   std::array<short, kSlots> revents{};
   // A deadline already due waits for nothing: then the ports are read as they are.
-  if (timeout != 0 && terminal_.arrival != nullptr) terminal_.arrival->BeforeWait();
   const bool polled = timeout != 0 && WaitForSlots(want, timeout, revents);
   if (!polled) {
     port_.Service();
     ThrowIfSignalled();
     return;
   }
-  // What the lines brought is read first, before the clock or anything else is looked at, and
-  // shown if it is an answer the display foresaw.
-  const bool input_too = revents[kTerminalSlot] != 0 || revents[kSignalSlot] != 0;
+  // What the lines brought is read first, before the clock or anything else is looked at.
   for (int port = 0; port < static_cast<int>(kSerialPorts); ++port) {
     const std::size_t slot = kFirstPortSlot + static_cast<std::size_t>(port);
-    if (want[slot].fd < 0 || (revents[slot] & POLLIN) == 0) continue;
-    port_.TakeIn(port);
-    if (terminal_.arrival != nullptr) {
-      terminal_.arrival->LineArrived(port, port_.Queued(port), input_too);
-    }
+    if (want[slot].fd >= 0 && (revents[slot] & POLLIN) != 0) port_.TakeIn(port);
   }
   // Tell the port and the terminal what the wait saw, so they read only what is readable now
   // and need not look again for a while; the port also takes in what arrived, so it does not

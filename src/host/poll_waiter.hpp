@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "console/waiter.hpp"
-#include "host/line_arrival.hpp"
 #include "host/monotonic_clock.hpp"
 #include "host/serial_device.hpp"
 
@@ -21,8 +20,6 @@ struct TerminalWake {
   std::function<std::optional<std::int64_t>()> deadline_ns;
   // Told what each poll saw on input_fd(), so the terminal is read only when it has keys.
   std::function<void(short revents)> input_polled;
-  // Shown the bytes a wait brought in on a port, right after they are read.
-  LineArrival* arrival = nullptr;
 };
 
 class PollWaiter : public Waiter {

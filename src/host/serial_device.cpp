@@ -469,13 +469,6 @@ KORAX_HOT std::uint32_t TermiosSerialPort::Losses(int port) {
   return lines_[static_cast<std::size_t>(port)].losses;
 }
 
-KORAX_HOT std::span<const std::uint8_t> TermiosSerialPort::Queued(int port) const {
-  if (port < 0 || port >= static_cast<int>(kSerialPorts)) return {};
-  const Line& line = lines_[static_cast<std::size_t>(port)];
-  const std::size_t run = std::min(line.rx_count, kReceiveQueueBytes - line.rx_head);
-  return {line.rx.data() + line.rx_head, run};
-}
-
 KORAX_HOT PortWakeup TermiosSerialPort::Wakeup(int port, std::int64_t now_ns) const {
   PortWakeup w;
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return w;

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "host/serial_watcher.hpp"
@@ -63,8 +62,6 @@ class TermiosSerialPort : public SerialPort {
 
   // For the waiter. A port never used has nothing to watch.
   PortWakeup Wakeup(int port, std::int64_t now_ns) const;
-  // The received bytes not taken yet, oldest first: the queue's first unbroken run.
-  std::span<const std::uint8_t> Queued(int port) const;
   // Takes in what arrived, releases the bytes that are due and retries missing devices, on
   // every port in use. Never blocks.
   void Service();

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
@@ -473,50 +472,6 @@ KORAX_HOT void TerminalFrontend::Draw(const TextScreen& text, const GraphicsScre
     DrawPixels(graphics);
   }
   Flush();
-}
-
-KORAX_HOT void TerminalFrontend::ExpectAnswer(const AnswerEcho* echo) {
-  echo_armed_ = echo != nullptr;
-  if (echo != nullptr) echo_ = *echo;
-  echo_planned_ = false;
-}
-
-KORAX_HOT void TerminalFrontend::BeforeWait() {
-  // Only over the text screen as it was last shown, with nothing held back, and with no key or
-  // resize waiting: the program takes those before the next answer. Neither changes during the
-  // wait; what comes in during it, the waiter reports with the answer.
-  echo_planned_ =
-      echo_armed_ && active_ && drawn_once_ && !too_small_ && !showing_graphics_ &&
-      !cursor_hidden_ && !frame_held_ && out_.empty() &&
-      !g_winch_pending.load(std::memory_order_relaxed) && !(note_pending_ && note_readable_) &&
-      !decoder_.KeyWaiting() && !decoder_.deadline_ns() &&
-      painter_.PlanRowEcho(echo_.at.row, echo_.at.column, TermCellOf(U' ', echo_.attribute),
-                           echo_.cursor_after, echo_plan_);
-}
-
-KORAX_HOT void TerminalFrontend::LineArrived(int port, std::span<const std::uint8_t> queued,
-                                             bool input_too) {
-  if (!echo_planned_ || port != echo_.port) return;
-  echo_planned_ = false;  // one answer per wait
-  if (input_too) return;
-  if (queued.empty() || queued.back() != '\r') return;
-  const std::span<const std::uint8_t> text = queued.first(queued.size() - 1);
-  // Longer than the program keeps; one that would run past the row the painter refuses.
-  if (static_cast<int>(text.size()) > echo_.max_length) return;
-  // Printable ASCII is itself in code page 437 and on every terminal; the rest is left to the
-  // program.
-  for (const std::uint8_t byte : text) {
-    if (byte < 0x20 || byte > 0x7E) return;
-  }
-  std::array<char, kRowEchoBytes> bytes;
-  const std::size_t n = CellPainter::ComposeRowEcho(echo_plan_, text, bytes);
-  if (n == 0) return;
-  WriteAll(options_.output_fd, bytes.data(), n);
-  painter_.CommitRowEcho(echo_plan_, text);
-  echo_armed_ = false;
-  // The kernel's worker that hands the bytes on, and the terminal that shows them, may be
-  // waiting for this CPU: they go first, and the program takes the answer in after them.
-  sched_yield();
 }
 
 KORAX_HOT void TerminalFrontend::NoteInputPolled(short revents) {

@@ -14,7 +14,6 @@
 #include "console/keyboard.hpp"
 #include "host/cell_painter.hpp"
 #include "host/key_decoder.hpp"
-#include "host/line_arrival.hpp"
 #include "host/stop_continue.hpp"
 
 namespace korax {
@@ -29,10 +28,7 @@ struct FrontendOptions {
 
 class PixelEncoder;
 
-class TerminalFrontend : public Display,
-                         public Keyboard,
-                         public LineArrival,
-                         public TerminalHandover {
+class TerminalFrontend : public Display, public Keyboard, public TerminalHandover {
  public:
   // Frames while output keeps coming, and pixel frames always, at most this often.
   static constexpr std::int64_t kFrameIntervalNs = 50'000'000;
@@ -71,11 +67,6 @@ class TerminalFrontend : public Display,
                PresentReason reason) override;
   bool HasGraphics() override { return terminal_; }
   void Bell() override;
-  void ExpectAnswer(const AnswerEcho* echo) override;
-  // An answer that came whole while one was expected is shown at once, before the program
-  // takes it in, unless a key or a frame is in its way.
-  void BeforeWait() override;
-  void LineArrived(int port, std::span<const std::uint8_t> queued, bool input_too) override;
 
   bool KeyWaiting() override;
   std::uint8_t TakeKey() override;
@@ -134,10 +125,6 @@ class TerminalFrontend : public Display,
   std::uint64_t shown_graphics_version_ = 0;
   std::int64_t last_frame_ns_ = 0;
   bool frame_held_ = false;
-  AnswerEcho echo_{};
-  bool echo_armed_ = false;
-  RowEcho echo_plan_{};
-  bool echo_planned_ = false;  // for the wait under way
 };
 
 }  // namespace korax

@@ -150,14 +150,7 @@ KORAX_HOT void Pass(Korax& k, LineWatch& watch) {
   if (PortStatus(k) & kDataReady) TakeAnswer(k);
   // After the answer, so an answer that woke the loop is not kept waiting by the look.
   if (!k.GraphMode) watch.Check(k);
-  // An answer that comes while the loop waits here is shown by the next pass's TakeAnswer, so
-  // the display may show it at once.
-  const AnswerEcho echo{k.port_index, k.screen.ScreenPlace(kAnswerLine), k.screen.Attribute(),
-                        k.screen.ScreenPlace(kCommandLine), kMaxAnswerLength};
-  k.os.display.ExpectAnswer(k.GraphMode ? nullptr : &echo);
-  const bool key = KeyWaiting(k);
-  k.os.display.ExpectAnswer(nullptr);
-  if (!key) return;
+  if (!KeyWaiting(k)) return;
   std::uint8_t first = ReadKey(k);
   while (first == kCr) first = ReadKey(k);
   k.CommandBuffer[0] = first;

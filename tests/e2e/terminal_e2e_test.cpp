@@ -79,10 +79,10 @@ TEST_F(TerminalEndToEnd, DiskModeShowsASavedRecord) {
   EXPECT_EQ(s_->WaitForExit(), 0) << s_->Dump();
 }
 
-// Answers that reach the line whole are shown as soon as they are read; what the screen ends
-// up with is what the loop shows: a shorter answer clears the longer one before it, an answer
-// with a control byte goes the loop's way, and commands and their answers go on as usual.
-TEST(AnswersEndToEnd, AnAnswerThatComesWholeLeavesTheRowAsTheLoopShowsIt) {
+// Answers the drive sends unasked, one after the other, on the answer line: a shorter answer
+// clears the longer one before it, a control byte is not shown, and commands and their
+// answers go on as usual.
+TEST(AnswersEndToEnd, EachAnswerReplacesTheOneBefore) {
   if (access(BinaryPath("korax").c_str(), X_OK) != 0) GTEST_SKIP() << "korax is not built";
   ScratchDir dir("answers");
   PtyDrive drive(dir.path() / "ttyDRIVE");

@@ -1,13 +1,10 @@
 // The painter's bytes for glyphs: UTF-8 for a UTF-8 terminal, ASCII look-alikes for one that
 // takes no UTF-8, so boxes, blocks and the strip chart stay readable there; and the frame
-// taken from the text screen, where only rows that changed are looked at; and an answer echoed
-// on its row before the frame has it.
+// taken from the text screen, where only rows that changed are looked at.
 #include "host/cell_painter.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <functional>
 #include <string>
 
@@ -137,62 +134,6 @@ TEST(FrameFromText, AnotherScreenIsTakenWhole) {
   frame[0].ch = U'#';
   EXPECT_EQ(FrameFromText(two, frame, cache), RowSet{1});
   EXPECT_EQ(frame[0].ch, U'o');
-}
-
-// An answer echoed ahead of the frame: planned before the wait, its bytes written by a copy,
-// and the row looked at again at the next paint even when that is told only other rows
-// changed, so an answer that did not come true is put right.
-TEST(CellPainter, AnEchoedRowIsCheckedAtTheNextPaint) {
-  const TermCell blank{U' ', 1, 7};
-  TermFrame before{};
-  before.fill(blank);
-  for (std::size_t i = 0; i < 8; ++i) before[9 * 80 + 39 + i].ch = U"98765432"[i];
-  CellPainter painter(ColourDepth::k16, true);
-  RowEcho echo;
-  EXPECT_FALSE(painter.PlanRowEcho(10, 40, blank, Place{40, 8}, echo))
-      << "before the first paint nothing is known of the terminal";
-  std::string out;
-  painter.Paint(before, Place{40, 8}, out);
-
-  ASSERT_TRUE(painter.PlanRowEcho(10, 40, blank, Place{40, 8}, echo));
-  const std::string text = "01234";
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                            text.size());
-  std::array<char, kRowEchoBytes> written;
-  const std::size_t n = CellPainter::ComposeRowEcho(echo, bytes, written);
-  EXPECT_EQ(std::string(written.data(), n), "\x1b[10;40H01234   \x1b[8;40H")
-      << "the longer answer before is cleared, the colours are already right";
-  painter.CommitRowEcho(echo, bytes);
-
-  // The frame came true: nothing is left to write.
-  TermFrame after = before;
-  for (std::size_t i = 0; i < 8; ++i) after[9 * 80 + 39 + i].ch = i < 5 ? U"01234"[i] : U' ';
-  out.clear();
-  painter.Paint(after, Place{40, 8}, out, RowSet{0});
-  EXPECT_EQ(out, "");
-
-  // It did not: the row is brought back to the frame, once.
-  ASSERT_TRUE(painter.PlanRowEcho(10, 40, blank, Place{40, 8}, echo));
-  painter.CommitRowEcho(echo, std::span<const std::uint8_t>(bytes).first(2));
-  out.clear();
-  painter.Paint(after, Place{40, 8}, out, RowSet{0});
-  EXPECT_EQ(out, "\x1b[10;42H234\x1b[8;40H");
-  out.clear();
-  painter.Paint(after, Place{40, 8}, out, RowSet{0});
-  EXPECT_EQ(out, "");
-
-  // A text longer than the rest of the row is not written at all.
-  const std::string long_text(42, '7');
-  EXPECT_EQ(CellPainter::ComposeRowEcho(
-                echo, {reinterpret_cast<const std::uint8_t*>(long_text.data()), long_text.size()},
-                written),
-            0u);
-
-  // Colours the terminal does not show yet come first.
-  TermCell red = blank;
-  red.fg = 4;
-  ASSERT_TRUE(painter.PlanRowEcho(10, 40, red, Place{40, 8}, echo));
-  EXPECT_NE(std::string(echo.prefix.data(), echo.prefix_length), "\x1b[10;40H");
 }
 
 }  // namespace

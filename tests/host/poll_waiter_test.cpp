@@ -8,11 +8,8 @@
 #include <unistd.h>
 
 #include <memory>
-#include <span>
 #include <string>
 #include <thread>
-#include <utility>
-#include <vector>
 
 #include "host/signals.hpp"
 #include "korax.hpp"
@@ -100,50 +97,6 @@ TEST(PollWaiter, WakesForAByteOnTheLineAKeyAndTheWakeTick) {
   waiter.Wait(wake);
   EXPECT_GE(clock.ElapsedTicks(), wake);
   EXPECT_LT(MsSince(start), 1000);
-}
-
-// Told of what a wait brought in on a line, right after it was read.
-struct SeenArrivals : LineArrival {
-  void BeforeWait() override { seen.emplace_back(-1, "before the wait"); }
-  void LineArrived(int port, std::span<const std::uint8_t> queued, bool input_too) override {
-    seen.emplace_back(port,
-                      std::string(queued.begin(), queued.end()) + (input_too ? " +input" : ""));
-  }
-  std::vector<std::pair<int, std::string>> seen;
-};
-
-TEST(PollWaiter, ShowsWhatTheLineBroughtBeforeTheProgramTakesIt) {
-  InstallSignalHandlers();
-  PtyLine line;
-  Pipe keys;
-  MonotonicClock clock;
-  TermiosSerialPort port({line.name, ""});
-  port.PortInit(0, k9600Bps);
-  SeenArrivals arrivals;
-  PollWaiter waiter(clock, port, TerminalWake{[&] { return keys.fds[0]; }, {}, {}, &arrivals});
-
-  std::thread drive([&] {
-    std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(write(line.master, "01234\r", 6), 6);
-  });
-  waiter.Wait(std::nullopt);
-  drive.join();
-  using Seen = std::vector<std::pair<int, std::string>>;
-  EXPECT_EQ(arrivals.seen, (Seen{{-1, "before the wait"}, {0, "01234\r"}}));
-  EXPECT_EQ(port.PortReceive(0), '0') << "the bytes stay queued for the program";
-
-  // A wait ended by a key brings nothing from the line.
-  arrivals.seen.clear();
-  ASSERT_EQ(write(keys.fds[1], "x", 1), 1);
-  waiter.Wait(std::nullopt);
-  EXPECT_EQ(arrivals.seen, (Seen{{-1, "before the wait"}}));
-
-  // A key (still unread) and an answer in the same wait: the answer is told of with the key.
-  arrivals.seen.clear();
-  ASSERT_EQ(write(line.master, "56789\r", 6), 6);
-  std::this_thread::sleep_for(50ms);  // the pty hands the bytes on by itself
-  waiter.Wait(std::nullopt);
-  EXPECT_EQ(arrivals.seen, (Seen{{-1, "before the wait"}, {0, "1234\r56789\r +input"}}));
 }
 
 TEST(PollWaiter, WakesForTheTransmitterAndTheTerminalDeadline) {

@@ -14,10 +14,7 @@
 #include <vterm.h>
 
 #include <cstdlib>
-#include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "console/graphics_screen.hpp"
 #include "console/text_screen.hpp"
@@ -310,116 +307,6 @@ TEST_F(FrontendTest, BusyOutputIsShownAtMostEveryFrameInterval) {
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   pty.Pump();
   EXPECT_EQ(pty.Glyph(41, 8), U'2');
-}
-
-// The answer line as the terminal loop expects its next answer while it waits.
-AnswerEcho AnswerLineEcho(const TextScreen& text) {
-  return {0, Place{40, 10}, text.Attribute(), Place{40, 8}, 39};
-}
-
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// An answer arriving during a wait, as the loop and the waiter tell the front end of it.
-void ArriveWhileWaiting(TerminalFrontend& frontend, const AnswerEcho* echo, std::string_view bytes,
-                        int port = 0, bool input_too = false) {
-  frontend.ExpectAnswer(echo);
-  frontend.BeforeWait();
-  frontend.LineArrived(port, Bytes(bytes), input_too);
-}
-
-// Shown as the loop shows it, once it has taken the answer in.
-void ShowAnswerAsTheLoopDoes(TextScreen& text, std::string_view answer) {
-  text.MoveCursor(40, 10);
-  text.WriteText(answer);
-  text.ClearToEol();
-  text.MoveCursor(40, 8);
-}
-
-TEST_F(FrontendTest, AnAnswerThatComesWholeIsShownBeforeTheProgramTakesItIn) {
-  PtyScreen pty;
-  TerminalFrontend frontend(Options(pty));
-  DrawLayout(text_);
-  ShowAnswerAsTheLoopDoes(text_, "98765432");
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  pty.Pump();
-
-  const AnswerEcho echo = AnswerLineEcho(text_);
-  ArriveWhileWaiting(frontend, &echo, "01234\r");
-  EXPECT_GT(pty.Pump(), 0u);
-  EXPECT_EQ(pty.Text(10, 30, 20), "Answer  : 01234     ") << "the longer answer before is gone";
-  EXPECT_EQ(pty.Fg(40, 10), Xterm(1));
-  EXPECT_EQ(pty.Bg(44, 10), Xterm(7));
-  EXPECT_EQ(pty.Cursor(), (Place{40, 8}));
-
-  // Once per wait: a second answer is left to the program.
-  frontend.LineArrived(0, Bytes("55555\r"), false);
-  EXPECT_EQ(pty.Pump(), 0u);
-
-  // The program takes it in and shows it: nothing is left to write.
-  frontend.ExpectAnswer(nullptr);
-  ShowAnswerAsTheLoopDoes(text_, "01234");
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  EXPECT_EQ(pty.Pump(), 0u);
-}
-
-TEST_F(FrontendTest, AnAnswerIsLeftToTheProgramWhenItIsNotPlainOrAKeyCameFirst) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    bool expected = true;
-    int port = 0;
-    bool key_first = false;  // typed and taken in before the wait, not yet read
-    bool input_too = false;  // a key, a resize or a signal in the same wait
-  };
-  const std::vector<Case> cases = {
-      {"nothing expected", "01234\r", false},
-      {"another port", "01234\r", true, 1},
-      {"no CR yet", "012"},
-      {"more after the CR", "01\r2"},
-      {"a control byte", std::string("0\a1\r")},
-      {"a byte of the upper half", "\xB3\r"},
-      {"longer than an answer keeps", std::string(40, '7') + "\r"},
-      {"a key typed first", "01234\r", true, 0, true},
-      {"a key in the same wait", "01234\r", true, 0, false, true},
-  };
-  for (const Case& c : cases) {
-    PtyScreen pty;
-    TerminalFrontend frontend(Options(pty));
-    DrawLayout(text_);
-    frontend.Present(text_, graphics_, PresentReason::kIdle);
-    pty.Pump();
-    const AnswerEcho echo = AnswerLineEcho(text_);
-    if (c.key_first) {
-      pty.Type("x");
-      ASSERT_TRUE(frontend.KeyWaiting()) << c.name;
-    }
-    ArriveWhileWaiting(frontend, c.expected ? &echo : nullptr, c.bytes, c.port, c.input_too);
-    EXPECT_EQ(pty.Pump(), 0u) << c.name;
-    EXPECT_EQ(pty.Text(10, 40, 5), "     ") << c.name;
-  }
-}
-
-TEST_F(FrontendTest, AForeseenAnswerTheProgramDidNotShowIsPutRight) {
-  PtyScreen pty;
-  TerminalFrontend frontend(Options(pty));
-  DrawLayout(text_);
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  pty.Pump();
-  const AnswerEcho echo = AnswerLineEcho(text_);
-  ArriveWhileWaiting(frontend, &echo, "01234\r");
-  pty.Pump();
-  ASSERT_EQ(pty.Text(10, 40, 5), "01234");
-
-  // Something else came first and left row 10 as it was.
-  frontend.ExpectAnswer(nullptr);
-  text_.MoveCursor(1, 25);
-  text_.WriteText("F1 pressed");
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  pty.Pump();
-  EXPECT_EQ(pty.Text(10, 40, 5), "     ");
-  EXPECT_EQ(pty.Text(25, 1, 10), "F1 pressed");
 }
 
 TEST_F(FrontendTest, KeysFromTheTerminal) {

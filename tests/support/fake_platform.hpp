@@ -161,10 +161,6 @@ class FakeDisplay : public Display {
   }
   bool HasGraphics() override { return has_graphics; }
   void Bell() override { ++bells; }
-  void ExpectAnswer(const AnswerEcho* echo) override {
-    expected_answer = echo != nullptr ? std::optional<AnswerEcho>(*echo) : std::nullopt;
-  }
-  std::optional<AnswerEcho> expected_answer;
 
   bool has_graphics = true;
   int bells = 0;
