@@ -138,11 +138,6 @@ KORAX_HOT void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
     ThrowIfSignalled();
     return;
   }
-  // What the lines brought is read first, before the clock or anything else is looked at.
-  for (int port = 0; port < static_cast<int>(kSerialPorts); ++port) {
-    const std::size_t slot = kFirstPortSlot + static_cast<std::size_t>(port);
-    if (want[slot].fd >= 0 && (revents[slot] & POLLIN) != 0) port_.TakeIn(port);
-  }
   // Tell the port and the terminal what the wait saw, so they read only what is readable now
   // and need not look again for a while; the port also takes in what arrived, so it does not
   // report the same descriptor ready again.

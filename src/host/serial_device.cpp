@@ -255,8 +255,8 @@ KORAX_HOT void TermiosSerialPort::Flush(Line& line, std::int64_t now) {
   }
 }
 
-KORAX_HOT TermiosSerialPort::Intake TermiosSerialPort::ReadDevice(Line& line) {
-  Intake intake;
+KORAX_HOT void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
+  line.look_ns = now + kDeviceLookIntervalNs;
   while (line.fd >= 0 && line.rx_count < kReceiveQueueBytes) {
     // Read straight into the free run of the ring.
     const std::size_t tail = (line.rx_head + line.rx_count) % kReceiveQueueBytes;
@@ -266,44 +266,20 @@ KORAX_HOT TermiosSerialPort::Intake TermiosSerialPort::ReadDevice(Line& line) {
     if (n > 0) {
       line.rx_count += static_cast<std::size_t>(n);
       line.quiet_since_hold = false;
-      intake.took = true;
+      // With whole lines, a read ends at a line end (or takes a line that filled the
+      // discipline's buffer): the hold starts again from here.
+      if (line.whole_lines) line.hold_until_ns = now + kLineHoldNs;
       // A short read took all the device had: asking again now would only find nothing.
-      if (static_cast<std::size_t>(n) < room) {
-        intake.emptied = true;
-        return intake;
-      }
+      if (static_cast<std::size_t>(n) < room) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      intake.emptied = true;
-      return intake;
-    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     // A hang-up (0 bytes) or an I/O error: a pulled adapter or a closed pseudo-terminal.
-    intake.lost = n == 0 || IsLostError(errno) ? "line lost" : SerialErrorText(errno);
-    return intake;
+    Lose(line, n == 0 ? "line lost" : (IsLostError(errno) ? "line lost" : SerialErrorText(errno)),
+         now);
+    return;
   }
-  return intake;
-}
-
-KORAX_HOT void TermiosSerialPort::FinishIntake(Line& line, const Intake& intake, std::int64_t now) {
-  line.look_ns = now + kDeviceLookIntervalNs;  // the device was just looked at
-  // With whole lines, a read ends at a line end (or takes a line that filled the discipline's
-  // buffer): the hold starts again from here.
-  if (intake.took && line.whole_lines) line.hold_until_ns = now + kLineHoldNs;
-  if (intake.lost != nullptr) Lose(line, intake.lost, now);
-}
-
-KORAX_HOT void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
-  FinishIntake(line, ReadDevice(line), now);
-}
-
-KORAX_HOT void TermiosSerialPort::TakeIn(int port) {
-  if (port < 0 || port >= static_cast<int>(kSerialPorts)) return;
-  Line& line = lines_[static_cast<std::size_t>(port)];
-  if (!line.used || line.fd < 0 || line.intake_waiting) return;
-  line.intake = ReadDevice(line);
-  line.intake_waiting = true;
 }
 
 KORAX_HOT void TermiosSerialPort::ServiceLine(Line& line, std::int64_t now, Look look) {
@@ -358,13 +334,6 @@ KORAX_HOT void TermiosSerialPort::NotePolled(int port, short events, short reven
   Line& line = lines_[static_cast<std::size_t>(port)];
   if (!line.used) return;
   const std::int64_t now = MonotonicNowNs();
-  if (line.intake_waiting) {
-    // What TakeIn read: stamped now, and the device is read again only if it may hold more.
-    line.intake_waiting = false;
-    FinishIntake(line, line.intake, now);
-    ServiceLine(line, now, line.intake.emptied ? Look::kWhenDue : Look::kNow);
-    return;
-  }
   if ((revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
     ServiceLine(line, now, Look::kNow);  // also finds a hang-up
     return;

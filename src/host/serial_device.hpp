@@ -65,9 +65,6 @@ class TermiosSerialPort : public SerialPort {
   // Takes in what arrived, releases the bytes that are due and retries missing devices, on
   // every port in use. Never blocks.
   void Service();
-  // Reads what the device has into the queue and does nothing else (no clock, no settings), so
-  // that what a wait found is in hand at once; the NotePolled that follows does the rest.
-  void TakeIn(int port);
   // What the waiter's poll found for the port's descriptor (its revents): readable means the
   // device is read at once, nothing means it need not be read for a while.
   // `events` is what it watched for (0: the descriptor was not polled).
@@ -78,35 +75,10 @@ class TermiosSerialPort : public SerialPort {
   void set_watcher(SerialWatcher* watcher) { watcher_ = watcher; }
 
  private:
-  // What one reading of a device brought.
-  struct Intake {
-    bool took = false;           // bytes came in
-    bool emptied = false;        // the device has nothing more now
-    const char* lost = nullptr;  // the device was lost: why
-  };
-  // Aligned so that what a wake-up with an answer touches, which comes first, is one cache
-  // line; the receive queue's bytes and what only opening, closing and sending need come after.
-  struct alignas(64) Line {
-    int fd = -1;
-    bool used = false;
-    bool collecting = false;   // an answer is being collected up to its CR
-    bool whole_lines = false;  // the device is set to hand over whole lines
-    // A hold ran out and nothing came since: whole lines wait for the next byte, so a silent
-    // line costs no settings changes.
-    bool quiet_since_hold = false;
-    // What a TakeIn read, waiting for its NotePolled.
-    bool intake_waiting = false;
-    // False once TIOCOUTQ said empty and nothing was written since: only our writes fill it.
-    mutable bool device_queue_may_hold = true;
-    Intake intake;
-    std::size_t rx_head = 0;
-    std::size_t rx_count = 0;
-    std::int64_t hold_until_ns = 0;  // then it goes back to byte by byte, showing what it held
-    // When a status read next looks at the device for input (a read() that may find nothing).
-    std::int64_t look_ns = 0;
-    std::size_t pending_count = 0;
-    std::array<std::uint8_t, kReceiveQueueBytes> rx{};
+  struct Line {
     std::string device;
+    bool used = false;
+    int fd = -1;
     bool saved_valid = false;
     termios saved{};                // the device's settings before we took it, put back on close
     termios raw{};                  // our byte-by-byte settings, the base of the whole-line ones
@@ -120,10 +92,24 @@ class TermiosSerialPort : public SerialPort {
     // Bytes the device would not take yet (its own buffer full), oldest first.
     std::array<std::uint8_t, kPendingSendBytes> pending{};
     std::size_t pending_head = 0;
+    std::size_t pending_count = 0;
+    std::array<std::uint8_t, kReceiveQueueBytes> rx{};
+    std::size_t rx_head = 0;
+    std::size_t rx_count = 0;
     std::array<char, kProblemTextBytes> problem{};  // empty while the device works
     std::int64_t retry_ns = 0;
     std::uint32_t opening = 0;
     std::uint32_t losses = 0;  // times an open device was lost
+    // When a status read next looks at the device for input (a read() that may find nothing).
+    std::int64_t look_ns = 0;
+    // False once TIOCOUTQ said empty and nothing was written since: only our writes fill it.
+    mutable bool device_queue_may_hold = true;
+    bool collecting = false;         // an answer is being collected up to its CR
+    bool whole_lines = false;        // the device is set to hand over whole lines
+    std::int64_t hold_until_ns = 0;  // then it goes back to byte by byte, showing what it held
+    // A hold ran out and nothing came since: whole lines wait for the next byte, so a silent
+    // line costs no settings changes.
+    bool quiet_since_hold = false;
   };
 
   Line* Use(int port);
@@ -135,9 +121,6 @@ class TermiosSerialPort : public SerialPort {
   void Flush(Line& line, std::int64_t now);
   bool HoldingFree(const Line& line, std::int64_t now) const;
   void Drain(Line& line, std::int64_t now);
-  // The reading part of Drain, which needs no clock; FinishIntake stamps what it read.
-  Intake ReadDevice(Line& line);
-  void FinishIntake(Line& line, const Intake& intake, std::int64_t now);
   int DeviceQueue(const Line& line) const;
   void Accept(Line& line, std::uint8_t byte, std::int64_t now);
   // Sets the device to whole lines or byte by byte; false (and the line lost) on failure.
