@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "hot_path.hpp"
 #include "link/port.hpp"
 
 namespace korax {
@@ -14,7 +13,7 @@ namespace {
 
 constexpr int kQuietPollsBeforeSleep = 2;
 
-KORAX_HOT void Present(Korax& k, PresentReason reason) {
+void Present(Korax& k, PresentReason reason) {
   const std::uint32_t bells = k.screen.bell_count() + k.graphics.overlay().bell_count();
   if (bells != k.bells_rung) {
     k.bells_rung = bells;
@@ -29,7 +28,7 @@ TextScreen& StdStreamScreen(Korax& k) {
 
 // The only line activity since the last poll is the status read that found the receive queue
 // run dry: the byte that emptied it was taken before that poll, so this is no news.
-KORAX_HOT bool OnlyRanDry(const Korax& k) {
+bool OnlyRanDry(const Korax& k) {
   return k.activity_at_last_poll != ~0ULL && k.line_activity - k.activity_at_last_poll == 1 &&
          (k.status_at_last_poll & kDataReady) != 0 &&
          k.last_status == (k.status_at_last_poll & ~kDataReady);
@@ -55,7 +54,7 @@ void CheckBreak(Korax& k, std::uint32_t ticks) {
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
 }
 
-KORAX_HOT bool KeyWaiting(Korax& k) {
+bool KeyWaiting(Korax& k) {
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
   const bool key = k.os.keyboard.KeyWaiting();
   const std::uint64_t screen_version = k.screen.version() + k.graphics.version();
@@ -90,7 +89,7 @@ KORAX_HOT bool KeyWaiting(Korax& k) {
   return k.os.keyboard.KeyWaiting();
 }
 
-KORAX_HOT std::uint8_t ReadKey(Korax& k) {
+std::uint8_t ReadKey(Korax& k) {
   // A queued key is taken at once, as the BIOS read does, without another poll.
   while (!k.os.keyboard.KeyWaiting()) KeyWaiting(k);
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);

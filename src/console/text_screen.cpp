@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "hot_path.hpp"
-
 namespace korax {
 
 namespace {
@@ -26,7 +24,7 @@ void TextScreen::SetWindow(int left, int top, int right, int bottom) {
   ++version_;
 }
 
-KORAX_HOT void TextScreen::MoveCursor(int column, int row) {
+void TextScreen::MoveCursor(int column, int row) {
   const int x = left_ + column - 1;
   const int y = top_ + row - 1;
   if (column < 1 || row < 1 || x > right_ || y > bottom_) return;
@@ -45,7 +43,7 @@ void TextScreen::ScrollWindowUp() {
   for (int col = left_; col <= right_; ++col) CellAt(col, bottom_) = Cell{' ', attr_};
 }
 
-KORAX_HOT void TextScreen::LineFeed() {
+void TextScreen::LineFeed() {
   if (cursor_.row < bottom_) {
     ++cursor_.row;
   } else {
@@ -53,7 +51,7 @@ KORAX_HOT void TextScreen::LineFeed() {
   }
 }
 
-KORAX_HOT void TextScreen::WriteChar(std::uint8_t byte) {
+void TextScreen::WriteChar(std::uint8_t byte) {
   ++version_;
   switch (byte) {
     case 13:
@@ -78,7 +76,7 @@ KORAX_HOT void TextScreen::WriteChar(std::uint8_t byte) {
   }
 }
 
-KORAX_HOT void TextScreen::ClearToEol() {
+void TextScreen::ClearToEol() {
   ++version_;
   for (int col = cursor_.column; col <= right_; ++col) {
     CellAt(col, cursor_.row) = Cell{' ', attr_};

@@ -3,7 +3,6 @@
 
 #include "host/cp437.hpp"
 #include "host/utf8.hpp"
-#include "hot_path.hpp"
 
 namespace korax {
 
@@ -13,7 +12,7 @@ std::size_t Index(int column, int row) {
   return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
 }
 
-KORAX_HOT void AppendNumber(int value, std::string& out) {
+void AppendNumber(int value, std::string& out) {
   char digits[12];
   int n = 0;
   do {
@@ -23,7 +22,7 @@ KORAX_HOT void AppendNumber(int value, std::string& out) {
   while (n > 0) out.push_back(digits[--n]);
 }
 
-KORAX_HOT void AppendCursorPosition(Place place, std::string& out) {
+void AppendCursorPosition(Place place, std::string& out) {
   out.append("\x1b[");
   AppendNumber(place.row, out);
   if (place.column > 1) {
@@ -38,7 +37,7 @@ constexpr int kMaxRewrittenGap = 4;
 
 }  // namespace
 
-KORAX_HOT RowSet FrameFromText(const TextScreen& text, TermFrame& frame, TextFrameCache& cache) {
+RowSet FrameFromText(const TextScreen& text, TermFrame& frame, TextFrameCache& cache) {
   const bool known = cache.screen == &text;
   RowSet changed = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -104,7 +103,7 @@ char AsciiStandIn(char32_t ch) {
   return '?';
 }
 
-KORAX_HOT void CellPainter::AppendGlyph(char32_t ch, std::string& out) const {
+void CellPainter::AppendGlyph(char32_t ch, std::string& out) const {
   // Without a UTF-8 terminal only ASCII is safe to send: lines, blocks and dots get the ASCII
   // characters that look most like them, so boxes and the strip chart stay readable.
   if (!utf8_) {
@@ -114,7 +113,7 @@ KORAX_HOT void CellPainter::AppendGlyph(char32_t ch, std::string& out) const {
   AppendUtf8(ch, out);
 }
 
-KORAX_HOT void CellPainter::Put(const TermCell& cell, int column, int row, std::string& out) {
+void CellPainter::Put(const TermCell& cell, int column, int row, std::string& out) {
   const TerminalColours colours = MapColours(depth_, cell.fg, cell.bg);
   AppendSgr(depth_, colours_, colours, out);
   colours_ = colours;
@@ -127,7 +126,7 @@ KORAX_HOT void CellPainter::Put(const TermCell& cell, int column, int row, std::
   }
 }
 
-KORAX_HOT void CellPainter::MoveTo(const TermFrame& frame, int column, int row, std::string& out) {
+void CellPainter::MoveTo(const TermFrame& frame, int column, int row, std::string& out) {
   if (at_.has_value() && at_->row == row && at_->column == column) return;
   if (at_.has_value() && at_->row == row && at_->column < column) {
     // A short run of cells that are already right may be cheaper to write again.
@@ -152,8 +151,7 @@ KORAX_HOT void CellPainter::MoveTo(const TermFrame& frame, int column, int row, 
   at_ = Place{column, row};
 }
 
-KORAX_HOT void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out,
-                                  RowSet rows) {
+void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out, RowSet rows) {
   if (!valid_) rows = kAllRows;
   for (int row = 1; row <= kScreenRows; ++row) {
     if ((rows & (RowSet{1} << (row - 1))) == 0) continue;

@@ -2,7 +2,6 @@
 #include "host/colour_mapping.hpp"
 
 #include "host/cga_palette.hpp"
-#include "hot_path.hpp"
 
 namespace korax {
 
@@ -13,7 +12,7 @@ ColourDepth DepthForColours(int colours) {
   return ColourDepth::kNone;
 }
 
-KORAX_HOT TerminalColours MapColours(ColourDepth depth, std::uint8_t fg, std::uint8_t bg) {
+TerminalColours MapColours(ColourDepth depth, std::uint8_t fg, std::uint8_t bg) {
   fg &= 0x0F;
   bg &= 0x0F;
   switch (depth) {
@@ -31,14 +30,14 @@ KORAX_HOT TerminalColours MapColours(ColourDepth depth, std::uint8_t fg, std::ui
 
 namespace {
 
-KORAX_HOT void AppendNumber(int value, std::string& out) {
+void AppendNumber(int value, std::string& out) {
   if (value >= 100) out.push_back(static_cast<char>('0' + value / 100));
   if (value >= 10) out.push_back(static_cast<char>('0' + value / 10 % 10));
   out.push_back(static_cast<char>('0' + value % 10));
 }
 
 // One colour as SGR parameters; `base` is 30 for foregrounds and 40 for backgrounds.
-KORAX_HOT void AppendColour(ColourDepth depth, int colour, int base, std::string& out) {
+void AppendColour(ColourDepth depth, int colour, int base, std::string& out) {
   if (colour < 0) {
     AppendNumber(base + 9, out);
   } else if (depth == ColourDepth::k256) {
@@ -54,8 +53,8 @@ KORAX_HOT void AppendColour(ColourDepth depth, int colour, int base, std::string
 
 }  // namespace
 
-KORAX_HOT void AppendSgr(ColourDepth depth, const std::optional<TerminalColours>& from,
-                         const TerminalColours& to, std::string& out) {
+void AppendSgr(ColourDepth depth, const std::optional<TerminalColours>& from,
+               const TerminalColours& to, std::string& out) {
   // Bold can only be switched off portably by a reset, which then names everything.
   const bool reset = !from.has_value() || (from->bold && !to.bold);
   if (!reset && *from == to) return;

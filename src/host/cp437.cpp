@@ -3,8 +3,6 @@
 
 #include <array>
 
-#include "hot_path.hpp"
-
 namespace korax {
 
 namespace {
@@ -37,7 +35,7 @@ constexpr std::array<char32_t, 128> kHigh = {
 
 }  // namespace
 
-KORAX_HOT char32_t Cp437ToUnicode(std::uint8_t code) {
+char32_t Cp437ToUnicode(std::uint8_t code) {
   if (code < kLow.size()) return kLow[code];
   if (code == 127) return U'\u2302';
   if (code < 128) return code;

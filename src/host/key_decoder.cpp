@@ -2,7 +2,6 @@
 #include "host/key_decoder.hpp"
 
 #include "host/cp437.hpp"
-#include "hot_path.hpp"
 
 namespace korax {
 
@@ -68,7 +67,7 @@ void KeyDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t now_ns) 
   }
 }
 
-KORAX_HOT void KeyDecoder::Tick(std::int64_t now_ns) {
+void KeyDecoder::Tick(std::int64_t now_ns) {
   if (state_ == State::kGround) return;
   if (now_ns - sequence_start_ns_ < kEscapeTimeoutNs) return;
   if (state_ == State::kEscape) {
@@ -79,12 +78,12 @@ KORAX_HOT void KeyDecoder::Tick(std::int64_t now_ns) {
   state_ = State::kGround;
 }
 
-KORAX_HOT std::optional<std::int64_t> KeyDecoder::deadline_ns() const {
+std::optional<std::int64_t> KeyDecoder::deadline_ns() const {
   if (state_ == State::kGround) return std::nullopt;
   return sequence_start_ns_ + kEscapeTimeoutNs;
 }
 
-KORAX_HOT std::uint8_t KeyDecoder::TakeKey() {
+std::uint8_t KeyDecoder::TakeKey() {
   if (count_ == 0) return 0;
   const std::uint8_t key = queue_[head_];
   head_ = (head_ + 1) % queue_.size();
@@ -92,7 +91,7 @@ KORAX_HOT std::uint8_t KeyDecoder::TakeKey() {
   return key;
 }
 
-KORAX_HOT bool KeyDecoder::TakeBreak() {
+bool KeyDecoder::TakeBreak() {
   if (breaks_ == 0) return false;
   --breaks_;
   return true;

@@ -3,8 +3,6 @@
 
 #include <time.h>
 
-#include "hot_path.hpp"
-
 namespace korax {
 
 namespace {
@@ -13,7 +11,7 @@ constexpr std::int64_t kTickNumerator = 65536;
 constexpr std::int64_t kTickDenominator = 1193182;
 }  // namespace
 
-KORAX_HOT std::int64_t MonotonicNowNs() {
+std::int64_t MonotonicNowNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
@@ -21,7 +19,7 @@ KORAX_HOT std::int64_t MonotonicNowNs() {
 
 MonotonicClock::MonotonicClock() : start_ns_(MonotonicNowNs()) {}
 
-KORAX_HOT std::uint32_t TicksIn(std::int64_t elapsed_ns) {
+std::uint32_t TicksIn(std::int64_t elapsed_ns) {
   if (elapsed_ns <= 0) return 0;
   // elapsed * 1193182 / (65536 * 10^9), reduced by 2 and taken apart at whole seconds so that
   // every product stays in 64 bits and each division is by a constant: this runs on every pass
@@ -35,9 +33,7 @@ KORAX_HOT std::uint32_t TicksIn(std::int64_t elapsed_ns) {
   return static_cast<std::uint32_t>(scaled / kPerTick + rest / (kPerTick * kNsPerSecond));
 }
 
-KORAX_HOT std::uint32_t MonotonicClock::ElapsedTicks() {
-  return TicksIn(MonotonicNowNs() - start_ns_);
-}
+std::uint32_t MonotonicClock::ElapsedTicks() { return TicksIn(MonotonicNowNs() - start_ns_); }
 
 std::int64_t MonotonicClock::TickTimeNs(std::uint32_t tick) const {
   const __int128 numerator = static_cast<__int128>(tick) * kTickNumerator * kNsPerSecond;

@@ -11,11 +11,10 @@
 #include <limits>
 
 #include "host/signals.hpp"
-#include "hot_path.hpp"
 
 namespace korax {
 
-KORAX_HOT int PollWaiter::TimeoutMs(std::optional<std::int64_t> deadline_ns, std::int64_t now_ns) {
+int PollWaiter::TimeoutMs(std::optional<std::int64_t> deadline_ns, std::int64_t now_ns) {
   if (!deadline_ns) return -1;
   const std::int64_t left = *deadline_ns - now_ns;
   if (left <= 0) return 0;
@@ -24,11 +23,9 @@ KORAX_HOT int PollWaiter::TimeoutMs(std::optional<std::int64_t> deadline_ns, std
                                               : static_cast<int>(ms);
 }
 
-KORAX_HOT void PollWaiter::Wait(std::optional<std::uint32_t> wake_tick) {
-  Sleep(wake_tick, std::nullopt);
-}
+void PollWaiter::Wait(std::optional<std::uint32_t> wake_tick) { Sleep(wake_tick, std::nullopt); }
 
-KORAX_HOT void PollWaiter::WaitForLine(std::optional<std::uint32_t> wake_tick) {
+void PollWaiter::WaitForLine(std::optional<std::uint32_t> wake_tick) {
   Sleep(wake_tick, MonotonicNowNs() + 100'000'000);
 }
 
@@ -36,7 +33,7 @@ PollWaiter::~PollWaiter() {
   if (epoll_fd_ >= 0) close(epoll_fd_);
 }
 
-KORAX_HOT bool PollWaiter::Watch(std::size_t slot, int fd, short events, std::uint32_t opening) {
+bool PollWaiter::Watch(std::size_t slot, int fd, short events, std::uint32_t opening) {
   Watched& w = watched_[slot];
   const std::uint32_t wanted = fd >= 0 ? static_cast<std::uint16_t>(events) : 0;
   const int target = wanted != 0 ? fd : -1;
@@ -64,8 +61,8 @@ KORAX_HOT bool PollWaiter::Watch(std::size_t slot, int fd, short events, std::ui
   return true;
 }
 
-KORAX_HOT bool PollWaiter::WaitForSlots(const std::array<Watched, kSlots>& want, int timeout_ms,
-                                        std::array<short, kSlots>& revents) {
+bool PollWaiter::WaitForSlots(const std::array<Watched, kSlots>& want, int timeout_ms,
+                              std::array<short, kSlots>& revents) {
   if (epoll_fd_ < 0 && !epoll_failed_) {
     epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
     epoll_failed_ = epoll_fd_ < 0;
@@ -108,8 +105,8 @@ KORAX_HOT bool PollWaiter::WaitForSlots(const std::array<Watched, kSlots>& want,
   return true;
 }
 
-KORAX_HOT void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
-                                 std::optional<std::int64_t> limit_ns) {
+void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
+                       std::optional<std::int64_t> limit_ns) {
   ThrowIfSignalled();
   const std::int64_t now = MonotonicNowNs();
   std::optional<std::int64_t> deadline = limit_ns;

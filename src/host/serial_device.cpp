@@ -17,7 +17,6 @@
 
 #include "host/monotonic_clock.hpp"
 #include "host/signals.hpp"
-#include "hot_path.hpp"
 
 namespace korax {
 
@@ -135,7 +134,7 @@ const std::string& TermiosSerialPort::device(int port) const {
   return lines_[static_cast<std::size_t>(port)].device;
 }
 
-KORAX_HOT TermiosSerialPort::Line* TermiosSerialPort::Use(int port) {
+TermiosSerialPort::Line* TermiosSerialPort::Use(int port) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return nullptr;
   Line& line = lines_[static_cast<std::size_t>(port)];
   if (!line.used) {
@@ -228,7 +227,7 @@ void TermiosSerialPort::Tell(const Line& line, DeviceState state) const {
                     state == DeviceState::kOpen ? line.device.c_str() : line.problem.data());
 }
 
-KORAX_HOT int TermiosSerialPort::DeviceQueue(const Line& line) const {
+int TermiosSerialPort::DeviceQueue(const Line& line) const {
   if (line.fd < 0 || !line.device_queue_may_hold) return 0;
   int queued = 0;
   if (ioctl(line.fd, TIOCOUTQ, &queued) != 0) return 0;
@@ -236,7 +235,7 @@ KORAX_HOT int TermiosSerialPort::DeviceQueue(const Line& line) const {
   return queued;
 }
 
-KORAX_HOT void TermiosSerialPort::Flush(Line& line, std::int64_t now) {
+void TermiosSerialPort::Flush(Line& line, std::int64_t now) {
   while (line.fd >= 0 && line.pending_count > 0) {
     const ssize_t n = write(line.fd, &line.pending[line.pending_head], 1);
     if (n == 1) {
@@ -255,7 +254,7 @@ KORAX_HOT void TermiosSerialPort::Flush(Line& line, std::int64_t now) {
   }
 }
 
-KORAX_HOT void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
+void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
   line.look_ns = now + kDeviceLookIntervalNs;
   while (line.fd >= 0 && line.rx_count < kReceiveQueueBytes) {
     // Read straight into the free run of the ring.
@@ -282,7 +281,7 @@ KORAX_HOT void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
   }
 }
 
-KORAX_HOT void TermiosSerialPort::ServiceLine(Line& line, std::int64_t now, Look look) {
+void TermiosSerialPort::ServiceLine(Line& line, std::int64_t now, Look look) {
   if (!line.used) return;
   if (line.fd < 0) {
     if (now >= line.retry_ns) Open(line, now);
@@ -316,7 +315,7 @@ bool TermiosSerialPort::SetWholeLines(Line& line, bool whole, std::int64_t now) 
   return true;
 }
 
-KORAX_HOT void TermiosSerialPort::CollectingAnswer(int port, bool collecting) {
+void TermiosSerialPort::CollectingAnswer(int port, bool collecting) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return;
   Line& line = lines_[static_cast<std::size_t>(port)];
   if (!line.used) return;
@@ -329,7 +328,7 @@ KORAX_HOT void TermiosSerialPort::CollectingAnswer(int port, bool collecting) {
   ServiceLine(line, MonotonicNowNs(), Look::kWhenDue);
 }
 
-KORAX_HOT void TermiosSerialPort::NotePolled(int port, short events, short revents) {
+void TermiosSerialPort::NotePolled(int port, short events, short revents) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return;
   Line& line = lines_[static_cast<std::size_t>(port)];
   if (!line.used) return;
@@ -343,7 +342,7 @@ KORAX_HOT void TermiosSerialPort::NotePolled(int port, short events, short reven
   ServiceLine(line, now, Look::kWhenDue);
 }
 
-KORAX_HOT void TermiosSerialPort::Service() {
+void TermiosSerialPort::Service() {
   const std::int64_t now = MonotonicNowNs();
   for (Line& line : lines_) ServiceLine(line, now, Look::kNow);
 }
@@ -400,7 +399,7 @@ void TermiosSerialPort::PortSend(int port, std::uint8_t byte) {
   Accept(*line, byte, now);
 }
 
-KORAX_HOT std::uint16_t TermiosSerialPort::PortReceive(int port) {
+std::uint16_t TermiosSerialPort::PortReceive(int port) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return 0;
   Line& line = lines_[static_cast<std::size_t>(port)];
   if (line.rx_count == 0) return 0;
@@ -410,7 +409,7 @@ KORAX_HOT std::uint16_t TermiosSerialPort::PortReceive(int port) {
   return byte;
 }
 
-KORAX_HOT std::uint16_t TermiosSerialPort::PortStatus(int port) {
+std::uint16_t TermiosSerialPort::PortStatus(int port) {
   ThrowIfSignalled();
   Line* line = Use(port);
   if (line == nullptr) return kTransmitterFree;
@@ -427,18 +426,18 @@ KORAX_HOT std::uint16_t TermiosSerialPort::PortStatus(int port) {
   return status;
 }
 
-KORAX_HOT const char* TermiosSerialPort::Problem(int port) {
+const char* TermiosSerialPort::Problem(int port) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return "no such port";
   Line* line = Use(port);
   return line->problem[0] != '\0' ? line->problem.data() : nullptr;
 }
 
-KORAX_HOT std::uint32_t TermiosSerialPort::Losses(int port) {
+std::uint32_t TermiosSerialPort::Losses(int port) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return 0;
   return lines_[static_cast<std::size_t>(port)].losses;
 }
 
-KORAX_HOT PortWakeup TermiosSerialPort::Wakeup(int port, std::int64_t now_ns) const {
+PortWakeup TermiosSerialPort::Wakeup(int port, std::int64_t now_ns) const {
   PortWakeup w;
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return w;
   const Line& line = lines_[static_cast<std::size_t>(port)];

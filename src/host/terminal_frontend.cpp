@@ -29,7 +29,6 @@
 #include "host/graphics_output.hpp"
 #include "host/signals.hpp"
 #include "host/terminal_probe.hpp"
-#include "hot_path.hpp"
 
 namespace korax {
 
@@ -79,7 +78,7 @@ void DrainWindowChanges() {
   }
 }
 
-KORAX_HOT void WriteAll(int fd, const char* data, std::size_t size) {
+void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n > 0) {
@@ -146,7 +145,7 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options) : options_(op
 
 TerminalFrontend::~TerminalFrontend() { Restore(); }
 
-KORAX_HOT std::int64_t TerminalFrontend::Now() const {
+std::int64_t TerminalFrontend::Now() const {
   if (options_.clock_ns != nullptr) return options_.clock_ns();
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -311,12 +310,12 @@ void TerminalFrontend::CrashRestore() {
   tcsetattr(g_crash.input_fd, TCSANOW, &g_crash.saved);
 }
 
-KORAX_HOT int TerminalFrontend::input_fd() const {
+int TerminalFrontend::input_fd() const {
   if (watch_fd_ >= 0) return watch_fd_;
   return input_open_ ? options_.input_fd : -1;
 }
 
-KORAX_HOT std::optional<std::int64_t> TerminalFrontend::next_deadline_ns() const {
+std::optional<std::int64_t> TerminalFrontend::next_deadline_ns() const {
   std::optional<std::int64_t> deadline = decoder_.deadline_ns();
   if (frame_held_) {
     const std::int64_t frame = last_frame_ns_ + kFrameIntervalNs;
@@ -331,12 +330,12 @@ void TerminalFrontend::Bell() {
   Flush();
 }
 
-KORAX_HOT void TerminalFrontend::Flush() {
+void TerminalFrontend::Flush() {
   if (!out_.empty()) WriteAll(options_.output_fd, out_.data(), out_.size());
   out_.clear();
 }
 
-KORAX_HOT void TerminalFrontend::CheckSize(bool always) {
+void TerminalFrontend::CheckSize(bool always) {
   if (!g_winch_pending.exchange(false) && !always) return;
   DrainWindowChanges();  // the size is read afresh below whatever the signal said
   int rows = kScreenRows;
@@ -362,8 +361,8 @@ KORAX_HOT void TerminalFrontend::CheckSize(bool always) {
   }
 }
 
-KORAX_HOT void TerminalFrontend::Present(const TextScreen& text, const GraphicsScreen& graphics,
-                                         PresentReason reason) {
+void TerminalFrontend::Present(const TextScreen& text, const GraphicsScreen& graphics,
+                               PresentReason reason) {
   if (!active_) return;
   CheckSize();
   const bool graphics_on = graphics.active();
@@ -430,7 +429,7 @@ void TerminalFrontend::DrawPixels(const GraphicsScreen& graphics) {
   painter_.ForgetColours();
 }
 
-KORAX_HOT void TerminalFrontend::Draw(const TextScreen& text, const GraphicsScreen& graphics) {
+void TerminalFrontend::Draw(const TextScreen& text, const GraphicsScreen& graphics) {
   if (too_small_) {
     DrawTooSmall();
     Flush();
@@ -474,12 +473,12 @@ KORAX_HOT void TerminalFrontend::Draw(const TextScreen& text, const GraphicsScre
   Flush();
 }
 
-KORAX_HOT void TerminalFrontend::NoteInputPolled(short revents) {
+void TerminalFrontend::NoteInputPolled(short revents) {
   note_readable_ = (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
   note_pending_ = true;
 }
 
-KORAX_HOT bool TerminalFrontend::InputDue() {
+bool TerminalFrontend::InputDue() {
   if (note_pending_ && input_fd() >= 0) {
     note_pending_ = false;
     waiter_notes_ = true;
@@ -491,7 +490,7 @@ KORAX_HOT bool TerminalFrontend::InputDue() {
   return !waiter_notes_ || Now() - input_looked_ns_ >= kInputLookIntervalNs;
 }
 
-KORAX_HOT void TerminalFrontend::ReadInput() {
+void TerminalFrontend::ReadInput() {
   if (input_open_ && InputDue()) {
     input_looked_ns_ = Now();
     std::array<std::uint8_t, kReadChunk> buffer{};
@@ -517,7 +516,7 @@ KORAX_HOT void TerminalFrontend::ReadInput() {
   if (decoder_.deadline_ns()) decoder_.Tick(Now());  // a lone ESC settles
 }
 
-KORAX_HOT bool TerminalFrontend::KeyWaiting() {
+bool TerminalFrontend::KeyWaiting() {
   // A keyboard poll asks TakeBreak and then KeyWaiting: the terminal is looked at once for both.
   if (!looked_for_break_) ReadInput();
   looked_for_break_ = false;
@@ -529,7 +528,7 @@ std::uint8_t TerminalFrontend::TakeKey() {
   return decoder_.TakeKey();
 }
 
-KORAX_HOT bool TerminalFrontend::TakeBreak() {
+bool TerminalFrontend::TakeBreak() {
   ReadInput();
   looked_for_break_ = true;
   return decoder_.TakeBreak();

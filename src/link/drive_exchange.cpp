@@ -2,12 +2,11 @@
 #include "link/drive_exchange.hpp"
 
 #include "console/console.hpp"
-#include "hot_path.hpp"
 #include "link/port.hpp"
 
 namespace korax {
 
-KORAX_HOT bool AnswerTimedOut(std::uint32_t first_tick, std::uint32_t now_tick) {
+bool AnswerTimedOut(std::uint32_t first_tick, std::uint32_t now_tick) {
   return static_cast<double>(now_tick - first_tick) / kTicksPerSecondNominal >
          kAnswerTimeoutSeconds;
 }
@@ -31,7 +30,7 @@ namespace {
 
 // Stores a received byte at the next index, holding the answer inside the buffer; returns the
 // index the byte was stored at, or -1 when it was dropped.
-KORAX_HOT int StoreAnswerByte(Korax& k, int& index, std::uint8_t byte) {
+int StoreAnswerByte(Korax& k, int& index, std::uint8_t byte) {
   if (index < kMaxAnswerLength) {
     ++index;
   } else if (byte != kCr) {
@@ -55,7 +54,7 @@ class Collecting {
 
 }  // namespace
 
-KORAX_HOT TimedAnswer ReceiveAnswerTimed(Korax& k) {
+TimedAnswer ReceiveAnswerTimed(Korax& k) {
   int index = 0;
   k.AnswerBuffer[0] = static_cast<std::uint8_t>(PortReceive(k) & 0xFF);
   const std::uint32_t first_tick = ElapsedTicks(k);
@@ -75,7 +74,7 @@ KORAX_HOT TimedAnswer ReceiveAnswerTimed(Korax& k) {
   return {index, false, index + 1};
 }
 
-KORAX_HOT int ReceiveAnswerUntimed(Korax& k) {
+int ReceiveAnswerUntimed(Korax& k) {
   for (;;) {
     const bool ready = (PortStatus(k) & kDataReady) != 0;
     KeyWaiting(k);

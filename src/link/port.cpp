@@ -1,8 +1,6 @@
 // Port operations on the chosen port, with the activity count used for idle detection.
 #include "link/port.hpp"
 
-#include "hot_path.hpp"
-
 namespace korax {
 
 void PortInit(Korax& k, LineSettings settings) {
@@ -16,12 +14,12 @@ void PortSend(Korax& k, std::uint8_t byte) {
   ++k.line_activity;
 }
 
-KORAX_HOT std::uint16_t PortReceive(Korax& k) {
+std::uint16_t PortReceive(Korax& k) {
   ++k.line_activity;
   return k.os.port.PortReceive(k.port_index);
 }
 
-KORAX_HOT std::uint16_t PortStatus(Korax& k) {
+std::uint16_t PortStatus(Korax& k) {
   const std::uint16_t status = k.os.port.PortStatus(k.port_index);
   if (status != k.last_status) {
     k.last_status = status;
@@ -30,7 +28,7 @@ KORAX_HOT std::uint16_t PortStatus(Korax& k) {
   return status;
 }
 
-KORAX_HOT std::uint32_t ElapsedTicks(Korax& k) { return k.os.clock.ElapsedTicks(); }
+std::uint32_t ElapsedTicks(Korax& k) { return k.os.clock.ElapsedTicks(); }
 
 std::uint32_t LineLosses(Korax& k) { return k.os.port.Losses(k.port_index); }
 

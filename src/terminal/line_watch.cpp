@@ -1,7 +1,6 @@
 // Following the serial device's problems on row 6.
 #include "terminal/line_watch.hpp"
 
-#include "hot_path.hpp"
 #include "terminal/terminal_screen.hpp"
 
 namespace korax {
@@ -19,7 +18,7 @@ void Keep(std::array<char, 81>& out, const char* text) {
 
 // Whether the text, cut as Keep cuts it, is the kept one; looked at on every pass, so without
 // a copy.
-KORAX_HOT bool Same(const std::array<char, 81>& kept, const char* text) {
+bool Same(const std::array<char, 81>& kept, const char* text) {
   std::size_t i = 0;
   for (; text != nullptr && i + 1 < kept.size() && text[i] != '\0'; ++i) {
     if (kept[i] != text[i]) return false;
@@ -33,7 +32,7 @@ LineWatch::LineWatch(Korax& k) : losses_(k.os.port.Losses(k.port_index)) {
   Keep(problem_, k.os.port.Problem(k.port_index));
 }
 
-KORAX_HOT void LineWatch::Check(Korax& k) {
+void LineWatch::Check(Korax& k) {
   const char* problem = k.os.port.Problem(k.port_index);
   // A line lost and back again while a tool had the screen is shown as back, too.
   const std::uint32_t losses = k.os.port.Losses(k.port_index);

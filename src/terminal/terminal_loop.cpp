@@ -6,7 +6,6 @@
 #include "console/console.hpp"
 #include "console/keys.hpp"
 #include "datatable/data_table_editor.hpp"
-#include "hot_path.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
 #include "params/parameter_tool.hpp"
@@ -125,7 +124,7 @@ int TypeLine(Korax& k, int n) {
   }
 }
 
-KORAX_HOT void TakeAnswer(Korax& k) {
+void TakeAnswer(Korax& k) {
   const TimedAnswer answer = ReceiveAnswerTimed(k);
   if (answer.timed_out) {
     k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
@@ -146,7 +145,7 @@ KORAX_HOT void TakeAnswer(Korax& k) {
   k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
 }
 
-KORAX_HOT void Pass(Korax& k, LineWatch& watch) {
+void Pass(Korax& k, LineWatch& watch) {
   if (PortStatus(k) & kDataReady) TakeAnswer(k);
   // After the answer, so an answer that woke the loop is not kept waiting by the look.
   if (!k.GraphMode) watch.Check(k);
@@ -167,7 +166,7 @@ KORAX_HOT void Pass(Korax& k, LineWatch& watch) {
 
 }  // namespace
 
-KORAX_HOT void ShowAnswer(Korax& k, std::span<const std::uint8_t> answer) {
+void ShowAnswer(Korax& k, std::span<const std::uint8_t> answer) {
   k.screen.MoveCursor(kAnswerLine.column, kAnswerLine.row);
   for (const std::uint8_t byte : answer) {
     if (byte == kLf) continue;
@@ -177,7 +176,7 @@ KORAX_HOT void ShowAnswer(Korax& k, std::span<const std::uint8_t> answer) {
   k.screen.ClearToEol();
 }
 
-KORAX_HOT void TerminalLoop(Korax& k) {
+void TerminalLoop(Korax& k) {
   LineWatch watch(k);
   for (;;) Pass(k, watch);
 }
