@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "host/file_system.hpp"
-#include "host/huge_page_box.hpp"
 #include "host/line_log.hpp"
 #include "host/lp_printer.hpp"
 #include "host/monotonic_clock.hpp"
@@ -148,8 +147,9 @@ int RunProgram(const Options& options) {
   std::array<char, sizeof(Korax::exit_message) + 96> message{};
   std::string print_failures;
   {
-    // The platform services and the program's state side by side in one box of memory.
-    const HugePageBox<Session> session(devices, options, line_log ? &*line_log : nullptr);
+    // On the heap: the program's state holds its screens and buffers.
+    const auto session =
+        std::make_unique<Session>(devices, options, line_log ? &*line_log : nullptr);
     Korax& k = session->korax;
     k.drive_directories = options.drive_directories;
     if (line_log) {
