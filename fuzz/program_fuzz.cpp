@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "support/fake_platform.hpp"
+#include "support/scratch_dir.hpp"
 #include "terminal/start_up.hpp"
 
 namespace {
@@ -43,16 +44,13 @@ std::string SampleRecords() {
   return text;
 }
 
-// The scratch directory, made once and entered as the current directory; the stroked font
-// is still found in the system's font directory behind it.
+// The scratch directory, made once, entered as the current directory and removed when the
+// process ends; the stroked font is still found in the system's font directory behind it.
 const fs::path& Scratch() {
-  static const fs::path dir = [] {
-    std::string pattern = (fs::temp_directory_path() / "korax-fuzz-prog-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) Fail("no scratch directory");
-    if (::chdir(pattern.c_str()) != 0) Fail("cannot enter the scratch directory");
-    return fs::path(pattern);
-  }();
-  return dir;
+  static const testing::ScratchDir dir("korax-fuzz-prog");
+  static const bool entered = ::chdir(dir.path().c_str()) == 0;
+  if (!entered) Fail("cannot enter the scratch directory");
+  return dir.path();
 }
 
 void ResetScratch() {

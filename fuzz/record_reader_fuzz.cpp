@@ -23,6 +23,7 @@
 #include "records/dos_text_file.hpp"
 #include "records/serial_record.hpp"
 #include "support/fake_platform.hpp"
+#include "support/scratch_dir.hpp"
 #include "transfer/file_transfer.hpp"
 
 namespace {
@@ -36,14 +37,13 @@ namespace testing = korax::testing;
   std::abort();
 }
 
-// One scratch directory per process, used as drive A:.
+// One scratch directory per process, drive A: and the current directory (the whole-file
+// transfer writes TELK.ERR there), removed when the process ends.
 const fs::path& Scratch() {
-  static const fs::path dir = [] {
-    std::string pattern = (fs::temp_directory_path() / "korax-fuzz-rec-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) Fail("no scratch directory");
-    return fs::path(pattern);
-  }();
-  return dir;
+  static const testing::ScratchDir dir("korax-fuzz-rec");
+  static const bool entered = ::chdir(dir.path().c_str()) == 0;
+  if (!entered) Fail("cannot enter the scratch directory");
+  return dir.path();
 }
 
 void WriteFile(const fs::path& path, std::string_view bytes) {

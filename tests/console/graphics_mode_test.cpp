@@ -1,6 +1,5 @@
 // Entering and leaving graphics mode, its failures, and centred stroked text.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -11,6 +10,7 @@
 #include "console/font_files.hpp"
 #include "console/graphics.hpp"
 #include "support/fake_platform.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace korax {
 namespace {
@@ -40,20 +40,14 @@ Box DrawnBox(const GraphicsScreen& g) {
 
 class GraphicsMode : public ::testing::Test {
  protected:
-  void SetUp() override {
-    empty_dir_ = fs::temp_directory_path() / ("korax-gfx-" + std::to_string(::getpid()));
-    fs::create_directories(empty_dir_);
-  }
-  void TearDown() override {
-    SetStrokeFontPath({});
-    fs::remove_all(empty_dir_);
-  }
+  void TearDown() override { SetStrokeFontPath({}); }
   // The installed font; the tests that draw text need it.
   void RequireFont() {
     if (!FindFontFile(StrokeFontPath(), kStrokeFontName)) GTEST_SKIP() << "no rowmant.jhf";
   }
 
-  fs::path empty_dir_;
+  testing::ScratchDir scratch_{"korax-gfx"};
+  const fs::path empty_dir_ = scratch_.path();
   testing::Rig rig;
   Korax& k = rig.k;
 };

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,17 +10,6 @@
 #include <sstream>
 
 namespace korax::e2e {
-
-ScratchDir::ScratchDir(const std::string& tag) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / ("korax-e2e-" + tag + "-XXXXXX")).string();
-  path_ = ::mkdtemp(pattern.data());
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/vterm_harness.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace korax::e2e {
 
@@ -27,16 +28,8 @@ inline constexpr const char* kF8 = "\033[19~";
 inline constexpr const char* kF9 = "\033[20~";
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& tag);
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+struct ScratchDir : testing::ScratchDir {
+  explicit ScratchDir(const std::string& tag) : testing::ScratchDir("korax-e2e-" + tag) {}
 };
 
 std::string ReadWholeFile(const std::filesystem::path& path);

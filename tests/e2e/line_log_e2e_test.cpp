@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/vterm_harness.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace korax::e2e {
 namespace {
@@ -18,12 +19,6 @@ class LineLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access(BinaryPath("korax").c_str(), X_OK) != 0) GTEST_SKIP() << "korax is not built";
-    dir_ = std::filesystem::temp_directory_path() / ("korax-log-e2e-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
   std::unique_ptr<TerminalSession> Start(const std::string& log_path,
                                          std::vector<std::string> line = {"--simulate"}) {
@@ -41,7 +36,8 @@ class LineLogTest : public ::testing::Test {
     return lines;
   }
 
-  std::filesystem::path dir_;
+  testing::ScratchDir scratch_{"korax-e2e-log"};
+  const std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(LineLogTest, SessionIsRecordedAndAppended) {

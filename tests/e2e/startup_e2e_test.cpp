@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "e2e/vterm_harness.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace korax::e2e {
 namespace {
@@ -22,14 +23,8 @@ class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access(BinaryPath("korax").c_str(), X_OK) != 0) GTEST_SKIP() << "korax is not built";
-    dir_ = std::filesystem::temp_directory_path() / ("korax-e2e-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
   }
-  void TearDown() override {
-    session_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  void TearDown() override { session_.reset(); }
   // From launch to the terminal screen with Enter at every prompt.
   void StartToTerminalScreen() {
     Launch launch;
@@ -57,7 +52,8 @@ class StartupTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path dir_;
+  testing::ScratchDir scratch_{"korax-e2e-start"};
+  const std::filesystem::path dir_ = scratch_.path();
   std::unique_ptr<TerminalSession> session_;
 };
 

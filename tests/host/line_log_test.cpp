@@ -17,6 +17,7 @@
 
 #include "host/monotonic_clock.hpp"
 #include "host/serial_device.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace korax {
 namespace {
@@ -364,9 +365,8 @@ TEST(LoggingSerialPort, OverTheRealDeviceLogsOnlyWhatItTookAndHowItFared) {
 }
 
 TEST(LogFile, AppendsToWhatIsThereAndNamesWhatCannotBeOpened) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("korax-log-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const testing::ScratchDir scratch("korax-log");
+  const std::filesystem::path& dir = scratch.path();
   const std::string path = (dir / "line.log").string();
   { std::ofstream(path) << "earlier session\n"; }
   {
@@ -388,7 +388,6 @@ TEST(LogFile, AppendsToWhatIsThereAndNamesWhatCannotBeOpened) {
   EXPECT_EQ(error, (dir / "missing" / "line.log").string() + ": No such file or directory");
   EXPECT_EQ(LogFile::Open(dir.string(), &error), nullptr);
   EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "host/signals.hpp"
 #include "korax.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace korax {
 namespace {
@@ -130,9 +131,8 @@ TEST(PollWaiter, WakesForTheTransmitterAndTheTerminalDeadline) {
 // perhaps under the number it had, is watched again.
 TEST(PollWaiter, WakesForAByteFromADeviceThatCameBack) {
   InstallSignalHandlers();
-  char templ[] = "/tmp/korax-waiter-XXXXXX";
-  const std::string dir = mkdtemp(templ);
-  const std::string link = dir + "/ttyUSB0";
+  const testing::ScratchDir dir("korax-waiter");
+  const std::string link = (dir.path() / "ttyUSB0").string();
   auto first = std::make_unique<PtyLine>();
   ASSERT_EQ(symlink(first->name.c_str(), link.c_str()), 0);
   MonotonicClock clock;
@@ -162,8 +162,6 @@ TEST(PollWaiter, WakesForAByteFromADeviceThatCameBack) {
   EXPECT_LT(MsSince(start), 900) << "the byte ended the wait, not its time limit";
   EXPECT_NE(port.PortStatus(0) & kDataReady, 0);
   EXPECT_EQ(port.PortReceive(0), '7');
-  unlink(link.c_str());
-  rmdir(dir.c_str());
 }
 
 TEST(Signals, TerminatingSignalEndsTheWaitAndThePollWithItsStatus) {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "host/monotonic_clock.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace korax {
 namespace {
@@ -57,15 +58,6 @@ struct Pty {
   }
   int master = -1;
   std::string name;
-};
-
-struct TempDir {
-  TempDir() {
-    char templ[] = "/tmp/korax-serial-XXXXXX";
-    path = mkdtemp(templ);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path path;
 };
 
 // Sends as the drive exchange does: each byte once the transmitter is free.
@@ -281,8 +273,8 @@ TEST(SerialDevice, SecondUserOfADeviceGetsAClearProblem) {
 }
 
 TEST(SerialDevice, UnusableDevicesAreReportedAndActAsADeadLine) {
-  TempDir dir;
-  const std::string plain_file = (dir.path / "not-a-tty").string();
+  const testing::ScratchDir dir("korax-serial");
+  const std::string plain_file = (dir.path() / "not-a-tty").string();
   std::FILE* f = std::fopen(plain_file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
@@ -314,8 +306,8 @@ TEST(SerialDevice, UnusableDevicesAreReportedAndActAsADeadLine) {
 // The device is reached through a link, so the test can make it vanish and come back as a new
 // pseudo-terminal, as a USB adapter that is pulled and plugged in again.
 TEST(SerialDevice, LostDeviceIsReportedAndUsedAgainWhenItComesBack) {
-  TempDir dir;
-  const fs::path link = dir.path / "ttyUSB0";
+  const testing::ScratchDir dir("korax-serial");
+  const fs::path link = dir.path() / "ttyUSB0";
   auto first = std::make_unique<Pty>();
   fs::create_symlink(first->name, link);
 

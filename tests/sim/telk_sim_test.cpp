@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.hpp"
+
 extern char** environ;
 
 namespace {
@@ -103,9 +105,8 @@ int StopAndWait(const Child& child) {
 
 TEST(TelkSim, ServesTheDriveOnAPseudoTerminal) {
   if (access(kTelkSim.c_str(), X_OK) != 0) GTEST_SKIP() << "build the telk-sim target first";
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("telk_sim_test_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const korax::testing::ScratchDir scratch("korax-telk-sim");
+  const std::filesystem::path& dir = scratch.path();
   const std::string log = (dir / "drive.log").string();
   const std::string link = (dir / "ttyTELK").string();
 
@@ -139,7 +140,6 @@ TEST(TelkSim, ServesTheDriveOnAPseudoTerminal) {
   EXPECT_EQ(lines,
             (std::vector<std::string>{"< #00", "> 2500", "< 1:!inst", "> 0000000000010011", "< BH",
                                       "= 9600", "< #02", "> 8", "< what", "> ?E01"}));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(TelkSim, BadOptionsExitWithStatusTwo) {

@@ -1,12 +1,14 @@
-// A scratch directory of the test's own (mkdtemp), removed with everything in it.
+// A scratch directory of the test's own (mkdtemp in TMPDIR), removed with everything in it.
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace korax::testing {
 
@@ -15,7 +17,11 @@ class ScratchDir {
   explicit ScratchDir(std::string_view prefix = "korax") {
     std::string pattern =
         (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    // Without a directory of its own a test would write wherever it runs: it stops here.
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+    }
+    path_ = pattern;
   }
   ~ScratchDir() {
     std::error_code error;

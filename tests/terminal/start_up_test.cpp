@@ -8,6 +8,7 @@
 
 #include "console/font_files.hpp"
 #include "console/keys.hpp"
+#include "support/scratch_dir.hpp"
 #include "terminal/title_screen.hpp"
 #include "terminal/working_directory.hpp"
 #include "terminal_rig.hpp"
@@ -19,6 +20,7 @@ using testing::Foregrounds;
 using testing::Padded;
 using testing::Rig;
 using testing::Row;
+using testing::ScratchDir;
 using testing::ScriptedPeer;
 
 int RunStartUp(Rig& rig) {
@@ -109,8 +111,9 @@ TEST(StartUp, PortAndBitRateChoices) {
 // 4 red, 0 black) on the light grey background.
 TEST(StartUp, TerminalScreenLayout) {
   const std::filesystem::path before = std::filesystem::current_path();
-  const std::filesystem::path here = std::filesystem::temp_directory_path() / "kx";
-  std::filesystem::create_directories(here);
+  const ScratchDir scratch("korax-start");
+  const std::filesystem::path& here = scratch.path();
+  ASSERT_LE(here.string().size(), 49u) << "row 1 shows a shorter path whole; set a shorter TMPDIR";
   std::filesystem::current_path(here);
   ScriptedPeer peer;
   Rig rig(&peer);
@@ -174,9 +177,8 @@ TEST(StartUp, NoGraphicsHardwareEndsWithStatusOne) {
 }
 
 TEST(StartUp, GraphicsInitialisationErrorEndsWithStatusOne) {
-  const std::filesystem::path empty = std::filesystem::temp_directory_path() / "kx_nofont";
-  std::filesystem::create_directories(empty);
-  SetStrokeFontPath({empty.string()});
+  const ScratchDir empty("korax-no-font");
+  SetStrokeFontPath({empty.path().string()});
   ScriptedPeer peer;
   Rig rig(&peer);
   const int status = RunStartUp(rig);
