@@ -1,4 +1,4 @@
-// The end-to-end harness: forkpty, libvterm, polling with time limits, child processes.
+// The end-to-end harness: libvterm, forkpty, polling with time limits, child processes.
 #include "e2e/vterm_harness.hpp"
 
 #include <fcntl.h>
@@ -59,23 +59,131 @@ std::string BinaryPath(std::string_view name) {
 #endif
 }
 
-int TerminalSession::OnTermProp(int prop, void* value, void* user) {
-  auto* session = static_cast<TerminalSession*>(user);
-  if (prop == VTERM_PROP_ALTSCREEN) session->alt_screen_ = static_cast<VTermValue*>(value)->boolean;
+VtermReader::VtermReader(int columns, int rows, int reply_fd)
+    : columns_(columns), rows_(rows), reply_fd_(reply_fd) {
+  vt_ = vterm_new(rows, columns);
+  vterm_set_utf8(vt_, 1);
+  if (reply_fd_ >= 0) vterm_output_set_callback(vt_, &WriteBack, &reply_fd_);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  static VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+      return OnTermProp(static_cast<int>(prop), value, user);
+    };
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+VtermReader::~VtermReader() { vterm_free(vt_); }
+
+int VtermReader::OnTermProp(int prop, void* value, void* user) {
+  auto* reader = static_cast<VtermReader*>(user);
+  if (prop == VTERM_PROP_ALTSCREEN) reader->alt_screen_ = static_cast<VTermValue*>(value)->boolean;
   return 1;
+}
+
+void VtermReader::Feed(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void VtermReader::Resize(int columns, int rows) {
+  vterm_set_size(vt_, rows, columns);
+  columns_ = columns;
+  rows_ = rows;
+}
+
+char32_t VtermReader::Glyph(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell.chars[0] == 0 ? U' ' : cell.chars[0];
+}
+
+std::string VtermReader::Text(int column, int row, int count) const {
+  std::string text;
+  for (int c = column; c < column + count && c <= columns_; ++c) AppendUtf8(Glyph(c, row), text);
+  return text;
+}
+
+namespace {
+
+CellColour ColourOf(VTermScreen* screen, VTermColor colour) {
+  CellColour result;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) result.index = colour.indexed.idx;
+  vterm_screen_convert_color_to_rgb(screen, &colour);
+  result.r = colour.rgb.red;
+  result.g = colour.rgb.green;
+  result.b = colour.rgb.blue;
+  return result;
+}
+
+VTermScreenCell CellOf(VTermScreen* screen, int column, int row) {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
+  return cell;
+}
+
+}  // namespace
+
+CellColour VtermReader::Foreground(int column, int row) const {
+  return ColourOf(screen_, CellOf(screen_, column, row).fg);
+}
+
+CellColour VtermReader::Background(int column, int row) const {
+  return ColourOf(screen_, CellOf(screen_, column, row).bg);
+}
+
+bool VtermReader::Bold(int column, int row) const {
+  return CellOf(screen_, column, row).attrs.bold != 0;
+}
+
+bool VtermReader::Blink(int column, int row) const {
+  return CellOf(screen_, column, row).attrs.blink != 0;
+}
+
+std::pair<int, int> VtermReader::Cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.col + 1, pos.row + 1};
+}
+
+bool VtermReader::AnyText() const {
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      const char32_t ch = Glyph(column, row);
+      if (ch != U' ' && ch != U'\u2800') return true;
+    }
+  }
+  return false;
+}
+
+std::string VtermReader::Dump() const {
+  std::string dump;
+  for (int row = 1; row <= rows_; ++row) {
+    std::string line = Row(row);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    dump += line;
+    dump += '\n';
+  }
+  return dump;
+}
+
+TerminalSession::TerminalSession(pid_t pid, int master, const Launch& launch)
+    : VtermReader(launch.columns, launch.rows, master), pid_(pid), master_(master) {
+  fcntl(master_, F_SETFL, O_NONBLOCK);
 }
 
 std::unique_ptr<TerminalSession> TerminalSession::Start(const std::string& program,
                                                         const Launch& launch) {
-  std::unique_ptr<TerminalSession> session(new TerminalSession());
-  session->columns_ = launch.columns;
-  session->rows_ = launch.rows;
   winsize size{};
   size.ws_col = static_cast<unsigned short>(launch.columns);
   size.ws_row = static_cast<unsigned short>(launch.rows);
   size.ws_xpixel = static_cast<unsigned short>(launch.columns * 8);
   size.ws_ypixel = static_cast<unsigned short>(launch.rows * 16);
-  const pid_t pid = forkpty(&session->master_, nullptr, nullptr, &size);
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) return nullptr;
   if (pid == 0) {
     setenv("TERM", "xterm-256color", 1);
@@ -86,23 +194,7 @@ std::unique_ptr<TerminalSession> TerminalSession::Start(const std::string& progr
     if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(126);
     Exec(program, launch.args);
   }
-  session->pid_ = pid;
-  fcntl(session->master_, F_SETFL, O_NONBLOCK);
-  session->vt_ = vterm_new(launch.rows, launch.columns);
-  vterm_set_utf8(session->vt_, 1);
-  vterm_output_set_callback(session->vt_, &WriteBack, &session->master_);
-  session->screen_ = vterm_obtain_screen(session->vt_);
-  vterm_screen_enable_altscreen(session->screen_, 1);
-  static VTermScreenCallbacks callbacks = [] {
-    VTermScreenCallbacks c{};
-    c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-      return OnTermProp(static_cast<int>(prop), value, user);
-    };
-    return c;
-  }();
-  vterm_screen_set_callbacks(session->screen_, &callbacks, session.get());
-  vterm_screen_reset(session->screen_, 1);
-  return session;
+  return std::unique_ptr<TerminalSession>(new TerminalSession(pid, master, launch));
 }
 
 TerminalSession::~TerminalSession() {
@@ -110,8 +202,7 @@ TerminalSession::~TerminalSession() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  if (master_ >= 0) close(master_);
-  if (vt_ != nullptr) vterm_free(vt_);
+  close(master_);
 }
 
 void TerminalSession::Send(std::string_view bytes) {
@@ -124,9 +215,7 @@ void TerminalSession::Resize(int columns, int rows) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_xpixel = static_cast<unsigned short>(columns * 8);
   size.ws_ypixel = static_cast<unsigned short>(rows * 16);
-  vterm_set_size(vt_, rows, columns);
-  columns_ = columns;
-  rows_ = rows;
+  VtermReader::Resize(columns, rows);
   ioctl(master_, TIOCSWINSZ, &size);
 }
 
@@ -138,7 +227,7 @@ void TerminalSession::Pump(std::chrono::milliseconds wait) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // drained, or the program closed its side (EIO)
-    vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+    Feed({buffer, static_cast<std::size_t>(n)});
   }
 }
 
@@ -160,7 +249,7 @@ bool TerminalSession::WaitUntil(const std::function<bool()>& condition,
 bool TerminalSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
   return WaitUntil(
       [&] {
-        for (int row = 1; row <= rows_; ++row) {
+        for (int row = 1; row <= rows(); ++row) {
           if (Row(row).find(text) != std::string::npos) return true;
         }
         return false;
@@ -180,77 +269,6 @@ std::optional<int> TerminalSession::WaitForExit(std::chrono::milliseconds timeou
       timeout);
   Pump(50ms);  // the last bytes written before the end
   return exit_status_;
-}
-
-char32_t TerminalSession::Glyph(int column, int row) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-  return cell.chars[0] == 0 ? U' ' : cell.chars[0];
-}
-
-std::string TerminalSession::Text(int column, int row, int count) const {
-  std::string text;
-  for (int c = column; c < column + count && c <= columns_; ++c) AppendUtf8(Glyph(c, row), text);
-  return text;
-}
-
-namespace {
-
-CellColour ColourOf(VTermScreen* screen, VTermColor colour) {
-  CellColour result;
-  if (VTERM_COLOR_IS_INDEXED(&colour)) result.index = colour.indexed.idx;
-  vterm_screen_convert_color_to_rgb(screen, &colour);
-  result.r = colour.rgb.red;
-  result.g = colour.rgb.green;
-  result.b = colour.rgb.blue;
-  return result;
-}
-
-}  // namespace
-
-CellColour TerminalSession::Foreground(int column, int row) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-  return ColourOf(screen_, cell.fg);
-}
-
-CellColour TerminalSession::Background(int column, int row) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-  return ColourOf(screen_, cell.bg);
-}
-
-bool TerminalSession::Bold(int column, int row) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-  return cell.attrs.bold != 0;
-}
-
-std::pair<int, int> TerminalSession::Cursor() const {
-  VTermPos pos{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-  return {pos.col + 1, pos.row + 1};
-}
-
-bool TerminalSession::AnyText() const {
-  for (int row = 1; row <= rows_; ++row) {
-    for (int column = 1; column <= columns_; ++column) {
-      const char32_t ch = Glyph(column, row);
-      if (ch != U' ' && ch != U'\u2800') return true;
-    }
-  }
-  return false;
-}
-
-std::string TerminalSession::Dump() const {
-  std::string dump;
-  for (int row = 1; row <= rows_; ++row) {
-    std::string line = Row(row);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    dump += line;
-    dump += '\n';
-  }
-  return dump;
 }
 
 std::unique_ptr<SimulatedDriveProcess> SimulatedDriveProcess::Start(

@@ -1,6 +1,6 @@
 // Runs a program in a pseudo-terminal read by libvterm, so a test can type keys and look at the
 // screen as the user would see it: text, colours, cursor, and whether the program gave the
-// terminal back.
+// terminal back. The reader alone serves the front end's tests too.
 #pragma once
 
 #include <sys/types.h>
@@ -40,7 +40,51 @@ struct CellColour {
   std::uint8_t r = 0, g = 0, b = 0;
 };
 
-class TerminalSession {
+// A libvterm terminal fed with what a program wrote: the screen as the user would see it,
+// cell by cell. Screen places are 1-based (column, row).
+class VtermReader {
+ public:
+  // The terminal's answers to queries (device attributes and the like) are written to
+  // `reply_fd`; -1: they are dropped.
+  VtermReader(int columns, int rows, int reply_fd = -1);
+  ~VtermReader();
+  VtermReader(const VtermReader&) = delete;
+  VtermReader& operator=(const VtermReader&) = delete;
+
+  // Bytes the program wrote to the terminal.
+  void Feed(std::string_view bytes);
+  void Resize(int columns, int rows);
+
+  // Text comes as UTF-8; empty cells are spaces.
+  std::string Text(int column, int row, int count) const;
+  std::string Row(int row) const { return Text(1, row, columns_); }
+  char32_t Glyph(int column, int row) const;
+  CellColour Foreground(int column, int row) const;
+  CellColour Background(int column, int row) const;
+  bool Bold(int column, int row) const;
+  bool Blink(int column, int row) const;
+  std::pair<int, int> Cursor() const;  // (column, row)
+  bool AnyText() const;                // something other than blanks is shown
+  bool AltScreen() const { return alt_screen_; }
+  // The whole screen as text, for failure messages.
+  std::string Dump() const;
+
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+
+ private:
+  static int OnTermProp(int prop, void* value, void* user);
+
+  int columns_;
+  int rows_;
+  int reply_fd_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool alt_screen_ = false;
+};
+
+// A program in a pseudo-terminal whose other side is a VtermReader.
+class TerminalSession : public VtermReader {
  public:
   // Starts `program` with TERM=xterm-256color and a UTF-8 locale; nullptr when it cannot start.
   static std::unique_ptr<TerminalSession> Start(const std::string& program, const Launch& launch);
@@ -60,33 +104,11 @@ class TerminalSession {
   // The exit status (128 + signal for a signal), once the program has ended within `timeout`.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 10s);
 
-  // Screen places are 1-based (column, row). Text comes as UTF-8; empty cells are spaces.
-  std::string Text(int column, int row, int count) const;
-  std::string Row(int row) const { return Text(1, row, columns_); }
-  char32_t Glyph(int column, int row) const;
-  CellColour Foreground(int column, int row) const;
-  CellColour Background(int column, int row) const;
-  bool Bold(int column, int row) const;
-  std::pair<int, int> Cursor() const;  // (column, row)
-  bool AnyText() const;                // something other than blanks is shown
-  bool AltScreen() const { return alt_screen_; }
-  // The whole screen as text, for failure messages.
-  std::string Dump() const;
-
-  int columns() const { return columns_; }
-  int rows() const { return rows_; }
-
  private:
-  TerminalSession() = default;
-  static int OnTermProp(int prop, void* value, void* user);
+  TerminalSession(pid_t pid, int master, const Launch& launch);
 
-  pid_t pid_ = -1;
-  int master_ = -1;
-  int columns_ = 80;
-  int rows_ = 25;
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  bool alt_screen_ = false;
+  pid_t pid_;
+  int master_;
   std::optional<int> exit_status_;
 };
 

@@ -3,7 +3,6 @@
 // back. Also the colour sequences and the graphics probe's answer reader.
 #include "host/terminal_frontend.hpp"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,13 +10,13 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "console/graphics_screen.hpp"
 #include "console/text_screen.hpp"
+#include "e2e/vterm_harness.hpp"
 #include "host/cga_palette.hpp"
 #include "host/colour_mapping.hpp"
 #include "host/terminal_probe.hpp"
@@ -25,69 +24,21 @@
 namespace korax {
 namespace {
 
-// These tests are not linked against libvterm, so it is loaded at run time.
-struct VtermLibrary {
-  VtermLibrary() {
-    handle = dlopen("libvterm.so.0", RTLD_NOW);
-    if (handle == nullptr) return;
-    Load(new_, "vterm_new");
-    Load(free_, "vterm_free");
-    Load(set_utf8, "vterm_set_utf8");
-    Load(obtain_screen, "vterm_obtain_screen");
-    Load(obtain_state, "vterm_obtain_state");
-    Load(screen_reset, "vterm_screen_reset");
-    Load(enable_altscreen, "vterm_screen_enable_altscreen");
-    Load(input_write, "vterm_input_write");
-    Load(get_cell, "vterm_screen_get_cell");
-    Load(get_cursorpos, "vterm_state_get_cursorpos");
-    Load(set_size, "vterm_set_size");
-  }
-  template <typename F>
-  void Load(F& f, const char* name) {
-    f = reinterpret_cast<F>(dlsym(handle, name));
-    if (f == nullptr) handle = nullptr;
-  }
-  void* handle = nullptr;
-  decltype(&vterm_new) new_ = nullptr;
-  decltype(&vterm_free) free_ = nullptr;
-  decltype(&vterm_set_utf8) set_utf8 = nullptr;
-  decltype(&vterm_obtain_screen) obtain_screen = nullptr;
-  decltype(&vterm_obtain_state) obtain_state = nullptr;
-  decltype(&vterm_screen_reset) screen_reset = nullptr;
-  decltype(&vterm_screen_enable_altscreen) enable_altscreen = nullptr;
-  decltype(&vterm_input_write) input_write = nullptr;
-  decltype(&vterm_screen_get_cell) get_cell = nullptr;
-  decltype(&vterm_state_get_cursorpos) get_cursorpos = nullptr;
-  decltype(&vterm_set_size) set_size = nullptr;
-};
-
-const VtermLibrary& Vterm() {
-  static const VtermLibrary library;
-  return library;
-}
-
 std::int64_t g_now_ns = 1'000'000'000;
 std::int64_t FakeNow() { return g_now_ns; }
 constexpr std::int64_t kMs = 1'000'000;
 
 // A pseudo-terminal whose far end is a libvterm screen.
-class PtyScreen {
+class PtyScreen : public e2e::VtermReader {
  public:
-  explicit PtyScreen(int columns = 80, int rows = 25) {
+  explicit PtyScreen(int columns = 80, int rows = 25) : VtermReader(columns, rows) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
     EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
     fcntl(master_, F_SETFL, O_NONBLOCK);
-    const VtermLibrary& v = Vterm();
-    vt_ = v.new_(rows, columns);
-    v.set_utf8(vt_, 1);
-    screen_ = v.obtain_screen(vt_);
-    v.enable_altscreen(screen_, 1);
-    v.screen_reset(screen_, 1);
   }
   ~PtyScreen() {
-    Vterm().free_(vt_);
     close(master_);
     close(slave_);
   }
@@ -101,14 +52,11 @@ class PtyScreen {
     for (;;) {
       const ssize_t n = read(master_, buffer, sizeof buffer);
       if (n <= 0) break;
-      last_output_.append(buffer, static_cast<std::size_t>(n));
-      Vterm().input_write(vt_, buffer, static_cast<std::size_t>(n));
+      Feed({buffer, static_cast<std::size_t>(n)});
       total += static_cast<std::size_t>(n);
     }
     return total;
   }
-  const std::string& output() const { return last_output_; }
-  void ClearOutput() { last_output_.clear(); }
 
   // Types keys and waits until the terminal side can read them: a pty hands bytes on
   // asynchronously.
@@ -122,44 +70,15 @@ class PtyScreen {
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
     ioctl(master_, TIOCSWINSZ, &size);
-    Vterm().set_size(vt_, rows, columns);
+    VtermReader::Resize(columns, rows);
     // The kernel signals a resize to the terminal's foreground process group, which a test is
     // not; the front end reads the size only after that signal.
     raise(SIGWINCH);
   }
 
-  VTermScreenCell CellAt(int column, int row) const {  // 1-based
-    VTermScreenCell cell{};
-    Vterm().get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-    return cell;
-  }
-  char32_t Glyph(int column, int row) const { return CellAt(column, row).chars[0]; }
-  std::string Text(int row, int column, int count) const {
-    std::string text;
-    for (int c = column; c < column + count; ++c) {
-      const char32_t ch = Glyph(c, row);
-      text.push_back(ch == 0 ? ' ' : (ch < 128 ? static_cast<char>(ch) : '?'));
-    }
-    return text;
-  }
-  // Palette index of a cell's colours; -1 for the default or a direct colour.
-  static int Index(const VTermColor& colour) {
-    return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1;
-  }
-  int Fg(int column, int row) const { return Index(CellAt(column, row).fg); }
-  int Bg(int column, int row) const { return Index(CellAt(column, row).bg); }
-  Place Cursor() const {
-    VTermPos pos{};
-    Vterm().get_cursorpos(Vterm().obtain_state(vt_), &pos);
-    return {pos.col + 1, pos.row + 1};
-  }
-
  private:
   int master_ = -1;
   int slave_ = -1;
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  std::string last_output_;
 };
 
 int Xterm(int cga) { return kCgaToXterm256[static_cast<std::size_t>(cga)]; }
@@ -167,7 +86,6 @@ int Xterm(int cga) { return kCgaToXterm256[static_cast<std::size_t>(cga)]; }
 class FrontendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Vterm().handle == nullptr) GTEST_SKIP() << "libvterm is not installed";
     setenv("LC_ALL", "C.UTF-8", 1);
     g_now_ns = 1'000'000'000;
   }
@@ -221,22 +139,22 @@ TEST_F(FrontendTest, ShowsCellsInTheirCgaColoursWithTheCursorInPlace) {
   pty.Pump();
 
   EXPECT_EQ(pty.Text(1, 1, 25), "Current Working Directory");
-  EXPECT_EQ(pty.Fg(1, 1), Xterm(4));
-  EXPECT_EQ(pty.Bg(1, 1), Xterm(7));
-  EXPECT_EQ(pty.Text(1, 27, 20), "/home/service/drives");
-  EXPECT_EQ(pty.Fg(27, 1), Xterm(0));
-  EXPECT_EQ(pty.Text(8, 30, 10), "Command : ");
-  EXPECT_EQ(pty.Fg(60, 12), Xterm(1));  // a blank of the base attribute
-  EXPECT_EQ(pty.Bg(60, 12), Xterm(7));
+  EXPECT_EQ(pty.Foreground(1, 1).index, Xterm(4));
+  EXPECT_EQ(pty.Background(1, 1).index, Xterm(7));
+  EXPECT_EQ(pty.Text(27, 1, 20), "/home/service/drives");
+  EXPECT_EQ(pty.Foreground(27, 1).index, Xterm(0));
+  EXPECT_EQ(pty.Text(30, 8, 10), "Command : ");
+  EXPECT_EQ(pty.Foreground(60, 12).index, Xterm(1));  // a blank of the base attribute
+  EXPECT_EQ(pty.Background(60, 12).index, Xterm(7));
   const std::u32string glyphs = U" \u263A\u2665\u221F\u2194\u25B2\u25BC\u2302\u00E9\u2500\u2588";
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     EXPECT_EQ(pty.Glyph(static_cast<int>(i) + 1, 3), glyphs[i]) << i;
-    EXPECT_EQ(pty.Fg(static_cast<int>(i) + 1, 3), Xterm(15));
-    EXPECT_EQ(pty.Bg(static_cast<int>(i) + 1, 3), Xterm(1));
+    EXPECT_EQ(pty.Foreground(static_cast<int>(i) + 1, 3).index, Xterm(15));
+    EXPECT_EQ(pty.Background(static_cast<int>(i) + 1, 3).index, Xterm(1));
   }
-  EXPECT_EQ(pty.Bg(1, 4), Xterm(7));
-  EXPECT_FALSE(pty.CellAt(1, 4).attrs.blink);
-  EXPECT_EQ(pty.Cursor(), (Place{44, 8}));
+  EXPECT_EQ(pty.Background(1, 4).index, Xterm(7));
+  EXPECT_FALSE(pty.Blink(1, 4));
+  EXPECT_EQ(pty.Cursor(), (std::pair{44, 8}));
 }
 
 TEST_F(FrontendTest, DrawsByDifferencesInFewBytes) {
@@ -256,7 +174,7 @@ TEST_F(FrontendTest, DrawsByDifferencesInFewBytes) {
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   EXPECT_LE(pty.Pump(), 32u);
   EXPECT_EQ(pty.Glyph(40, 8), U'x');
-  EXPECT_EQ(pty.Cursor(), (Place{41, 8}));
+  EXPECT_EQ(pty.Cursor(), (std::pair{41, 8}));
 
   // One cell elsewhere, in another colour, with the cursor staying on the command line.
   const Place cursor = text_.HardwareCursor();
@@ -267,8 +185,8 @@ TEST_F(FrontendTest, DrawsByDifferencesInFewBytes) {
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   EXPECT_LE(pty.Pump(), 32u);
   EXPECT_EQ(pty.Glyph(20, 6), U'!');
-  EXPECT_EQ(pty.Fg(20, 6), Xterm(4));
-  EXPECT_EQ(pty.Cursor(), cursor);
+  EXPECT_EQ(pty.Foreground(20, 6).index, Xterm(4));
+  EXPECT_EQ(pty.Cursor(), (std::pair{cursor.column, cursor.row}));
 
   // Every cell changed but one colour scheme: still the whole screen within the limit.
   text_.SetAttribute(0x1F);
@@ -277,7 +195,7 @@ TEST_F(FrontendTest, DrawsByDifferencesInFewBytes) {
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   EXPECT_LE(pty.Pump(), 6u * 1024u);
   EXPECT_EQ(pty.Text(1, 1, 14), "Parameter page");
-  EXPECT_EQ(pty.Bg(80, 25), Xterm(1));
+  EXPECT_EQ(pty.Background(80, 25).index, Xterm(1));
 }
 
 TEST_F(FrontendTest, BusyOutputIsShownAtMostEveryFrameInterval) {
@@ -391,21 +309,21 @@ TEST_F(FrontendTest, GraphicsAsSymbolsAndTheTextScreenBackAfter) {
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   pty.Pump();
   EXPECT_EQ(pty.Glyph(1, 1), U'\u2801');
-  EXPECT_EQ(pty.Fg(1, 1), Xterm(14));
-  EXPECT_EQ(pty.Bg(1, 1), Xterm(1));
+  EXPECT_EQ(pty.Foreground(1, 1).index, Xterm(14));
+  EXPECT_EQ(pty.Background(1, 1).index, Xterm(1));
   EXPECT_EQ(pty.Glyph(2, 1), U' ');
-  EXPECT_EQ(pty.Text(3, 1, 5), "Gain?");
-  EXPECT_EQ(pty.Text(8, 30, 10), "          ") << "the text screen is not shown";
+  EXPECT_EQ(pty.Text(1, 3, 5), "Gain?");
+  EXPECT_EQ(pty.Text(30, 8, 10), "          ") << "the text screen is not shown";
 
   graphics_.set_active(false);
   g_now_ns += 100 * kMs;
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   pty.Pump();
   EXPECT_EQ(pty.Text(1, 1, 25), "Current Working Directory");
-  EXPECT_EQ(pty.Text(3, 1, 5), "     ");
-  EXPECT_EQ(pty.Bg(1, 3), Xterm(7));
-  EXPECT_EQ(pty.Text(8, 30, 10), "Command : ");
-  EXPECT_EQ(pty.Cursor(), (Place{40, 8}));
+  EXPECT_EQ(pty.Text(1, 3, 5), "     ");
+  EXPECT_EQ(pty.Background(1, 3).index, Xterm(7));
+  EXPECT_EQ(pty.Text(30, 8, 10), "Command : ");
+  EXPECT_EQ(pty.Cursor(), (std::pair{40, 8}));
 }
 
 TEST_F(FrontendTest, TooSmallTerminalAsksToBeEnlargedThenRedrawsFully) {
@@ -420,22 +338,23 @@ TEST_F(FrontendTest, TooSmallTerminalAsksToBeEnlargedThenRedrawsFully) {
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   pty.Pump();
   EXPECT_EQ(pty.Text(1, 1, 40), "Please enlarge to 80 x 25 (now 70 x 20) ");
-  EXPECT_EQ(pty.Text(8, 30, 10), "          ");
+  EXPECT_EQ(pty.Text(30, 8, 10), "          ");
 
   pty.Resize(79, 40);
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   pty.Pump();
   EXPECT_EQ(pty.Text(1, 1, 74),
             "KORAX needs an 80 x 25 terminal: please enlarge this window (now 79 x 40) ");
-  EXPECT_EQ(pty.Text(8, 30, 10), "          ");
+  EXPECT_EQ(pty.Text(30, 8, 10), "          ");
 
   pty.Resize(100, 30);
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   pty.Pump();
   EXPECT_EQ(pty.Text(1, 1, 25), "Current Working Directory");
-  EXPECT_EQ(pty.Text(8, 30, 11), "Command : q");
-  EXPECT_EQ(pty.Bg(80, 25), Xterm(7));
-  EXPECT_EQ(pty.Bg(81, 25), -1) << "outside the 80 x 25 screen the terminal keeps its own look";
+  EXPECT_EQ(pty.Text(30, 8, 11), "Command : q");
+  EXPECT_EQ(pty.Background(80, 25).index, Xterm(7));
+  EXPECT_EQ(pty.Background(81, 25).index, -1)
+      << "outside the 80 x 25 screen the terminal keeps its own look";
 }
 
 TEST_F(FrontendTest, RestoreGivesTheShellItsScreenAndModesBack) {
