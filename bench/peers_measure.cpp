@@ -2,7 +2,7 @@
 // in a pseudo-terminal of its own, on the slave of a second pair whose master this program
 // holds as the drive, all of them at the same time so that they share the machine's load.
 // Figures: CPU while idle, answer CR to text on the terminal, and CPU while the drive streams
-// numeric answers at 9600 bps.
+// numeric answers at 9600 bps; then korax's goals, each ok or OVER.
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -240,6 +240,41 @@ double Ratio(double korax, double best_peer, double floor) {
   return std::max(best_peer, floor) / std::max(korax, floor);
 }
 
+const Figures* FiguresOf(const std::vector<Program>& programs, const std::vector<Figures>& figures,
+                         const std::string& name) {
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    if (programs[i].name == name && figures[i].ran) return &figures[i];
+  }
+  return nullptr;
+}
+
+// The goals korax is held to: an answer within a millisecond and not much behind the floor,
+// no CPU while idle, and no more CPU than picocom while the line streams.
+void PrintGoals(const Figures& k, const Figures* floor, const Figures* picocom) {
+  constexpr double kAnswerLimitMs = 1.0;
+  constexpr double kFloorFactor = 1.5;
+  const auto goal = [](const char* what, const std::string& figure, bool ok) {
+    std::printf("  %-34s %-20s %s\n", what, figure.c_str(), ok ? "ok" : "OVER");
+  };
+  char figure[64];
+  std::printf("korax's goals\n");
+  std::snprintf(figure, sizeof figure, "%.4f ms", k.median_ms);
+  goal("answer median <= 1 ms", figure, k.median_ms <= kAnswerLimitMs);
+  if (floor != nullptr) {
+    const double factor =
+        std::max(k.median_ms, kTimeFloorMs) / std::max(floor->median_ms, kTimeFloorMs);
+    std::snprintf(figure, sizeof figure, "%.2f x", factor);
+    goal("answer median <= 1.5 x the floor's", figure, factor <= kFloorFactor);
+  }
+  std::snprintf(figure, sizeof figure, "%.4f %%", k.idle_cpu_percent);
+  goal("idle CPU 0 (below 0.001 %)", figure, k.idle_cpu_percent < kCpuFloorPercent);
+  if (picocom != nullptr) {
+    std::snprintf(figure, sizeof figure, "%.3f / %.3f %%", k.stream_cpu_percent,
+                  picocom->stream_cpu_percent);
+    goal("stream CPU <= picocom's", figure, k.stream_cpu_percent <= picocom->stream_cpu_percent);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -292,6 +327,8 @@ int main(int argc, char** argv) {
                 f.median_ms, f.one_cpu_median_ms, f.stream_cpu_percent, f.stream_wakeups_per_s);
   }
   if (!figures[0].ran) return 1;
+  PrintGoals(figures[0], FiguresOf(programs, figures, "floor"),
+             FiguresOf(programs, figures, "picocom"));
   std::optional<Figures> best;
   for (std::size_t i = 1; i < kPeersEnd; ++i) {
     const Figures& f = figures[i];
