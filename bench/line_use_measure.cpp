@@ -15,6 +15,7 @@
 
 #include "pty_session.hpp"
 #include "sim/drive_values.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -79,9 +80,8 @@ std::vector<std::pair<double, std::string>> ReceivedLines(const std::string& log
 }  // namespace
 
 int main() {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("korax-line-use-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const korax::testing::ScratchDir scratch("korax-line-use");
+  const std::filesystem::path& dir = scratch.path();
   const std::string log = (dir / "drive.log").string();
   int status = 0;
   {
@@ -168,7 +168,5 @@ int main() {
                 file.size(), use);
     if (use < 0.98) status = 1;
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
   return status;
 }

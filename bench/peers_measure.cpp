@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pty_session.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -281,9 +282,8 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // korax with its line log is measured too, to show what the log costs; it is not a peer.
-  const std::string log_path = (std::filesystem::temp_directory_path() /
-                                ("korax-peers-" + std::to_string(getpid()) + ".log"))
-                                   .string();
+  const korax::testing::ScratchDir scratch("korax-peers");
+  const std::string log_path = (scratch.path() / "line.log").string();
   std::vector<Program> programs = {
       {"korax", {kKorax, "--com1", "{line}"}},
       {"picocom", {"picocom", "-b", "9600", "{line}"}},
@@ -308,8 +308,6 @@ int main(int argc, char** argv) {
   constexpr std::size_t kPeersEnd = 3;  // programs[1] up to here are the peers
   std::vector<Figures> figures(programs.size());
   MeasureAll(programs, figures);
-  std::error_code ignored;
-  std::filesystem::remove(log_path, ignored);
 
   std::printf(
       "All at once, each on its own pty line at 9600 bps in an 80x25 pseudo-terminal "

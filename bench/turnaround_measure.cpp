@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pty_session.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -63,9 +64,8 @@ void Report(const char* what, double value, const char* unit, double goal) {
 
 int main() {
   signal(SIGPIPE, SIG_IGN);
-  const std::string log_path = (std::filesystem::temp_directory_path() /
-                                ("korax-turnaround-" + std::to_string(getpid()) + ".log"))
-                                   .string();
+  const korax::testing::ScratchDir scratch("korax-turnaround");
+  const std::string log_path = (scratch.path() / "line.log").string();
   std::printf("korax --com1 <pty> at 9600 bps in an 80x25 pseudo-terminal (TERM=xterm-256color)\n");
   for (bool with_log : {false, true}) {
     PtySession s;
@@ -119,6 +119,5 @@ int main() {
   std::error_code ignored;
   const auto log_size = std::filesystem::file_size(log_path, ignored);
   std::printf("line log written: %llu bytes\n", static_cast<unsigned long long>(log_size));
-  std::filesystem::remove(log_path, ignored);
   return 0;
 }
