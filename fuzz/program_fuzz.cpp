@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       rig.keys.Bytes({static_cast<std::uint8_t>(c)});
     }
   }
-  int status = -3;
+  constexpr int kOutOfTime = -3;  // besides Rig::Run's results: the time limit was reached
+  int status = kOutOfTime;
   try {
     status = rig.Run([](Korax& k) { korax::StartUp(k); });
   } catch (const testing::TimeLimitReached&) {

@@ -106,7 +106,7 @@ std::vector<std::uint8_t> Text(std::string_view text) { return {text.begin(), te
 
 TEST(DataTableReading, SelectAndReadEachEntryInTurn) {
   EditorRun run({});
-  EXPECT_EQ(run.status, -1);
+  EXPECT_EQ(run.status, testing::kScriptDone);
   EXPECT_EQ(run.rig.port.SentText(), ReadingBytes());
   const std::string sent = run.rig.port.SentText();
   EXPECT_NE(sent.find("#DTPT=05\r*DTPT\r#DTPT=06\r"), std::string::npos);
@@ -122,12 +122,12 @@ TEST(DataTableReading, WaitsForEachAnswerWithoutLimit) {
   Rig rig(&peer);
   rig.waiter.limit_ns = 200 * testing::kNsPerSecond;
   rig.keys.Idle().Type(";");
-  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2);
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kReturned);
   EXPECT_EQ(peer.received(), ReadingBytes());
 
   ScriptedPeer silent;
   Rig held(&silent);
-  EXPECT_EQ(held.Run([](Korax& k) { RunDataTableEditor(k); }), -1);
+  EXPECT_EQ(held.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kScriptDone);
   EXPECT_EQ(silent.received(), "#DTPT=00\r*DTPT\r");
 }
 
@@ -138,7 +138,7 @@ TEST(DataTableReading, LongAnswersAreCutAndEmptyOnesStayEmpty) {
   rig.drive.values().table[3] = "123456789012345";
   rig.drive.values().table[4] = "";
   rig.keys.Idle().Key(keys::kF2);
-  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2);
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kReturned);
   EXPECT_EQ(Value(rig.k.DataTable[3]), "12345678901");
   EXPECT_EQ(Value(rig.k.DataTable[4]), "");
   const std::string sent = rig.port.SentText();
@@ -164,7 +164,7 @@ TEST(DataTableReading, AnEntryCutOnReadingIsNotSentUnlessRetyped) {
     rig.keys.Idle();
     for (std::uint8_t b : c.keys) rig.keys.Bytes({b});
     rig.keys.Key(keys::kF2);
-    EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2) << c.what;
+    EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kReturned) << c.what;
     std::string sends;
     for (int n = 0; n < 47; ++n) {
       sends += n == 3 ? c.three : "#DTPT=" + Two(n) + "\r*DTPT=" + std::to_string(n * 5000) + "\r";
@@ -175,7 +175,7 @@ TEST(DataTableReading, AnEntryCutOnReadingIsNotSentUnlessRetyped) {
   Rig rig;
   rig.drive.values().table[3] = "123456789012345";
   rig.drive.values().table[47] = "-12345678901";
-  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -1);
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kScriptDone);
   EXPECT_EQ(RowTrimmed(rig.k.screen, 24),
             "Cut to 11 characters, not sent unless retyped: #DTPT=03 #DTPT=47");
   EXPECT_EQ(rig.k.screen.At(1, 24).attr, 0x1F);
@@ -195,7 +195,7 @@ TEST(DataTableReading, AStaleAnswerOnTheLineIsDropped) {
   rig.port.Settle();
   rig.port.ClearSent();
   rig.keys.Idle().Key(keys::kF2);
-  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2);
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kReturned);
   std::string sends;
   for (int n = 0; n < 48; ++n) {
     sends += "#DTPT=" + Two(n) + "\r*DTPT=" + std::to_string(n * 5000) + "\r";
@@ -210,7 +210,7 @@ TEST(DataTableSending, ASendOverALostLineIsReported) {
     Rig rig;
     if (lose_at > 0) rig.port.LoseAt(lose_at);
     rig.keys.Idle().Key(keys::kF2);
-    EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2);
+    EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kReturned);
     if (end != nullptr) *end = rig.time.now_ns();
     return rig.k.line_loss_report;
   };
@@ -224,7 +224,7 @@ TEST(DataTablePages, FirstPageAfterReading) {
   Rig rig;
   rig.drive.values().table[4] = "";
   rig.drive.values().table[6] = "-1+2";
-  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -1);
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kScriptDone);
   const TextScreen& s = rig.k.screen;
   EXPECT_EQ(RowTrimmed(s, 1), " #DTPT[ 0]=0");
   EXPECT_EQ(RowTrimmed(s, 5), " #DTPT[ 4]=");
@@ -286,7 +286,7 @@ TEST(DataTableKeys, MovesBetweenRowsAndPages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EditorRun run(c.keys);
-    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.status, testing::kScriptDone);
     EXPECT_EQ(ShownPage(run.screen()), c.page);
     EXPECT_EQ(HighlightedRows(run.screen()), std::vector<int>{c.row});
     EXPECT_EQ(run.screen().HardwareCursor(), (Place{12, c.row}));
@@ -381,7 +381,7 @@ TEST(DataTableLeaving, ExitAndSendRestoreTheScreen) {
     const TextScreen before = rig.k.screen;
     rig.keys.Idle();
     for (std::uint8_t b : c.keys) rig.keys.Bytes({b});
-    EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2);
+    EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kReturned);
     for (int row = 1; row <= 25; ++row) {
       for (int col = 1; col <= 80; ++col) {
         ASSERT_EQ(rig.k.screen.At(col, row), before.At(col, row)) << col << "," << row;
@@ -407,7 +407,7 @@ TEST(DataTableLeaving, SendingDoesNotWaitForAnswers) {
   peer.Answer("*DTPT", "8\r");
   Rig rig(&peer);
   rig.keys.Idle().Key(keys::kF2);
-  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2);
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kReturned);
   std::string sending;
   for (int n = 0; n < 48; ++n) sending += "#DTPT=" + Two(n) + "\r*DTPT=8\r";
   rig.time.AdvanceBy(testing::Ms(100));  // the last bytes leave the line
@@ -420,7 +420,7 @@ TEST(DataTableLeaving, SendingDoesNotWaitForAnswers) {
 TEST(DataTableLeaving, KeysTypedAheadActAfterReading) {
   Rig rig;
   rig.keys.Type("7").Key(keys::kDown).Type("-").Key(keys::kF2).Type("x");
-  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), -2);
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kReturned);
   EXPECT_EQ(Value(rig.k.DataTable[0]), "7");
   EXPECT_EQ(Value(rig.k.DataTable[1]), "-");
   const std::string sent = rig.port.SentText();

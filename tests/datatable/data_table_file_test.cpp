@@ -55,7 +55,7 @@ TEST(DataTableSave, NewFileHoldsOneRecordOf97Lines) {
   Rig rig;
   TempDrive drive(rig.k);
   rig.drive.values().table[7] = "";
-  EXPECT_EQ(RunEditor(rig, Keys({kF3, "\r", "ab12\r"})), -1);
+  EXPECT_EQ(RunEditor(rig, Keys({kF3, "\r", "ab12\r"})), testing::kScriptDone);
   const std::string bytes = drive.Read("VELDAR.DTL");
   EXPECT_EQ(bytes, Dos(Record("Sab12", 7, "")));
   int lines = 0;
@@ -70,7 +70,8 @@ TEST(DataTableSave, NewFileHoldsOneRecordOf97Lines) {
 TEST(DataTableSave, SavesEditsAndReturnsToTheEditor) {
   Rig rig;
   TempDrive drive(rig.k);
-  EXPECT_EQ(RunEditor(rig, Keys({kDown, kDown, "-42", kF3, "\r", "7\r", "9"})), -1);
+  EXPECT_EQ(RunEditor(rig, Keys({kDown, kDown, "-42", kF3, "\r", "7\r", "9"})),
+            testing::kScriptDone);
   EXPECT_EQ(drive.Read("VELDAR.DTL"), Dos(Record("S7", 2, "-42")));
   EXPECT_EQ(std::string(rig.k.DataTable[2].begin(), rig.k.DataTable[2].begin() + 5), "-429\r");
   EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{16, 3}));
@@ -83,7 +84,7 @@ TEST(DataTableSave, NewSerialNumberIsAppended) {
   TempDrive drive(rig.k);
   const std::string earlier = Dos("Sold\n#DTPT=00\n*DTPT=1\n");
   drive.Write("VELDAR.DTL", earlier);
-  EXPECT_EQ(RunEditor(rig, Keys({kF3, "\r", "new\r"})), -1);
+  EXPECT_EQ(RunEditor(rig, Keys({kF3, "\r", "new\r"})), testing::kScriptDone);
   EXPECT_EQ(drive.Read("VELDAR.DTL"), earlier + Dos(Record("Snew")));
   EXPECT_FALSE(drive.Exists("VELDAR.bak"));
 }
@@ -97,7 +98,7 @@ TEST(DataTableSave, KnownSerialNumberIsReplacedAfterYes) {
   const std::string old = Dos("SAB12\n#DTPT=00\n*DTPT=old\n");
   const std::string last = Dos("Slast\n#DTPT=00\n*DTPT=3\n");
   drive.Write("VELDAR.DTL", first + old + last);
-  EXPECT_EQ(RunEditor(rig, Keys({kF3, "\r", "ab12\r", "y"})), -1);
+  EXPECT_EQ(RunEditor(rig, Keys({kF3, "\r", "ab12\r", "y"})), testing::kScriptDone);
   EXPECT_EQ(drive.Read("VELDAR.DTL"), first + Dos(Record("SAB12")) + last);
   EXPECT_EQ(drive.Read("VELDAR.bak"), first + old + last);
 }
@@ -114,10 +115,10 @@ TEST(DataTableSave, DeclinedReplaceLeavesTheFile) {
     EXPECT_EQ(drive.Read("VELDAR.DTL"), old);
     EXPECT_FALSE(drive.Exists("VELDAR.bak"));
     if (answer == "n") {
-      EXPECT_EQ(status, -1);
+      EXPECT_EQ(status, testing::kScriptDone);
       EXPECT_EQ(RowTrimmed(rig.k.screen, 24), "");
     } else {
-      EXPECT_EQ(status, -2);  // left the editor
+      EXPECT_EQ(status, testing::kReturned);  // left the editor
       EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{40, 8}));
     }
   }
@@ -132,7 +133,7 @@ TEST(DataTableSave, TypedNamesTakeTheDtlRule) {
   for (const auto& [typed, stored] : cases) {
     Rig rig;
     TempDrive drive(rig.k);
-    EXPECT_EQ(RunEditor(rig, Keys({kF3, typed, "\r", "1\r"})), -1);
+    EXPECT_EQ(RunEditor(rig, Keys({kF3, typed, "\r", "1\r"})), testing::kScriptDone);
     EXPECT_EQ(drive.Read(stored), Dos(Record("S1"))) << typed;
   }
 }
@@ -140,11 +141,11 @@ TEST(DataTableSave, TypedNamesTakeTheDtlRule) {
 TEST(DataTableSave, PromptsOnRow24) {
   Rig rig;
   TempDrive drive(rig.k);
-  EXPECT_EQ(RunEditor(rig, Keys({kF3, "abc"})), -1);
+  EXPECT_EQ(RunEditor(rig, Keys({kF3, "abc"})), testing::kScriptDone);
   EXPECT_EQ(RowTrimmed(rig.k.screen, 24), "Input filename (.DTL) (default is 'a:veldar.dtl'):abc");
   Rig second;
   TempDrive drive2(second.k);
-  EXPECT_EQ(RunEditor(second, Keys({kF3, "\r", "xy"})), -1);
+  EXPECT_EQ(RunEditor(second, Keys({kF3, "\r", "xy"})), testing::kScriptDone);
   EXPECT_EQ(RowTrimmed(second.k.screen, 24), "Input serial number:xy");
   for (int col = 1; col <= 80; ++col) EXPECT_EQ(second.k.screen.At(col, 24).attr, 0x1F);
 }

@@ -61,7 +61,8 @@ TextScreen ToolScreen(const ToolCase& tool, const std::string& reply) {
   }
   Rig rig(&peer);
   DefaultPort(rig.keys).Key(tool.key).Type(tool.after_key);
-  EXPECT_EQ(RunTerminal(rig), -1) << tool.name << ": the page must wait for a key";
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone)
+      << tool.name << ": the page must wait for a key";
   return rig.k.screen;
 }
 
@@ -165,7 +166,7 @@ TEST(BadAnswers, TerminalLoopReportsAndStaysOnItsRows) {
     Rig rig;
     rig.drive.set_fault(Fault::kNoCr);
     DefaultPort(rig.keys).Type("#00\r");
-    EXPECT_EQ(RunTerminal(rig), -1);
+    EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
     EXPECT_EQ(Row(rig.k.screen, 8, 40, 9), "Time out!");
     EXPECT_EQ(RowTrimmed(rig.k.screen, 10), std::string(29, ' ') + "Answer  :");
   }
@@ -174,7 +175,7 @@ TEST(BadAnswers, TerminalLoopReportsAndStaysOnItsRows) {
     Rig rig;
     rig.drive.set_bps(9600);
     DefaultPort(rig.keys).Type("#00\r#01\r");
-    EXPECT_EQ(RunTerminal(rig), -1);
+    EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
     for (int row : {9, 11, 12}) EXPECT_EQ(Row(rig.k.screen, row), std::string(80, ' ')) << row;
     // F7 then waits for an answer the drive cannot give; Ctrl-Break still works.
     Rig tool;
@@ -207,7 +208,7 @@ TEST(BadAnswers, WholeFileTransferLogsEveryInterruption) {
     t.peer.AnswerOthers(reply);
     t.drive.Write("job.txt", testing::Dos("one\ntwo\nthree\n"));
     DefaultPort(t.rig.keys).Key(keys::kF6).Type("a:job.txt").Enter();
-    EXPECT_EQ(RunTerminal(t.rig), -1) << reply.size();
+    EXPECT_EQ(RunTerminal(t.rig), testing::kScriptDone) << reply.size();
     const std::string log = t.drive.Read("TELK.ERR");
     EXPECT_EQ(log.substr(0, 15), testing::Dos("E-S at line 1\n")) << log;
     EXPECT_EQ(t.peer.lines().size(), 4u) << "three file lines and the lone CR after";
@@ -245,7 +246,7 @@ TEST(BadAnswers, GraphModePlotsGarbageAndGivesTheScreenBack) {
       before = k.screen;
       TerminalLoop(k);
     }),
-              -1);
+              testing::kScriptDone);
     if (!leave) {
       EXPECT_TRUE(rig.k.GraphMode);
       // At 1200 bps the 300-byte line outlasts the second: it times out in pieces, each a point.

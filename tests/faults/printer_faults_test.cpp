@@ -24,7 +24,7 @@ TEST(PrinterFaults, AFailedPrintLosesNothingOfTheSet) {
       const int status = RunTerminal(rig);
       EXPECT_TRUE(rig.printer.jobs.empty() || !missing);
       if (!go_on) {
-        EXPECT_EQ(status, -1);
+        EXPECT_EQ(status, testing::kScriptDone);
         EXPECT_EQ(RowTrimmed(rig.k.screen, 24), "Cannot open the printer!") << missing;
         EXPECT_EQ(testing::Row(rig.k.screen, 1, 25, 4), "2500") << "the page is still shown";
         continue;
@@ -62,7 +62,7 @@ TEST(PrinterFaults, ASlowPrinterIsWaitedForAndCtrlBreakEndsTheWait) {
       EXPECT_EQ(rig.printer.dropped, 1);
       continue;
     }
-    EXPECT_EQ(status, -1);
+    EXPECT_EQ(status, testing::kScriptDone);
     ASSERT_EQ(rig.printer.jobs.size(), 1u);
     EXPECT_EQ(rig.printer.jobs[0].substr(0, 14), "S1\r\n#00=2500\r\n");  // "k" readied the printer
     EXPECT_EQ(rig.printer.looks, 41);

@@ -73,7 +73,7 @@ TEST(CompareWithFile, DifferencesStandInRedAtColumn40) {
                   return n == 2 ? "15" : n == 45 ? "" : n == 63 ? "-4" : SampleValue(n);
                 })));
   e.rig.keys.Type("a:SET.Prm").Enter().Type("9").Enter();
-  EXPECT_EQ(e.Compare(), -1);  // waiting at page 1's prompt
+  EXPECT_EQ(e.Compare(), testing::kScriptDone);  // waiting at page 1's prompt
   EXPECT_EQ(Row(e.rig.k.screen, 3, 40, 3), "15 ");
   EXPECT_EQ(e.RedCells(), (std::vector<Place>{{40, 3}, {41, 3}}));
   EXPECT_EQ(RowTrimmed(e.rig.k.screen, 24), "Please press Enter key for next page!");
@@ -85,7 +85,7 @@ TEST(CompareWithFile, DifferencesStandInRedAtColumn40) {
   SetValue(done.rig.k, 63, "-40");
   done.drive.Write("SET.PRM", e.drive.Read("SET.PRM"));
   done.rig.keys.Type("a:SET.Prm").Enter().Type("9").Enter().Key(keys::kF1);  // a code a prompt
-  EXPECT_EQ(done.Compare(), -2);
+  EXPECT_EQ(done.Compare(), testing::kReturned);
   EXPECT_EQ(Row(done.rig.k.screen, 20, 40, 3), "-4 ");
   EXPECT_EQ(done.RedCells(), (std::vector<Place>{{40, 20}, {41, 20}}));
   EXPECT_EQ(RowTrimmed(done.rig.k.screen, 24), "");
@@ -108,7 +108,7 @@ TEST(CompareWithFile, EndsEarlyWithAMessageAndTheCursorBack) {
     EditorRig e;
     e.drive.Write("set.prm", Dos(RecordLines("1", SampleValue)));
     e.rig.keys.Type(c.name).Enter().Type(c.serial).Enter();
-    EXPECT_EQ(e.Compare(), -2) << c.name;
+    EXPECT_EQ(e.Compare(), testing::kReturned) << c.name;
     EXPECT_EQ(RowTrimmed(e.rig.k.screen, 24), c.message) << c.name;
     EXPECT_EQ(e.rig.k.screen.HardwareCursor(), (Place{27, 3})) << c.name;
     EXPECT_EQ(e.rig.k.screen.At(1, 3).attr, 0x2F) << c.name;  // the highlight stays
@@ -131,7 +131,7 @@ TEST(CompareWithFile, ShortRecordsAndLongLinesStayInBounds) {
     EditorRig e;
     e.drive.Write("J.PRM", c.file);
     e.rig.keys.Type("a:j.prm").Enter().Type("1").Enter().Type("kk");
-    EXPECT_EQ(e.Compare(), -2) << c.what;
+    EXPECT_EQ(e.Compare(), testing::kReturned) << c.what;
     EXPECT_EQ(e.rig.k.screen.HardwareCursor(), (Place{45, 1})) << c.what;
   }
   // The first page as the user saw it.
@@ -183,7 +183,7 @@ TEST(PrintParameterSet, APrinterThatCannotBeReachedIsReportedAfterThePrompts) {
     e.rig.printer.available = !open_fails;
     e.rig.printer.fail_writes = !open_fails;
     e.rig.keys.Type("k").Type("1").Enter();
-    EXPECT_EQ(e.rig.Run([](Korax& k) { PrintParameterSet(k); }), -2);
+    EXPECT_EQ(e.rig.Run([](Korax& k) { PrintParameterSet(k); }), testing::kReturned);
     EXPECT_EQ(RowTrimmed(e.rig.k.screen, 24), "Cannot open the printer!");
     EXPECT_EQ(e.rig.k.screen.HardwareCursor(), (Place{27, 3}));
   }

@@ -47,7 +47,8 @@ struct DiskRig {
 TEST(DiskMode, LookShowsTheRecordOnAllThreePagesAndF1Leaves) {
   DiskRig d;
   d.rig.keys.Key(keys::kF2).Type("a:set.prm").Enter().Type("3").Enter().Type("kk");
-  EXPECT_EQ(d.rig.Run([](Korax& k) { RunDiskMode(k); }), -1);  // back in the key loop
+  EXPECT_EQ(d.rig.Run([](Korax& k) { RunDiskMode(k); }),
+            testing::kScriptDone);  // back in the key loop
   for (int n = 0; n < 64; ++n) {
     EXPECT_EQ(ValueChars(d.rig.k.ParameterTable[static_cast<std::size_t>(n)]), Tagged(3, n));
   }
@@ -62,7 +63,7 @@ TEST(DiskMode, LookShowsTheRecordOnAllThreePagesAndF1Leaves) {
     k.screen.MoveCursor(1, 1);
     RunDiskMode(k);
   }),
-            -2);
+            testing::kReturned);
 }
 
 TEST(DiskMode, LookPagesOneAndTwoWaitForAKey) {
@@ -70,7 +71,7 @@ TEST(DiskMode, LookPagesOneAndTwoWaitForAKey) {
     DiskRig d;
     d.rig.keys.Type("a:SET.PRM").Enter().Type("2").Enter();
     if (pages == 2) d.rig.keys.Type("k");
-    EXPECT_EQ(d.rig.Run([](Korax& k) { LookAtRecord(k); }), -1);
+    EXPECT_EQ(d.rig.Run([](Korax& k) { LookAtRecord(k); }), testing::kScriptDone);
     const int first = pages == 1 ? 0 : 22;
     EXPECT_EQ(Row(d.rig.k.screen, 1, 21, 7),
               "#" + std::string(first == 0 ? " 0" : "22") + "=" + Tagged(2, first));
@@ -96,7 +97,7 @@ TEST(DiskMode, LookKeepsEveryValueInItsSlotWhateverTheFile) {
     d.drive.Write("J.PRM", c.file);
     for (auto& slot : d.rig.k.ParameterTable) slot.fill('z');
     d.rig.keys.Type("a:j.prm").Enter().Type("1").Enter().Type("kk");
-    EXPECT_EQ(d.rig.Run([](Korax& k) { LookAtRecord(k); }), -2) << c.what;
+    EXPECT_EQ(d.rig.Run([](Korax& k) { LookAtRecord(k); }), testing::kReturned) << c.what;
     for (std::size_t n = 0; n < c.first_values.size(); ++n) {
       EXPECT_EQ(ValueChars(d.rig.k.ParameterTable[n]), c.first_values[n]) << c.what;
     }
@@ -114,7 +115,7 @@ TEST(DiskMode, LookFailuresLeaveAMessage) {
   for (const auto& c : cases) {
     DiskRig d;
     d.rig.keys.Type(c.name).Enter().Type("9").Enter();
-    EXPECT_EQ(d.rig.Run([](Korax& k) { LookAtRecord(k); }), -2);
+    EXPECT_EQ(d.rig.Run([](Korax& k) { LookAtRecord(k); }), testing::kReturned);
     EXPECT_EQ(RowTrimmed(d.rig.k.screen, 24), c.message) << c.name;
     EXPECT_EQ(d.rig.k.screen.HardwareCursor(), (Place{3, 4})) << c.name;
   }

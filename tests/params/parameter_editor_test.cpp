@@ -53,7 +53,7 @@ class Editor : public ::testing::Test {
   int Edit() {
     rig.keys.Type(";");
     int result = 0;
-    EXPECT_EQ(rig.Run([&](Korax& kk) { result = EditParameterSet(kk); }), -2);
+    EXPECT_EQ(rig.Run([&](Korax& kk) { result = EditParameterSet(kk); }), testing::kReturned);
     return result;
   }
 
@@ -84,7 +84,7 @@ TEST_F(Editor, EndsOnF1AndF2AndTheirCharacters) {
     Rig r;
     r.keys.Bytes(c.keys);
     int result = 0;
-    EXPECT_EQ(r.Run([&](Korax& kk) { result = EditParameterSet(kk); }), -2);
+    EXPECT_EQ(r.Run([&](Korax& kk) { result = EditParameterSet(kk); }), testing::kReturned);
     EXPECT_EQ(result, c.result);
   }
 }
@@ -114,7 +114,7 @@ TEST_F(Editor, TypingAndBackspace) {
     StartEditor(kk);
     r.keys.Type(c.keys).Type(";");
     const ParameterTableType before = kk.ParameterTable;
-    EXPECT_EQ(r.Run([](Korax& x) { EditParameterSet(x); }), -2);
+    EXPECT_EQ(r.Run([](Korax& x) { EditParameterSet(x); }), testing::kReturned);
     EXPECT_EQ(ValueChars(kk.ParameterTable[0]), c.value) << c.keys;
     EXPECT_EQ(kk.screen.CursorColumn(), c.column) << c.keys;
     EXPECT_EQ(kk.screen.RowText(1, 25, 12), c.value + std::string(12 - c.value.size(), ' '))
@@ -176,7 +176,7 @@ TEST_F(Editor, Moves) {
     Korax& kk = r.k;
     StartEditor(kk);
     r.keys.Type(c.keys).Type(";");
-    EXPECT_EQ(r.Run([](Korax& x) { EditParameterSet(x); }), -2);
+    EXPECT_EQ(r.Run([](Korax& x) { EditParameterSet(x); }), testing::kReturned);
     EXPECT_EQ(kk.parameter_page, c.page) << c.keys;
     EXPECT_EQ(kk.screen.RowText(1, 21, 4), ParameterLabel(22 * (c.page - 1))) << c.keys;
     EXPECT_EQ(kk.screen.CursorColumn(), 25) << c.keys;

@@ -88,7 +88,7 @@ TEST(ParameterTool, MenuOtherKeysReturnWithTheScreenAsItWas) {
     PaintTerminal(rig.k);
     const ScreenSaveBuffer before = Snapshot(rig.k);
     rig.keys.Bytes({c.key});
-    EXPECT_EQ(rig.Run(RunParameterTool), -2) << c.what;
+    EXPECT_EQ(rig.Run(RunParameterTool), testing::kReturned) << c.what;
     ExpectBackAtTerminal(rig.k, before);
     EXPECT_EQ(rig.port.SentText(), "") << c.what;
   }
@@ -100,7 +100,7 @@ TEST(ParameterTool, FunctionKeyAtTheMenuLeavesItsScanCodeQueued) {
   PaintTerminal(rig.k);
   const ScreenSaveBuffer before = Snapshot(rig.k);
   rig.keys.Key(keys::kF8);
-  EXPECT_EQ(rig.Run(RunParameterTool), -2);
+  EXPECT_EQ(rig.Run(RunParameterTool), testing::kReturned);
   ExpectBackAtTerminal(rig.k, before);
   EXPECT_TRUE(KeyWaiting(rig.k));
   EXPECT_EQ(ReadKey(rig.k), keys::kF8);
@@ -110,7 +110,7 @@ TEST(ParameterTool, MenuText) {
   ScriptedPeer peer;
   Rig rig(&peer);
   PaintTerminal(rig.k);
-  EXPECT_EQ(rig.Run(RunParameterTool), -1);  // waits at the menu
+  EXPECT_EQ(rig.Run(RunParameterTool), testing::kScriptDone);  // waits at the menu
   EXPECT_EQ(RowTrimmed(rig.k.screen, 1), "         Please select a item by typing the number");
   EXPECT_EQ(RowTrimmed(rig.k.screen, 2), "         1-----working with telk");
   EXPECT_EQ(RowTrimmed(rig.k.screen, 3), "         2-----working with disk");
@@ -126,7 +126,7 @@ TEST(ParameterTool, ReadsZeroToSixtyThreeEachAfterThePreviousAnswer) {
   InTurnPeer peer(script);
   Rig rig(&peer);
   rig.keys.Type("1");
-  EXPECT_EQ(rig.Run(RunParameterTool), -1);  // now in the editor
+  EXPECT_EQ(rig.Run(RunParameterTool), testing::kScriptDone);  // now in the editor
   EXPECT_EQ(rig.port.SentText(), ReadCommands());
   EXPECT_EQ(peer.early_bytes, 0);
   for (int n = 0; n < 64; ++n) {
@@ -140,7 +140,7 @@ TEST(ParameterTool, DriveModeScreen) {
   AnswerAll(peer);
   Rig rig(&peer);
   rig.keys.Type("1");
-  EXPECT_EQ(rig.Run(RunParameterTool), -1);
+  EXPECT_EQ(rig.Run(RunParameterTool), testing::kScriptDone);
   const TextScreen& s = rig.k.screen;
   EXPECT_EQ(Row(s, 25, 1, 58), " F1:Exit  F2:Send  F3:Save  F4:Compare  F5:Print  F6:Undo ");
   for (int col = 1; col <= 80; ++col) {
@@ -169,7 +169,7 @@ TEST(ParameterTool, SendWritesBackWhatWasRead) {
   AnswerAll(peer);
   Rig rig(&peer);
   rig.keys.Type("1").Idle().Key(keys::kF2);
-  EXPECT_EQ(rig.Run(RunParameterTool), -2);
+  EXPECT_EQ(rig.Run(RunParameterTool), testing::kReturned);
 
   std::string writes;
   for (int n = 0; n < 64; ++n) {
@@ -195,7 +195,7 @@ TEST(ParameterTool, AStaleAnswerOnTheLineIsDropped) {
   Rig rig(&peer);
   rig.time.AdvanceBy(testing::Ms(100));
   rig.keys.Type("1").Idle().Key(keys::kF2);
-  EXPECT_EQ(rig.Run(RunParameterTool), -2);
+  EXPECT_EQ(rig.Run(RunParameterTool), testing::kReturned);
   std::string writes;
   for (int n = 0; n < 64; ++n) writes += "#" + Two(n) + "=v" + std::to_string(n) + "\r";
   EXPECT_EQ(rig.port.SentText(), ReadCommands() + writes);
@@ -223,7 +223,7 @@ TEST(ParameterTool, AValueCutOnReadingIsNotSentUnlessRetyped) {
     AnswerAll(peer);
     Rig rig(&peer);
     rig.keys.Type("1").Idle().Type(c.keys).Key(keys::kF2);
-    EXPECT_EQ(rig.Run(RunParameterTool), -2) << c.what;
+    EXPECT_EQ(rig.Run(RunParameterTool), testing::kReturned) << c.what;
     std::string writes;
     for (int n = 0; n < 64; ++n) {
       if (n == 9) writes += c.nine;
@@ -254,7 +254,7 @@ TEST(ParameterTool, RowTwentyFourNamesTheValuesCutOnReading) {
     if (!c.all) AnswerAll(peer);
     Rig rig(&peer);
     rig.keys.Type("1").Idle().Type("P77");
-    EXPECT_EQ(rig.Run(RunParameterTool), -1) << c.what;
+    EXPECT_EQ(rig.Run(RunParameterTool), testing::kScriptDone) << c.what;
     const TextScreen& s = rig.k.screen;
     EXPECT_EQ(RowTrimmed(s, 24), c.row24) << c.what;
     EXPECT_EQ(s.At(1, 24).attr, 0x1F) << c.what;
@@ -265,7 +265,7 @@ TEST(ParameterTool, RowTwentyFourNamesTheValuesCutOnReading) {
   AnswerAll(peer);
   Rig rig(&peer);
   rig.keys.Type("1").Idle().Key(keys::kF3);
-  EXPECT_EQ(rig.Run(RunParameterTool), -1);
+  EXPECT_EQ(rig.Run(RunParameterTool), testing::kScriptDone);
   EXPECT_EQ(RowTrimmed(rig.k.screen, 24), "Input filename (.PRM) (default is 'a:veldar.prm'):");
 }
 
@@ -278,7 +278,7 @@ TEST(ParameterTool, ASendOverALostLineIsReported) {
     Rig rig(&peer);
     if (lose_at > 0) rig.port.LoseAt(lose_at);
     rig.keys.Type("1").Idle().Key(keys::kF2);
-    EXPECT_EQ(rig.Run(RunParameterTool), -2);
+    EXPECT_EQ(rig.Run(RunParameterTool), testing::kReturned);
     if (end != nullptr) *end = rig.time.now_ns();
     return rig.k.line_loss_report;
   };
@@ -300,7 +300,7 @@ TEST(ParameterTool, LeavingRestoresTheTerminal) {
     PaintTerminal(rig.k);
     const ScreenSaveBuffer before = Snapshot(rig.k);
     rig.keys.Type("1").Idle().Bytes({0, c.last});
-    EXPECT_EQ(rig.Run(RunParameterTool), -2) << c.what;
+    EXPECT_EQ(rig.Run(RunParameterTool), testing::kReturned) << c.what;
     ExpectBackAtTerminal(rig.k, before);
     const std::string sent = rig.port.SentText();
     EXPECT_EQ(sent.substr(0, ReadCommands().size()), ReadCommands()) << c.what;
@@ -313,7 +313,7 @@ TEST(ParameterTool, EditsReachTheDriveOnSend) {
   Rig rig;
   const std::string untouched = rig.drive.values().parameters[2];
   rig.keys.Type("1").Idle().Type("7").Type("P").Type("-3").Key(keys::kF2);
-  EXPECT_EQ(rig.Run(RunParameterTool), -2);
+  EXPECT_EQ(rig.Run(RunParameterTool), testing::kReturned);
   EXPECT_EQ(rig.drive.values().parameters[0], "7");
   EXPECT_EQ(rig.drive.values().parameters[1], "-3");
   EXPECT_EQ(rig.drive.values().parameters[2], untouched);

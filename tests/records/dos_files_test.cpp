@@ -101,7 +101,7 @@ TEST(DosPath, ASaveAboveTheDriveLandsInItsDirectory) {
   constexpr RecordKind kKind{"Input filename (.PRM) (default is 'a:veldar.prm'):", "A:VELDAR.PRM",
                              "PRM", &OneLineBody};
   rig.keys.Type("A:..\\OUT1.PRM").Enter().Type("7").Enter();
-  EXPECT_EQ(rig.Run([&](Korax& k) { SaveRecord(k, kKind); }), -2);
+  EXPECT_EQ(rig.Run([&](Korax& k) { SaveRecord(k, kKind); }), testing::kReturned);
   EXPECT_EQ(outer.Names(), std::set<std::string>{"A"});
   EXPECT_EQ(outer.Read("A/OUT1.PRM"), Dos("S7\n#00=1\n"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outer.path() / "A"), {}), 1);

@@ -42,7 +42,7 @@ struct SaveRig {
 TEST(SaveRecord, AppendsToANewDefaultFileAndReportsItsPath) {
   SaveRig s;
   s.rig.keys.Enter().Type("12").Enter();
-  EXPECT_EQ(s.Save(), -2);
+  EXPECT_EQ(s.Save(), testing::kReturned);
   EXPECT_EQ(s.drive.Read("VELDAR.PRM"), Dos("S12\n") + kNewBody);
   EXPECT_EQ(RowTrimmed(s.rig.k.screen, 24),
             "Last file saved to " + (s.drive.path() / "VELDAR.PRM").string());
@@ -163,7 +163,7 @@ TEST(SaveRecord, TheQuestionStandsOnRow24) {
   SaveRig s;
   s.drive.Write("VELDAR.PRM", kThreeRecords);
   s.rig.keys.Enter().Type("AB12").Enter();
-  EXPECT_EQ(s.Save(), -1);  // waiting for the answer
+  EXPECT_EQ(s.Save(), testing::kScriptDone);  // waiting for the answer
   EXPECT_EQ(RowTrimmed(s.rig.k.screen, 24),
             "This number already exist! Push Y to overwrite or N to exit.");
 }

@@ -43,7 +43,7 @@ TEST(DriveStatus, QueriesGoOutInOrderEachAfterThePreviousAnswer) {
   AnswerAll(peer);
   Rig rig(&peer);
   rig.keys.Idle().Enter();
-  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -2);
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), testing::kReturned);
   EXPECT_EQ(peer.lines(), kQueries);
   std::string all;
   for (const std::string& q : kQueries) all += q + "\r";
@@ -57,7 +57,7 @@ TEST(DriveStatus, AStaleAnswerOnTheLineIsDropped) {
   peer.SendAt(0, "stale\r\n");
   Rig rig(&peer);
   rig.time.AdvanceBy(testing::Ms(100));
-  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -1);
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), testing::kScriptDone);
   for (std::size_t i = 0; i < kQueries.size(); ++i) {
     const std::string answer = kQueries[i].substr(1) + "=1";
     EXPECT_EQ(Row(rig.k.screen, 3 + static_cast<int>(i), 63, 7), answer + " ") << answer;
@@ -69,7 +69,7 @@ TEST(DriveStatus, SilentItemHoldsThePage) {
   ScriptedPeer peer;
   for (int i = 0; i < 4; ++i) peer.Answer(kQueries[i], "0\r", testing::Ms(30));
   Rig rig(&peer);
-  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -1);
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), testing::kScriptDone);
   EXPECT_EQ(peer.received(), "!inst\r!oust\r!stat\r!alst\r!ismi\r");
 }
 
@@ -81,7 +81,7 @@ TEST(DriveStatus, PanelCellsAndAttributes) {
   Rig rig(&peer);
   DrawTerminal(rig.k.screen);
   const TextScreen before = rig.k.screen;
-  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -1);
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), testing::kScriptDone);
   const TextScreen& s = rig.k.screen;
 
   EXPECT_EQ(Row(s, 1, 50, 31), std::string(31, ' '));
@@ -117,7 +117,7 @@ TEST(DriveStatus, LongAnswerWrapsInsideThePanel) {
   AnswerAll(peer);
   Rig rig(&peer);
   DrawTerminal(rig.k.screen);
-  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -1);
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), testing::kScriptDone);
   EXPECT_EQ(Row(rig.k.screen, 3, 63, 18), "0123456789abcdefgh");
   EXPECT_EQ(Row(rig.k.screen, 4, 50, 4), "XYZU");  // over the start of the next label
   EXPECT_EQ(Row(rig.k.screen, 4, 63, 6), "oust=1");
@@ -130,7 +130,7 @@ TEST(DriveStatus, OverlongAnswerIsCutAtTheBuffer) {
   peer.Answer("!inst", std::string(60, 'a') + "\r");
   AnswerAll(peer);
   Rig rig(&peer);
-  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -1);
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), testing::kScriptDone);
   EXPECT_EQ(Row(rig.k.screen, 3, 63, 18), std::string(18, 'a'));
   // 21 more on the next row, of which the next answer overwrites six from column 63.
   EXPECT_EQ(Row(rig.k.screen, 4, 50, 22), std::string(13, 'a') + "oust=1" + "aa ");
@@ -159,7 +159,7 @@ TEST(DriveStatus, AnyKeyLeavesAndTheScreenComesBackExactly) {
     const TextScreen before = rig.k.screen;
     rig.keys.Idle();
     for (std::uint8_t b : c.keys) rig.keys.Bytes({b});
-    EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -2);
+    EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), testing::kReturned);
     EXPECT_EQ(peer.lines(), kQueries);
     for (int row = 1; row <= 25; ++row) {
       for (int col = 1; col <= 80; ++col) {
@@ -184,7 +184,7 @@ TEST(DriveStatus, KeysTypedAheadWaitForTheLastAnswer) {
   for (const std::string& q : kQueries) peer.Answer(q, "1\r", testing::Ms(20));
   Rig rig(&peer);
   rig.keys.Type("ab");
-  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), -2);
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), testing::kReturned);
   EXPECT_EQ(peer.lines(), kQueries);
   ASSERT_TRUE(rig.keys.KeyWaiting());
   EXPECT_EQ(rig.keys.TakeKey(), 'b');

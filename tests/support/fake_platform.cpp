@@ -413,9 +413,9 @@ int Rig::Run(const std::function<void(Korax&)>& body) {
   } catch (const ProgramExit& exit) {
     return exit.status;
   } catch (const ScriptDone&) {
-    return -1;
+    return kScriptDone;
   }
-  return -2;
+  return kReturned;
 }
 
 std::string Row(const TextScreen& screen, int row, int column, int count) {

@@ -309,10 +309,14 @@ struct Rig {
   FakeFileSystem files;
   Korax k;
 
-  // Runs `body` until the script ends or the program exits; returns the exit status, or -1
-  // when the script ran out first.
+  // Runs `body` until the script ends or the program exits; returns the exit status, or one
+  // of the two results below.
   int Run(const std::function<void(Korax&)>& body);
 };
+
+// What Rig::Run returns when the program did not exit (an exit gives its status, 0 or more).
+inline constexpr int kScriptDone = -1;  // the key script was used up while the program waited
+inline constexpr int kReturned = -2;    // the body returned
 
 // A parameter or table entry number as the commands and files write it: "05", "47".
 inline std::string Two(int n) {

@@ -85,7 +85,7 @@ TEST(GraphMode, PromptsOnTheGraphicsScreenAndAWhiteAxis) {
   ScriptedPeer peer;
   Rig rig(&peer);
   GraphScript(rig, peer, "5\r2.5\r10\r", {});
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   EXPECT_TRUE(rig.k.GraphMode);
   EXPECT_TRUE(rig.k.graphics.active());
   EXPECT_EQ(rig.k.GraphCentre, 5);
@@ -108,7 +108,7 @@ TEST(GraphMode, TheEleventhPointWithStepTenIsAtX109) {
   ScriptedPeer peer;
   Rig rig(&peer);
   GraphScript(rig, peer, "0\r1\r10\r", std::vector<std::string>(11, "10\r"));
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   const GraphicsScreen& g = rig.k.graphics;
   EXPECT_EQ(rig.k.PlotX, 109);
   EXPECT_EQ(g.Pixel(9, 165), kGreenPixel);  // the first point, joined to (0, 175)
@@ -125,7 +125,7 @@ TEST(GraphMode, ThePointPast640StartsAClearedScreenWithAFreshAxis) {
   std::vector<std::string> answers(6, "10\r");
   answers.push_back("50\r");
   GraphScript(rig, peer, "0\r1\r100\r", answers);
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   const GraphicsScreen& g = rig.k.graphics;
   EXPECT_EQ(rig.k.PlotX, 0);
   EXPECT_EQ(g.Pixel(599, 165), 0);  // the old curve is gone
@@ -140,7 +140,7 @@ TEST(GraphMode, AnswersThatAreNotNumbersLieOnTheAxis) {
   ScriptedPeer peer;
   Rig rig(&peer);
   GraphScript(rig, peer, "0\r1\r10\r", {"abc\r", "\r"});
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   for (int x = 0; x <= 19; ++x) EXPECT_EQ(rig.k.graphics.Pixel(x, 175), kGreenPixel) << x;
   EXPECT_EQ(rig.k.graphics.Pixel(20, 175), kWhitePixel);
 }
@@ -158,7 +158,7 @@ TEST(GraphMode, FarOffValuesAreClippedLines) {
     ScriptedPeer peer;
     Rig rig(&peer);
     GraphScript(rig, peer, "0\r1\r10\r", {c.answer});
-    EXPECT_EQ(RunTerminal(rig), -1) << c.answer;
+    EXPECT_EQ(RunTerminal(rig), testing::kScriptDone) << c.answer;
     int lit = 0, off = 0;
     for (int x = 0; x < 20; ++x) {
       lit += rig.k.graphics.Pixel(x, c.on_screen_y) == kGreenPixel;
@@ -173,7 +173,7 @@ TEST(GraphMode, ATimedOutAnswerIsPlottedFromTheBytesThatCame) {
   ScriptedPeer peer;
   Rig rig(&peer);
   GraphScript(rig, peer, "0\r1\r10\r", {"40"});  // no CR: times out
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   EXPECT_EQ(rig.k.graphics.Pixel(9, 135), kGreenPixel);
 }
 
@@ -183,14 +183,14 @@ TEST(GraphMode, SwitchingOffRestoresTheTerminalScreen) {
   ScriptedPeer peer;
   Rig fresh(&peer);
   DefaultPort(fresh.keys);
-  EXPECT_EQ(RunTerminal(fresh), -1);
+  EXPECT_EQ(RunTerminal(fresh), testing::kScriptDone);
 
   ScriptedPeer peer2;
   Rig rig(&peer2);
   GraphScript(rig, peer2, "0\r1\r10\r", {"5\r", "7"});
   rig.keys.Idle().Type("xyz\r").Key(keys::kF2).Key(keys::kF4).Key(keys::kF5).Key(keys::kUp);
   rig.keys.Key(keys::kF7).Key(keys::kF3);
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   EXPECT_FALSE(rig.k.GraphMode);
   EXPECT_FALSE(rig.k.graphics.active());
   EXPECT_EQ(rig.port.SentText(), "\r");

@@ -27,7 +27,7 @@ TEST(HelpBox, CoversColumnsTwentyToSixtyThreeOfRowsFourToNineteen) {
   ScriptedPeer peer;
   Rig rig(&peer);
   DefaultPort(rig.keys).Key(keys::kF4);  // the script ends while the box is shown
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   const TextScreen& s = rig.k.screen;
   EXPECT_EQ(Row(s, 4, 20, 44), "---------------- help  menu ----------------");
   EXPECT_EQ(Row(s, 5, 20, 44), "| F1: exit from korax                      |");
@@ -58,20 +58,20 @@ TEST(HelpBox, OnlyEnterClosesItAndTheScreenUnderneathComesBack) {
     EXPECT_EQ(k.screen.HardwareCursor(), (Place{44, 8}));
     EXPECT_EQ(k.screen.Attribute(), 0x71);
   }),
-            -2);
+            testing::kReturned);
 }
 
 TEST(ClearScreen, RedrawsTheLayoutAndDropsTransientRows) {
   ScriptedPeer peer;
   Rig fresh(&peer);
   DefaultPort(fresh.keys);
-  EXPECT_EQ(RunTerminal(fresh), -1);
+  EXPECT_EQ(RunTerminal(fresh), testing::kScriptDone);
 
   ScriptedPeer peer2;
   peer2.Answer("1:#05", "250\r");
   Rig rig(&peer2);
   DefaultPort(rig.keys).Type("1:#05\r").Idle().Key(keys::kF2);
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   EXPECT_EQ(rig.port.SentText(), "1:#05\r\r");
   for (int row = 1; row <= kScreenRows; ++row) {
     if (row == 1) continue;
@@ -103,7 +103,7 @@ TEST(TerminalLoop, ALoneCrFollowsEachScreenTool) {
     peer.Answer("", "ok\r");
     Rig rig(&peer);
     DefaultPort(rig.keys).Type("x\r").Idle().Key(c.scan).Type(c.after);
-    EXPECT_EQ(RunTerminal(rig), -1) << c.name;
+    EXPECT_EQ(RunTerminal(rig), testing::kScriptDone) << c.name;
     EXPECT_EQ(rig.port.SentText(), "x\r\r") << c.name;
     const LineBuffer& newest = rig.k.HistoryRing[static_cast<std::size_t>(rig.k.HistoryIndex)];
     EXPECT_EQ(newest[0], kCr) << c.name;
@@ -117,7 +117,7 @@ TEST(ExitProgram, F1EndsWithStatusZeroOnACleanScreen) {
   ScriptedPeer peer;
   Rig rig(&peer);
   DefaultPort(rig.keys).Type("abc").Key(keys::kF1);  // a key inside a line is part of it
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
 
   Rig rig2(&peer);
   DefaultPort(rig2.keys).Type("abc\r").Idle().Key(keys::kF1);

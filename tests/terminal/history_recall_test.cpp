@@ -36,7 +36,7 @@ TEST(HistoryRecall, RepeatedF5WalksFromNewestToOlderSlotsAndWraps) {
     SendSeven(DefaultPort(rig.keys));
     for (std::size_t i = 0; i < presses; ++i) rig.keys.Key(keys::kF5);
     rig.keys.Enter();
-    EXPECT_EQ(RunTerminal(rig), -1) << presses;
+    EXPECT_EQ(RunTerminal(rig), testing::kScriptDone) << presses;
     ASSERT_EQ(peer.lines().size(), 8u) << presses;
     EXPECT_EQ(peer.lines()[7], shown[presses - 1]) << presses;
     EXPECT_EQ(Row(rig.k.screen, 8, 40, 3), shown[presses - 1] + " ") << presses;
@@ -50,7 +50,7 @@ TEST(HistoryRecall, ShowsTheSlotWhileWaitingForAKey) {
   Rig rig(&peer);
   SendSeven(DefaultPort(rig.keys));
   rig.keys.Key(keys::kF5).Key(keys::kF5);  // script ends while c6 is shown
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   EXPECT_EQ(Row(rig.k.screen, 8, 30, 14), "Command : c6  ");
 }
 
@@ -59,7 +59,7 @@ TEST(HistoryRecall, PlainKeyCancelsWithALoneCrThatBecomesTheNewestEntry) {
   Rig rig(&peer);
   DefaultPort(rig.keys).Type("c1\r").Idle().Key(keys::kF5).Type("x");
   LaterEnter(rig.keys).Idle().Key(keys::kF5).Enter();
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   EXPECT_EQ(rig.port.SentText(), "c1\r\r\r");
   EXPECT_EQ(rig.k.HistoryIndex, 2);
 }
@@ -77,7 +77,7 @@ TEST(HistoryRecall, ASlotNeverWrittenShowsNothingAndSendsTheByteZero) {
       .Key(keys::kF5)
       .Key(keys::kF5)
       .Enter();
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   EXPECT_EQ(rig.port.SentText(), std::string("a\rb\r\0", 5));
 }
 
@@ -97,7 +97,7 @@ TEST(HistoryRecall, BeforeTheFirstLine) {
     } else {
       rig.keys.Enter();
     }
-    EXPECT_EQ(RunTerminal(rig), -1) << c.name;
+    EXPECT_EQ(RunTerminal(rig), testing::kScriptDone) << c.name;
     EXPECT_EQ(rig.port.SentText(), c.sent) << c.name;
     EXPECT_EQ(rig.k.HistoryIndex, 0) << c.name;
   }
@@ -107,7 +107,7 @@ TEST(HistoryRecall, ExtendedKeysOtherThanF5AreIgnored) {
   ScriptedPeer peer;
   Rig rig(&peer);
   DefaultPort(rig.keys).Type("c1\r").Idle().Key(keys::kF5).Key(keys::kUp).Key(keys::kF2).Enter();
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   EXPECT_EQ(rig.port.SentText(), "c1\rc1\r");
 }
 

@@ -41,7 +41,7 @@ TEST(StartUp, TitleScreenWaitsForEnterOnly) {
   ScriptedPeer peer;
   Rig rig(&peer);
   rig.keys.Type("a").Bytes({27}).Key(keys::kF1).Key(keys::kF2);
-  EXPECT_EQ(RunStartUp(rig), -1);
+  EXPECT_EQ(RunStartUp(rig), testing::kScriptDone);
   const GraphicsScreen& g = rig.k.graphics;
   ASSERT_TRUE(g.active());
   EXPECT_EQ(g.background, 1);  // blue
@@ -57,14 +57,14 @@ TEST(StartUp, EnterLeavesTheTitleAndThePromptsAreShownWithoutEcho) {
   ScriptedPeer peer;
   Rig rig(&peer);
   rig.keys.Type("x").Enter();
-  EXPECT_EQ(RunStartUp(rig), -1);  // waits at the port question
+  EXPECT_EQ(RunStartUp(rig), testing::kScriptDone);  // waits at the port question
   EXPECT_FALSE(rig.k.graphics.active());
   EXPECT_EQ(Row(rig.k.screen, 2), Padded("Please input:   1 (select COM1) or 2 (select COM2)"));
   EXPECT_EQ(Row(rig.k.screen, 3), Padded("                press RETURN for default (COM1)"));
 
   Rig second(&peer);
   second.keys.Enter().Type("2");
-  EXPECT_EQ(RunStartUp(second), -1);  // waits at the bit-rate question
+  EXPECT_EQ(RunStartUp(second), testing::kScriptDone);  // waits at the bit-rate question
   EXPECT_EQ(Row(second.k.screen, 4), Padded(""));
   EXPECT_EQ(Row(second.k.screen, 5),
             Padded("Please input baud rate: 1 (1200bps), 2 (9600bps), 3 (4800bps)"));
@@ -94,7 +94,7 @@ TEST(StartUp, PortAndBitRateChoices) {
     Rig rig(&peer);
     rig.keys.Enter();
     for (std::uint8_t b : c.keys) rig.keys.Bytes({b});
-    EXPECT_EQ(RunStartUp(rig), -1) << c.name;
+    EXPECT_EQ(RunStartUp(rig), testing::kScriptDone) << c.name;
     EXPECT_EQ(rig.k.port_index, c.port) << c.name;
     EXPECT_EQ(rig.port.ports_used(), c.port) << c.name;
     EXPECT_EQ(rig.port.inits(), std::vector<LineSettings>{c.settings}) << c.name;
@@ -118,7 +118,7 @@ TEST(StartUp, TerminalScreenLayout) {
   ScriptedPeer peer;
   Rig rig(&peer);
   rig.keys.Enter().Enter().Enter();
-  EXPECT_EQ(RunStartUp(rig), -1);
+  EXPECT_EQ(RunStartUp(rig), testing::kScriptDone);
   std::filesystem::current_path(before);
 
   const std::string dir = here.string();

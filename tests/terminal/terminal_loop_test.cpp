@@ -56,7 +56,7 @@ TEST(TerminalLoop, BytesOnTheLineForTypedKeys) {
     Rig rig(&peer);
     DefaultPort(rig.keys);
     for (std::uint8_t b : c.keys) rig.keys.Bytes({b});
-    EXPECT_EQ(RunTerminal(rig), -1) << c.name;
+    EXPECT_EQ(RunTerminal(rig), testing::kScriptDone) << c.name;
     EXPECT_EQ(rig.port.SentText(), c.sent) << c.name;
   }
 }
@@ -66,7 +66,7 @@ TEST(TerminalLoop, SentLineStaysOnRowEightAndAnswerLineIsCleared) {
   peer.Answer("#05", "250\r");
   Rig rig(&peer);
   DefaultPort(rig.keys).Type("#05\r").Idle().Type("#06\r");
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   // The answer to #05 came and was shown; sending #06 cleared it again.
   EXPECT_EQ(Row(rig.k.screen, 8, 30), Padded("Command : #06").substr(0, 51));
   EXPECT_EQ(Row(rig.k.screen, 10, 40, 41), std::string(41, ' '));
@@ -78,7 +78,7 @@ TEST(TerminalLoop, AnswerIsShownOnRowTenInBlue) {
   peer.Answer("#05", "250\r");
   Rig rig(&peer);
   DefaultPort(rig.keys).Type("#05\r");
-  EXPECT_EQ(RunTerminal(rig), -1);
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   EXPECT_EQ(Row(rig.k.screen, 10, 30, 14), "Answer  : 250 ");
   EXPECT_EQ(rig.k.screen.At(40, 10).attr, 0x71);
   EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{40, 8}));
@@ -98,7 +98,7 @@ TEST(TerminalLoop, AnswerNeverLeavesItsRow) {
     peer.Answer("?", c.reply);
     Rig rig(&peer);
     DefaultPort(rig.keys).Type("?\r");
-    EXPECT_EQ(RunTerminal(rig), -1);
+    EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
     EXPECT_EQ(Row(rig.k.screen, 10, 30, 51), "Answer  : " + c.shown) << c.reply;
     EXPECT_EQ(Row(rig.k.screen, 11), std::string(80, ' ')) << c.reply;
   }
@@ -112,7 +112,7 @@ TEST(TerminalLoop, TimeOutAtNineteenTicksNotEighteen) {
     peer.SendAt(testing::TickTimeNs(ticks) + Ms(0.01) - testing::ByteTimeNs(1200), "\r");
     Rig rig(&peer);
     DefaultPort(rig.keys);
-    EXPECT_EQ(RunTerminal(rig), -1);
+    EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
     const bool out = ticks == 19;
     EXPECT_EQ(Row(rig.k.screen, 8, 40, 9), out ? "Time out!" : "         ") << ticks;
     EXPECT_EQ(Row(rig.k.screen, 10, 40, 1), out ? " " : "1") << ticks;
@@ -143,7 +143,7 @@ TEST(TerminalLoop, LongLinesStopAtThirtyNineCharacters) {
     Rig rig(&peer);
     DefaultPort(rig.keys);
     for (std::uint8_t b : c.keys) rig.keys.Bytes({b});
-    EXPECT_EQ(RunTerminal(rig), -1) << c.name;
+    EXPECT_EQ(RunTerminal(rig), testing::kScriptDone) << c.name;
     EXPECT_EQ(rig.port.SentText(), c.sent) << c.name;
     EXPECT_EQ(rig.k.screen.bell_count(), c.bells) << c.name;
     EXPECT_EQ(Row(rig.k.screen, 9), std::string(80, ' ')) << c.name;
@@ -167,7 +167,7 @@ TEST(TerminalLoop, BitRateCommandsSwitchAfterTheCrHasLeft) {
     ScriptedPeer peer;  // stays at 1200: bytes sent after a switch would arrive garbled
     Rig rig(&peer);
     DefaultPort(rig.keys).Type(c.line).Enter();
-    EXPECT_EQ(RunTerminal(rig), -1) << c.line;
+    EXPECT_EQ(RunTerminal(rig), testing::kScriptDone) << c.line;
     EXPECT_EQ(rig.port.inits(), (std::vector<LineSettings>{k1200Bps, c.settings})) << c.line;
     ASSERT_EQ(peer.lines().size(), 1u) << c.line;
     EXPECT_EQ(peer.lines()[0], c.line);
@@ -184,7 +184,7 @@ TEST(TerminalLoop, OtherLinesStartingWithBAreOrdinaryCommands) {
     ScriptedPeer peer;
     Rig rig(&peer);
     DefaultPort(rig.keys).Type(line).Enter();
-    EXPECT_EQ(RunTerminal(rig), -1) << line;
+    EXPECT_EQ(RunTerminal(rig), testing::kScriptDone) << line;
     EXPECT_EQ(rig.port.inits().size(), 1u) << line;
     EXPECT_EQ(Row(rig.k.screen, 6, 20, 4), "Init") << line;
   }
@@ -205,7 +205,7 @@ TEST(TerminalLoop, AxisPrefixFollowsTheLastColon) {
     ScriptedPeer peer;
     Rig rig(&peer);
     DefaultPort(rig.keys).Type(c.line).Enter();
-    EXPECT_EQ(RunTerminal(rig), -1) << c.line;
+    EXPECT_EQ(RunTerminal(rig), testing::kScriptDone) << c.line;
     EXPECT_EQ(std::string(rig.k.AxisPrefix.data()), c.prefix) << c.line;
     EXPECT_EQ(Row(rig.k.screen, 1, 75, 6), c.top_right) << c.line;
     EXPECT_EQ(Row(rig.k.screen, 2), std::string(80, ' ')) << c.line;

@@ -76,7 +76,7 @@ TEST(WholeFileTransfer, LinesGoOutEndedByCr) {
   for (const auto& [file, line] : cases) {
     TransferRig t;
     t.drive.Write("DATA.TXT", file);
-    EXPECT_EQ(t.Run("A:data.txt"), -2);
+    EXPECT_EQ(t.Run("A:data.txt"), testing::kReturned);
     EXPECT_EQ(t.peer.received(), line);
     EXPECT_EQ(t.rig.port.SentText(), line);
     EXPECT_TRUE(t.drive.Exists("TELK.ERR"));
@@ -90,7 +90,7 @@ TEST(WholeFileTransfer, FinishClearsThePromptRow) {
   TransferRig t;
   t.drive.Write("DATA.TXT", "A\r\n");
   t.rig.k.CommandBuffer[0] = 'x';
-  EXPECT_EQ(t.Run("A:data.txt"), -2);
+  EXPECT_EQ(t.Run("A:data.txt"), testing::kReturned);
   EXPECT_EQ(Row(t.screen(), 12), std::string(80, ' '));
   for (int col = 30; col <= 80; ++col) EXPECT_EQ(t.screen().At(col, 12).attr, 0x71) << col;
   EXPECT_EQ(RowTrimmed(t.screen(), 13), "");
@@ -106,7 +106,7 @@ TEST(WholeFileTransfer, AnswerIsLoggedWithItsLineNumber) {
     TransferRig t;
     t.drive.Write("DATA.TXT", TenCharLines(8));
     t.peer.SendAt(Ms(at_ms), "?E01\r");
-    EXPECT_EQ(t.Run("A:data.txt"), -2);
+    EXPECT_EQ(t.Run("A:data.txt"), testing::kReturned);
     const std::string report = "E-S at line " + std::to_string(line);
     EXPECT_EQ(t.Log(), Dos(report + "\n")) << at_ms;
     EXPECT_EQ(RowTrimmed(t.screen(), 13), std::string(29, ' ') + report);
@@ -125,7 +125,7 @@ TEST(WholeFileTransfer, TwoAnswersGiveTwoLogLinesInOrder) {
   t.drive.Write("DATA.TXT", TenCharLines(8));
   t.peer.SendAt(Ms(20), "?E01\r");
   t.peer.SendAt(Ms(350), "?E02\r");
-  EXPECT_EQ(t.Run("A:data.txt"), -2);
+  EXPECT_EQ(t.Run("A:data.txt"), testing::kReturned);
   EXPECT_EQ(t.Log(), Dos("E-S at line 0\nE-S at line 3\n"));
 }
 
@@ -136,7 +136,7 @@ TEST(WholeFileTransfer, AnswerWithoutCrIsCutAfterOneSecond) {
   t.drive.Write("DATA.TXT", TenCharLines(8));
   t.peer.SendAt(Ms(20), "no end");
   t.peer.SendAt(Ms(1300), "?E01\r");
-  EXPECT_EQ(t.Run("A:data.txt"), -2);
+  EXPECT_EQ(t.Run("A:data.txt"), testing::kReturned);
   // While the cut answer was waited for no line was sent: the second report comes at line 3
   // (280 ms of sending before 1300 ms), not at line 14.
   EXPECT_EQ(t.Log(), Dos("E-S at line 0\nE-S at line 3\n"));
@@ -150,7 +150,7 @@ TEST(WholeFileTransfer, LogIsCreatedAnewEachTransfer) {
   TransferRig t;
   t.drive.Write("TELK.ERR", "E-S at line 9\r\n");
   t.drive.Write("DATA.TXT", "A\r\n");
-  EXPECT_EQ(t.Run("A:data.txt"), -2);
+  EXPECT_EQ(t.Run("A:data.txt"), testing::kReturned);
   EXPECT_EQ(t.Log(), "");
 }
 
@@ -158,7 +158,7 @@ TEST(FileTransferFailures, FileThatDoesNotOpen) {
   for (const std::string name : {"", "A:missing.txt", "A:missing.prm", "A:"}) {
     TransferRig t;
     t.drive.Write("TELK.ERR", "E-S at line 9\r\n");
-    EXPECT_EQ(t.Run(name), -2) << name;
+    EXPECT_EQ(t.Run(name), testing::kReturned) << name;
     EXPECT_EQ(Row(t.screen(), 13, 30, 22), "Cannot open the file! ") << name;
     for (int col = 30; col < 51; ++col) EXPECT_EQ(t.screen().At(col, 13).attr, 0x74) << col;
     // The prompt and the typed name stay; nothing went out; the old log is untouched.
@@ -195,7 +195,7 @@ TEST(FileTransferFailures, LogThatCannotBeKeptIsReportedAndTakenAway) {
     t.rig.files.fail = c.sync_fails;
     t.drive.Write("DATA.TXT", TenCharLines(3));
     t.peer.SendAt(Ms(20), "?E01\r");
-    EXPECT_EQ(t.Run("A:data.txt"), -2);
+    EXPECT_EQ(t.Run("A:data.txt"), testing::kReturned);
     EXPECT_EQ(t.rig.port.SentText().size(), 33u);
     EXPECT_EQ(RowTrimmed(t.screen(), 13), std::string(29, ' ') + "TELK.ERR not written!");
     EXPECT_EQ(t.screen().At(30, 13).attr, 0x74);
@@ -208,7 +208,8 @@ TEST(FileTransferPrompts, ColoursOfPromptsAndTypedText) {
   TransferRig t;
   t.drive.Write("SET.PRM", Dos("S1\n#00=1\n"));
   t.rig.keys.Type("A:set.prm").Enter().Type("1");
-  EXPECT_EQ(t.rig.Run([](Korax& k) { CopyFileToDrive(k); }), -1);  // typing the serial number
+  EXPECT_EQ(t.rig.Run([](Korax& k) { CopyFileToDrive(k); }),
+            testing::kScriptDone);  // typing the serial number
   EXPECT_EQ(RowTrimmed(t.screen(), 12), std::string(29, ' ') + "Input serial number:1");
   for (int col = 30; col < 50; ++col) EXPECT_EQ(t.screen().At(col, 12).attr, 0x74) << col;
   EXPECT_EQ(t.screen().At(50, 12).attr, 0x71);
@@ -216,7 +217,7 @@ TEST(FileTransferPrompts, ColoursOfPromptsAndTypedText) {
 
   TransferRig name;
   name.rig.keys.Type("A:x");
-  EXPECT_EQ(name.rig.Run([](Korax& k) { CopyFileToDrive(k); }), -1);
+  EXPECT_EQ(name.rig.Run([](Korax& k) { CopyFileToDrive(k); }), testing::kScriptDone);
   EXPECT_EQ(RowTrimmed(name.screen(), 12), std::string(29, ' ') + "Input filename:A:x");
   for (int col = 30; col < 45; ++col) EXPECT_EQ(name.screen().At(col, 12).attr, 0x74) << col;
   for (int col = 45; col < 48; ++col) EXPECT_EQ(name.screen().At(col, 12).attr, 0x71) << col;
@@ -245,7 +246,7 @@ TEST(RecordTransfer, SendsTheBodyOfTheChosenRecord) {
     SCOPED_TRACE(c.what);
     TransferRig t;
     t.drive.Write("SET.PRMX", Dos(c.file));
-    EXPECT_EQ(t.Run("A:set.PrMx", c.serial), -2);
+    EXPECT_EQ(t.Run("A:set.PrMx", c.serial), testing::kReturned);
     EXPECT_EQ(t.peer.received(), c.line);
     EXPECT_FALSE(t.drive.Exists("TELK.ERR"));
     EXPECT_EQ(Row(t.screen(), 12), std::string(80, ' '));
@@ -307,7 +308,7 @@ TEST(RecordTransfer, AnswersAreLeftOnTheLine) {
   TransferRig t;
   t.drive.Write("SET.PRM", Dos("S1\n#00=1\n#01=2\n#02=3\n"));
   t.peer.SendAt(Ms(10), "?E01\r");
-  EXPECT_EQ(t.Run("A:set.prm", "1"), -2);
+  EXPECT_EQ(t.Run("A:set.prm", "1"), testing::kReturned);
   EXPECT_EQ(t.peer.received(), "#00=1\r#01=2\r#02=3\r");
   EXPECT_EQ(t.rig.port.rx_waiting(), 5u);
   EXPECT_EQ(RowTrimmed(t.screen(), 13), "");  // no report
@@ -316,7 +317,7 @@ TEST(RecordTransfer, AnswersAreLeftOnTheLine) {
 TEST(RecordTransfer, SerialNumberNotInTheFile) {
   TransferRig t;
   t.drive.Write("SET.PRM", Dos("S1\n#00=1\n"));
-  EXPECT_EQ(t.Run("A:set.prm", "12"), -2);
+  EXPECT_EQ(t.Run("A:set.prm", "12"), testing::kReturned);
   EXPECT_EQ(t.peer.received(), "");
   EXPECT_EQ(Row(t.screen(), 13, 30, 25), "Cannot find this number! ");
   EXPECT_EQ(t.screen().At(30, 13).attr, 0x74);
@@ -334,7 +335,7 @@ TEST(RecordTransfer, OtherExtensionsAreSentWhole) {
   for (const auto& [name, line] : cases) {
     TransferRig t;
     t.drive.Write(name.substr(2), Dos("S1\n#DTPT=00\n"));
-    EXPECT_EQ(t.Run(name), -2) << name;
+    EXPECT_EQ(t.Run(name), testing::kReturned) << name;
     EXPECT_EQ(t.peer.received(), line) << name;
     EXPECT_TRUE(t.drive.Exists("TELK.ERR")) << name;
   }
