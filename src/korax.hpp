@@ -7,16 +7,16 @@
 #include <optional>
 #include <string>
 
-#include "console/display.hpp"
 #include "console/graphics_screen.hpp"
-#include "console/keyboard.hpp"
 #include "console/place.hpp"
-#include "console/printer.hpp"
 #include "console/text_screen.hpp"
-#include "console/waiter.hpp"
-#include "link/serial_port.hpp"
-#include "link/tick_clock.hpp"
-#include "records/file_system.hpp"
+#include "platform/display.hpp"
+#include "platform/file_system.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/printer.hpp"
+#include "platform/serial_port.hpp"
+#include "platform/tick_clock.hpp"
+#include "platform/waiter.hpp"
 
 namespace korax {
 

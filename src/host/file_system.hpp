@@ -2,7 +2,7 @@
 // mkostemp, links followed by hand, fchown/fchmod, fsync and rename.
 #pragma once
 
-#include "records/file_system.hpp"
+#include "platform/file_system.hpp"
 
 namespace korax {
 

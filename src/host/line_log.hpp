@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "host/serial_watcher.hpp"
-#include "link/serial_port.hpp"
+#include "platform/serial_port.hpp"
 
 namespace korax {
 

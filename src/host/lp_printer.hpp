@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/printer.hpp"
+#include "platform/printer.hpp"
 
 namespace korax {
 

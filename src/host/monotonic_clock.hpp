@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "link/tick_clock.hpp"
+#include "platform/tick_clock.hpp"
 
 namespace korax {
 

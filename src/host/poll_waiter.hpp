@@ -7,9 +7,9 @@
 #include <functional>
 #include <optional>
 
-#include "console/waiter.hpp"
 #include "host/monotonic_clock.hpp"
 #include "host/serial_device.hpp"
+#include "platform/waiter.hpp"
 
 namespace korax {
 

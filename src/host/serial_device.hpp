@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/serial_watcher.hpp"
-#include "link/serial_port.hpp"
+#include "platform/serial_port.hpp"
 
 namespace korax {
 

@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "console/display.hpp"
-#include "console/keyboard.hpp"
 #include "host/cell_painter.hpp"
 #include "host/key_decoder.hpp"
 #include "host/stop_continue.hpp"
+#include "platform/display.hpp"
+#include "platform/keyboard.hpp"
 
 namespace korax {
 

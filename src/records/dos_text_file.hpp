@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/printer.hpp"
-#include "records/file_system.hpp"
+#include "platform/file_system.hpp"
+#include "platform/printer.hpp"
 
 namespace korax {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "korax.hpp"
-#include "records/file_system.hpp"
+#include "platform/file_system.hpp"
 
 namespace korax {
 

@@ -1,5 +1,5 @@
 // Settings-byte helpers of the port service.
-#include "link/serial_port.hpp"
+#include "platform/serial_port.hpp"
 
 namespace korax {
 
