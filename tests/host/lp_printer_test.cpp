@@ -45,12 +45,15 @@ PrintProgress Print(Printer& printer, const std::string& text) {
   return wrote ? progress : PrintProgress::kFailed;
 }
 
+// The shell makes the file before it writes the number, so wait for the whole line.
 pid_t PidIn(const fs::path& file) {
-  for (int i = 0; i < 400 && !fs::exists(file); ++i) std::this_thread::sleep_for(5ms);
-  std::ifstream in(file);
-  pid_t pid = -1;
-  in >> pid;
-  return pid;
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream in(file);
+    std::string line;
+    if (std::getline(in, line) && !in.eof() && !line.empty()) return std::stoi(line);
+    std::this_thread::sleep_for(5ms);
+  }
+  return -1;
 }
 
 constexpr auto kPrinted = PrintProgress::kPrinted;
@@ -158,7 +161,7 @@ TEST(LpPrinter, AHangingSpoolerIsStoppedWithEverythingItStarted) {
     const fs::path pid_file = dir.path() / "sleep.pid";
     std::vector<std::string> lp = {
         "sh", "-c", "sleep 600 & echo $! > '" + pid_file.string() + "'; wait; exit 0"};
-    LpPrinter printer("", lp, 300'000'000);
+    LpPrinter printer("", lp, 1'000'000'000);
     pid_t sleeper = -1;
     if (drop) {
       auto job = printer.OpenLpt1();
