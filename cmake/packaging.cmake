@@ -5,40 +5,60 @@ include(GNUInstallDirs)
 
 install(TARGETS korax telk-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Man pages go in gzipped, as Debian and most distributions keep them. -n leaves the name and
-# time out of the gzip header, so the same page always gives the same bytes.
-set(korax_man_pages korax.1 telk-sim.1)
+# Stripping, as the package does (CPACK_STRIP_FILES, or cmake --install --strip), also drops the
+# .comment section: the compiler's and the C library's start-up objects' version strings, of no
+# use to anyone running the program.
+find_program(KORAX_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy)
+if(KORAX_OBJCOPY)
+  foreach(program korax telk-sim)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${KORAX_OBJCOPY}\" --remove-section .comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()")
+  endforeach()
+endif()
+
+# Man pages and the changelog go in gzipped, as Debian keeps them. -n leaves the name and time
+# out of the gzip header, so the same text always gives the same bytes.
 find_program(KORAX_GZIP gzip)
-set(korax_man_files)
-foreach(page IN LISTS korax_man_pages)
-  set(source ${CMAKE_SOURCE_DIR}/man/${page})
-  if(KORAX_GZIP)
-    set(plain ${CMAKE_BINARY_DIR}/man/${page})
-    add_custom_command(
-      OUTPUT ${plain}.gz
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${plain}
-      COMMAND ${KORAX_GZIP} -9 -n -f ${plain}
-      DEPENDS ${source}
-      COMMENT "Compressing man page ${page}"
-      VERBATIM)
-    list(APPEND korax_man_files ${plain}.gz)
-  else()
-    list(APPEND korax_man_files ${source})
+function(korax_gzipped source name out_var)
+  if(NOT KORAX_GZIP)
+    set(${out_var} ${source} PARENT_SCOPE)
+    return()
   endif()
+  set(plain ${CMAKE_BINARY_DIR}/gz/${name})
+  add_custom_command(
+    OUTPUT ${plain}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${plain}
+    COMMAND ${KORAX_GZIP} -9 -n -f ${plain}
+    DEPENDS ${source}
+    COMMENT "Compressing ${name}"
+    VERBATIM)
+  set(${out_var} ${plain}.gz PARENT_SCOPE)
+endfunction()
+
+set(korax_man_files)
+foreach(page korax.1 telk-sim.1)
+  korax_gzipped(${CMAKE_SOURCE_DIR}/man/${page} ${page} file)
+  list(APPEND korax_man_files ${file})
 endforeach()
-add_custom_target(korax_man_pages ALL DEPENDS ${korax_man_files})
+# The package's history in Debian's changelog format, which the package tools read.
+korax_gzipped(${CMAKE_SOURCE_DIR}/packaging/changelog changelog korax_changelog)
+add_custom_target(korax_gzipped_docs ALL DEPENDS ${korax_man_files} ${korax_changelog})
 install(FILES ${korax_man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# CMAKE_INSTALL_DOCDIR is share/doc/korax. The Hershey fonts' licence asks for their
-# acknowledgement to travel with anything that uses the font data.
+# CMAKE_INSTALL_DOCDIR is share/doc/korax. copyright carries korax's licence, so no separate
+# licence file goes in. The Hershey fonts' licence asks for their acknowledgement to travel
+# with anything that uses the font data.
 install(
   FILES ${CMAKE_SOURCE_DIR}/README.md
-        ${CMAKE_SOURCE_DIR}/LICENSE
         ${CMAKE_SOURCE_DIR}/docs/options.md
         ${CMAKE_SOURCE_DIR}/docs/telk-sim.md
         ${CMAKE_SOURCE_DIR}/packaging/hershey-fonts.txt
         ${CMAKE_SOURCE_DIR}/packaging/copyright
+        ${korax_changelog}
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # --- the Debian package ---
@@ -47,7 +67,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korax)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The KORAX developers")
-set(CPACK_PACKAGE_CONTACT "The KORAX developers")
+# A role address, as Debian's Maintainer field wants a name and a mail address.
+set(CPACK_PACKAGE_CONTACT "KORAX maintainers <korax@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "service tool for TELK servo drives")
 # Lines of the long description stay under 80 columns, as Debian's control files want them.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -60,11 +81,13 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "It includes telk-sim, a simulated drive on a pseudo-terminal, so every\n"
   "screen can be tried without a drive.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package installs where the build was configured to (scripts/package: /usr), so the paths
+# compiled into the programs hold.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # korax_<version>_<arch>.deb
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The KORAX developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Checks the man pages, the installed tree and, when one has been built, the Debian package.
-# Usage: tests/packaging/check_package.sh [BUILD_DIR]   (default: build, configured already)
+# Checks the man pages, the changelog, the installed tree and, when one has been built, the
+# Debian package, lintian's verdict on it included.
+# Usage: tests/packaging/check_package.sh [BUILD_DIR]   (default: build, configured already;
+# scripts/package's is build-deb)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
@@ -9,7 +11,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 version=$(sed -n 's/^project(korax VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "cannot read the project version"; exit 2; }
-cmake --build "$build" -j"$(nproc)" --target korax telk-sim korax_man_pages >/dev/null
+cmake -S . -B "$build" >/dev/null  # so targets new since the last build are known
+cmake --build "$build" -j"$(nproc)" --target korax telk-sim korax_gzipped_docs >/dev/null
 
 # Man pages: no groff warnings, the project's version in the footer, and every option that a
 # program's --help lists also described in its page.
@@ -24,14 +27,23 @@ for page in korax telk-sim; do
   done
 done
 
+# The changelog's newest entry is this version, signed by the package's maintainer.
+changelog=packaging/changelog
+head -1 "$changelog" | grep -q "^korax ($version) " ||
+  fail "$changelog: the newest entry is not version $version: $(head -1 "$changelog")"
+maintainer=$(sed -n 's/^set(CPACK_PACKAGE_CONTACT "\(.*\)")$/\1/p' cmake/packaging.cmake)
+grep -m1 '^ -- ' "$changelog" | grep -qF -- " -- $maintainer  " ||
+  fail "$changelog: the newest entry is not signed by $maintainer"
+
 # Install into a scratch root and compare the file list.
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+root=$scratch/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 expected="usr/bin/korax
 usr/bin/telk-sim
-usr/share/doc/korax/LICENSE
 usr/share/doc/korax/README.md
+usr/share/doc/korax/changelog.gz
 usr/share/doc/korax/copyright
 usr/share/doc/korax/hershey-fonts.txt
 usr/share/doc/korax/options.md
@@ -44,6 +56,8 @@ for page in korax telk-sim; do
   gz=$root/usr/share/man/man1/$page.1.gz
   [ -f "$gz" ] && { cmp -s <(gzip -dc "$gz") "man/$page.1" || fail "$page.1.gz is not man/$page.1"; }
 done
+cmp -s <(gzip -dc "$root/usr/share/doc/korax/changelog.gz") "$changelog" ||
+  fail "changelog.gz is not $changelog"
 grep -q 'A. V. Hershey' "$root/usr/share/doc/korax/hershey-fonts.txt" ||
   fail "hershey-fonts.txt lacks the acknowledgement"
 "$root/usr/bin/korax" --version | grep -q "${version%.0}" || fail "korax --version does not say $version"
@@ -59,6 +73,27 @@ if [ -n "$deb" ]; then
   done
   files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
   [ "$files" = "$expected" ] || fail "$deb: contents differ:$(diff <(echo "$expected") <(echo "$files") | sed 's/^/ /')"
+  dpkg-deb -x "$deb" "$scratch/deb"
+  # Hardened and stripped as Debian's own programs are; lintian reports these only as
+  # information, and the stack protector not at all.
+  for program in korax telk-sim; do
+    elf=$scratch/deb/usr/bin/$program
+    readelf -h "$elf" | grep -q 'Type: *DYN' || fail "$program: not position-independent"
+    readelf -lW "$elf" | grep -q GNU_RELRO || fail "$program: no RELRO"
+    readelf -d "$elf" | grep -q BIND_NOW || fail "$program: not bound at load time (-z now)"
+    symbols=$(readelf -W --dyn-syms "$elf")
+    grep -q '__stack_chk_fail@' <<<"$symbols" || fail "$program: no stack protector"
+    grep -qE '__[a-z]+_chk@' <<<"$symbols" || fail "$program: no fortified functions"
+    readelf -SW "$elf" | grep -qE '\.comment|\.debug_' && fail "$program: not stripped of .comment"
+  done
+  # Errors and warnings fail; informational tags are shown.
+  if ! command -v lintian >/dev/null 2>&1; then
+    fail "lintian is not installed (scripts/install-deps installs it)"
+  elif ! report=$(lintian --fail-on error,warning --display-info "$deb" 2>&1); then
+    fail "$deb: lintian reports errors or warnings:"$'\n'"$report"
+  else
+    grep -v 'running with root privileges' <<<"$report" | sed 's/^/lintian: /' || true
+  fi
 else
   echo "no package in $build (run scripts/package): package checks skipped"
 fi
