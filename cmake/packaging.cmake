@@ -49,9 +49,9 @@ korax_gzipped(${CMAKE_SOURCE_DIR}/packaging/changelog changelog korax_changelog)
 add_custom_target(korax_gzipped_docs ALL DEPENDS ${korax_man_files} ${korax_changelog})
 install(FILES ${korax_man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# CMAKE_INSTALL_DOCDIR is share/doc/korax. copyright carries korax's licence, so no separate
-# licence file goes in. The Hershey fonts' licence asks for their acknowledgement to travel
-# with anything that uses the font data.
+# CMAKE_INSTALL_DOCDIR is share/doc/korax. copyright carries korax's licence and the shipped
+# font's terms, so no separate licence file goes in. The Hershey fonts' licence asks for their
+# acknowledgement to travel with anything that uses the font data.
 install(
   FILES ${CMAKE_SOURCE_DIR}/README.md
         ${CMAKE_SOURCE_DIR}/docs/options.md
@@ -60,6 +60,22 @@ install(
         ${CMAKE_SOURCE_DIR}/packaging/copyright
         ${korax_changelog}
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The 8 x 14 font for text on the graphics screen travels with korax, copied unchanged from the
+# build machine's console-setup-linux: that package's Depends bring keyboard and console set-up
+# (kbd, keyboard-configuration, xkb-data and their boot services) for one 5 kB file. Without the
+# font here korax still looks in the system's console font directories.
+find_file(KORAX_BITMAP_FONT_SOURCE Uni2-VGA14.psf.gz PATHS /usr/share/consolefonts NO_DEFAULT_PATH
+          DOC "the 8 x 14 console font installed with korax")
+if(KORAX_BITMAP_FONT_SOURCE)
+  install(FILES ${KORAX_BITMAP_FONT_SOURCE} DESTINATION ${CMAKE_INSTALL_DATADIR}/korax)
+  # The lookup's first place, as installed (the package's prefix is the install prefix).
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/console/font_files.cpp APPEND PROPERTY
+    COMPILE_DEFINITIONS KORAX_BITMAP_FONT="${CMAKE_INSTALL_FULL_DATADIR}/korax/Uni2-VGA14.psf.gz")
+else()
+  message(STATUS "No Uni2-VGA14.psf.gz (console-setup-linux): korax is installed without its "
+                 "own bitmap font and uses the system's console fonts")
+endif()
 
 # --- the Debian package ---
 
@@ -92,12 +108,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Libraries (ncursesw, chafa, glib, libserialport, the C++ runtime) come from dpkg-shlibdeps.
-# The fonts are read at run time, so they are named here: the stroked title font, and the
-# 8 x 14 console font for text on the graphics screen. The code prefers the Unicode VGA faces
-# of console-setup-linux and falls back to console-data's cp850 face.
+# The stroked title font is read at run time, so it is named here; the 8 x 14 bitmap font is in
+# the package itself (above).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "hershey-fonts-data, console-data | console-setup-linux")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "console-setup-linux")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "hershey-fonts-data")
 # The printer LPT1 goes to the default print queue through lp unless KORAX_LPT1 names a device.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 

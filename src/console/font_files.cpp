@@ -14,14 +14,18 @@ namespace {
 std::vector<std::string> DefaultStrokePath() { return {".", "/usr/share/hershey-fonts"}; }
 
 std::vector<std::string> DefaultBitmapFiles() {
-  // PC-shaped 8 x 14 faces with a Unicode table first, so code page 437 maps exactly; a font
-  // in the PC's own order last.
+  // The copy installed with korax first, so an installed korax needs no console font package;
+  // then the system's PC-shaped 8 x 14 faces with a Unicode table, so code page 437 maps
+  // exactly; a font in the PC's own order last.
   const std::array<const char*, 3> dirs = {
       "/usr/share/consolefonts/", "/usr/share/kbd/consolefonts/", "/lib/kbd/consolefonts/"};
   const std::array<const char*, 5> names = {"Uni2-VGA14.psf.gz", "Uni1-VGA14.psf.gz",
                                             "Lat15-VGA14.psf.gz", "default8x14.psf.gz",
                                             "cp850-8x14.psf.gz"};
   std::vector<std::string> files;
+#ifdef KORAX_BITMAP_FONT
+  files.push_back(KORAX_BITMAP_FONT);
+#endif
   for (const char* name : names) {
     for (const char* dir : dirs) files.push_back(std::string(dir) + name);
   }

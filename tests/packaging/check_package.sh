@@ -48,6 +48,7 @@ usr/share/doc/korax/copyright
 usr/share/doc/korax/hershey-fonts.txt
 usr/share/doc/korax/options.md
 usr/share/doc/korax/telk-sim.md
+usr/share/korax/Uni2-VGA14.psf.gz
 usr/share/man/man1/korax.1.gz
 usr/share/man/man1/telk-sim.1.gz"
 got=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
@@ -60,6 +61,8 @@ cmp -s <(gzip -dc "$root/usr/share/doc/korax/changelog.gz") "$changelog" ||
   fail "changelog.gz is not $changelog"
 grep -q 'A. V. Hershey' "$root/usr/share/doc/korax/hershey-fonts.txt" ||
   fail "hershey-fonts.txt lacks the acknowledgement"
+grep -qx 'Files: usr/share/korax/Uni2-VGA14.psf.gz' "$root/usr/share/doc/korax/copyright" ||
+  fail "copyright does not give the bundled font's terms"
 "$root/usr/bin/korax" --version | grep -q "${version%.0}" || fail "korax --version does not say $version"
 
 # The package, if scripts/package has made one.
@@ -68,12 +71,21 @@ if [ -n "$deb" ]; then
   [ "$(dpkg-deb -f "$deb" Package)" = korax ] || fail "$deb: package name"
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb: version is not $version"
   depends=$(dpkg-deb -f "$deb" Depends)
-  for dep in hershey-fonts-data console-data libncursesw6 libchafa0 libserialport0; do
+  for dep in hershey-fonts-data libncursesw6 libchafa0 libserialport0; do
     grep -q "$dep" <<<"$depends" || fail "$deb: Depends lacks $dep: $depends"
+  done
+  # The bitmap font travels in the package: nothing that sets up keyboards or consoles is
+  # pulled in, not even as a recommendation (apt installs those by default).
+  relations="$depends, $(dpkg-deb -f "$deb" Recommends)"
+  for heavy in console-data console-setup console-setup-linux kbd keyboard-configuration \
+    xkb-data; do
+    grep -qE "(^|[ ,|])$heavy([ ,(]|$)" <<<"$relations" && fail "$deb: depends on $heavy: $relations"
   done
   files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
   [ "$files" = "$expected" ] || fail "$deb: contents differ:$(diff <(echo "$expected") <(echo "$files") | sed 's/^/ /')"
   dpkg-deb -x "$deb" "$scratch/deb"
+  grep -qaF /usr/share/korax/Uni2-VGA14.psf "$scratch/deb/usr/bin/korax" ||
+    fail "$deb: korax does not look for its font in /usr/share/korax"
   # Hardened and stripped as Debian's own programs are; lintian reports these only as
   # information, and the stack protector not at all.
   for program in korax telk-sim; do
