@@ -53,7 +53,7 @@ install(FILES ${korax_man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # font's terms, so no separate licence file goes in. The Hershey fonts' licence asks for their
 # acknowledgement to travel with anything that uses the font data.
 install(
-  FILES ${CMAKE_SOURCE_DIR}/README.md
+  FILES ${CMAKE_SOURCE_DIR}/docs/user-guide.md
         ${CMAKE_SOURCE_DIR}/docs/options.md
         ${CMAKE_SOURCE_DIR}/docs/telk-sim.md
         ${CMAKE_SOURCE_DIR}/packaging/hershey-fonts.txt

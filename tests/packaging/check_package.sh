@@ -42,12 +42,12 @@ root=$scratch/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 expected="usr/bin/korax
 usr/bin/telk-sim
-usr/share/doc/korax/README.md
 usr/share/doc/korax/changelog.gz
 usr/share/doc/korax/copyright
 usr/share/doc/korax/hershey-fonts.txt
 usr/share/doc/korax/options.md
 usr/share/doc/korax/telk-sim.md
+usr/share/doc/korax/user-guide.md
 usr/share/korax/Uni2-VGA14.psf.gz
 usr/share/man/man1/korax.1.gz
 usr/share/man/man1/telk-sim.1.gz"
@@ -63,6 +63,10 @@ grep -q 'A. V. Hershey' "$root/usr/share/doc/korax/hershey-fonts.txt" ||
   fail "hershey-fonts.txt lacks the acknowledgement"
 grep -qx 'Files: usr/share/korax/Uni2-VGA14.psf.gz' "$root/usr/share/doc/korax/copyright" ||
   fail "copyright does not give the bundled font's terms"
+# The installed guide speaks of the installed commands, not of a source tree.
+if grep -nE 'scripts/|build/' "$root"/usr/share/doc/korax/*.md | grep -v 'In a build tree'; then
+  fail "the installed documentation names a source tree's commands (above)"
+fi
 "$root/usr/bin/korax" --version | grep -q "${version%.0}" || fail "korax --version does not say $version"
 
 # The package, if scripts/package has made one.
