@@ -16,9 +16,9 @@
 #include <string_view>
 
 #include "datatable/data_table_file.hpp"
+#include "editor/value_text.hpp"
 #include "params/disk_mode.hpp"
 #include "params/parameter_file.hpp"
-#include "params/parameter_set.hpp"
 #include "params/parameter_tool.hpp"
 #include "records/dos_text_file.hpp"
 #include "records/serial_record.hpp"

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "link/port.hpp"
-
 namespace korax {
 
 namespace {

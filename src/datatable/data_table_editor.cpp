@@ -3,13 +3,15 @@
 #include "datatable/data_table_editor.hpp"
 
 #include <array>
+#include <string_view>
 
 #include "console/console.hpp"
 #include "datatable/data_table_exchange.hpp"
 #include "datatable/data_table_file.hpp"
 #include "datatable/data_table_page.hpp"
+#include "editor/cut_note.hpp"
+#include "editor/edit_page.hpp"
 #include "link/port.hpp"
-#include "params/parameter_set.hpp"
 
 namespace korax {
 
@@ -24,8 +26,8 @@ constexpr std::uint8_t kPgUpKey = 73;
 constexpr std::uint8_t kDownKey = 80;
 constexpr std::uint8_t kPgDnKey = 81;
 
-constexpr std::uint8_t kLegendAttribute = 0x2F;
 constexpr std::uint8_t kTerminalAttribute = 0x71;
+constexpr std::array<std::string_view, 3> kLegend = {" F1:Exit  ", "F2:Send  ", "F3:Save  "};
 constexpr std::uint8_t kBell = 7;
 constexpr Place kCommandLine{40, 8};
 // An entry holds 11 characters and its CR: the 11th goes in at column 22, so a key typed at
@@ -77,7 +79,7 @@ void Backspace(Korax& k, std::uint8_t) {
 
 void Save(Korax& k, std::uint8_t) {
   SaveDataTable(k);
-  k.screen.SetAttribute(kDataPageAttribute);
+  k.screen.SetAttribute(kPageAttribute);
 }
 
 void Up(Korax& k, std::uint8_t) {
@@ -132,16 +134,8 @@ constexpr std::array<Action, 256> MakeKeyTable() {
 constexpr std::array<Action, 256> kKeyTable = MakeKeyTable();
 
 void DrawFrame(Korax& k) {
-  TextScreen& s = k.screen;
-  s.SetWindow(1, 1, kScreenColumns, kScreenRows);
-  s.SetAttribute(kDataPageAttribute);
-  s.ClearWindow();
-  s.MoveCursor(1, kScreenRows);
-  s.SetAttribute(kLegendAttribute);
-  s.WriteText(" F1:Exit  ");
-  s.WriteText("F2:Send  ");
-  s.WriteText("F3:Save  ");
-  s.SetAttribute(kDataPageAttribute);
+  k.screen.SetWindow(1, 1, kScreenColumns, kScreenRows);
+  ShowLegendPage(k, kLegend);
 }
 
 void KeyLoop(Korax& k) {

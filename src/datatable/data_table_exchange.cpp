@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "editor/value_text.hpp"
 #include "link/drive_exchange.hpp"
-#include "params/parameter_set.hpp"
 
 namespace korax {
 

@@ -1,7 +1,7 @@
 // The data-table record: its body lines and the save through the shared record dialog.
 #include "datatable/data_table_file.hpp"
 
-#include "params/parameter_set.hpp"
+#include "editor/value_text.hpp"
 #include "records/record_save.hpp"
 
 namespace korax {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "params/parameter_set.hpp"
+#include "editor/value_text.hpp"
 
 namespace korax {
 
@@ -53,7 +53,7 @@ std::string_view DataLabel(int entry) {
 void ShowDataPage(Korax& k, int page) {
   if (page < 1 || page > kDataPages) return;
   TextScreen& s = k.screen;
-  s.SetAttribute(kDataPageAttribute);
+  s.SetAttribute(kPageAttribute);
   const int last_row = LowestDataRow(page);
   for (int row = 1; row <= last_row; ++row) {
     s.MoveCursor(1, row);

@@ -3,15 +3,15 @@
 
 #include <string_view>
 
+#include "editor/edit_page.hpp"
 #include "korax.hpp"
 
 namespace korax {
 
 inline constexpr int kDataPages = 3;
-inline constexpr int kDataPageRows = 22;
+inline constexpr int kDataPageRows = kEditRows;
 inline constexpr int kDataLabelColumn = 2;
 inline constexpr int kDataValueColumn = 12;
-inline constexpr std::uint8_t kDataPageAttribute = 0x1F;
 
 // The entry on row r of page p, or -1 when that row holds none.
 int DataEntryAt(int page, int row);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "console/console.hpp"
+#include "editor/edit_page.hpp"
 #include "params/parameter_file.hpp"
 #include "params/parameter_set.hpp"
 #include "params/parameter_tool.hpp"
@@ -19,8 +20,7 @@ namespace korax {
 
 namespace {
 
-constexpr std::uint8_t kPageAttribute = 0x1F;
-constexpr std::uint8_t kLegendAttribute = 0x2F;
+constexpr std::array<std::string_view, 3> kLegend = {" F1:Exit  ", "F2:Look  ", "F3:Print "};
 constexpr std::size_t kPrintTextBytes = 50;  // 49 typed characters and a zero byte
 constexpr std::string_view kCannotOpen = "Cannot open the file!";
 constexpr std::string_view kCannotFindRange = "Can't find this number !";
@@ -142,14 +142,7 @@ void PrintRecordRange(Korax& k) {
 }
 
 void RunDiskMode(Korax& k) {
-  k.screen.SetAttribute(kPageAttribute);
-  k.screen.ClearWindow();
-  k.screen.MoveCursor(1, 25);
-  k.screen.SetAttribute(kLegendAttribute);
-  k.screen.WriteText(" F1:Exit  ");
-  k.screen.WriteText("F2:Look  ");
-  k.screen.WriteText("F3:Print ");
-  k.screen.SetAttribute(kPageAttribute);
+  ShowLegendPage(k, kLegend);
   for (;;) {
     const std::uint8_t key = ReadKey(k);
     if (key == 59) return;

@@ -1,6 +1,7 @@
 // F4 in the editor: the saved values of a record that differ from the editor's, in red at
 // column 40 of each page.
 #include "console/console.hpp"
+#include "editor/edit_page.hpp"
 #include "params/parameter_file.hpp"
 #include "params/parameter_set.hpp"
 #include "params/parameter_tool.hpp"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int kSavedValueColumn = 40;
 constexpr std::uint8_t kRed = 4;
-constexpr std::uint8_t kPageAttribute = 0x1F;
 
 // Equal exactly when the slot holds the saved characters followed by its CR. A saved value
 // longer than a slot can hold is never equal (and is never compared past the slot).

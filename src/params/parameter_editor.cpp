@@ -3,6 +3,7 @@
 #include <array>
 
 #include "console/console.hpp"
+#include "editor/edit_page.hpp"
 #include "params/parameter_set.hpp"
 #include "params/parameter_tool.hpp"
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr std::uint8_t kExitKey = 59;  // F1, or ';'
 constexpr std::uint8_t kSendKey = 60;  // F2, or '<'
-constexpr std::uint8_t kPageAttribute = 0x1F;
 constexpr std::uint8_t kBell = 7;
 // A slot holds 11 characters and its CR: the last character goes in at column 35, and
 // Backspace can take one back from as far right as column 37.

@@ -1,4 +1,5 @@
 // Reading the 64 parameters from the drive and writing them back.
+#include "editor/value_text.hpp"
 #include "link/drive_exchange.hpp"
 #include "params/parameter_set.hpp"
 #include "params/parameter_tool.hpp"

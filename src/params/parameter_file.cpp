@@ -1,6 +1,7 @@
 // Parameter records on disk: writing the body, reading one body line, and the F3 save.
 #include "params/parameter_file.hpp"
 
+#include "editor/value_text.hpp"
 #include "params/parameter_set.hpp"
 #include "records/dos_name.hpp"
 #include "records/input_line.hpp"

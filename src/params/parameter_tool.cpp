@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "editor/cut_note.hpp"
+#include "editor/edit_page.hpp"
 #include "link/port.hpp"
 #include "params/parameter_set.hpp"
 
@@ -22,20 +24,12 @@ constexpr std::array<std::string_view, 4> kMenu = {
 constexpr std::array<std::string_view, 6> kLegend = {
     " F1:Exit  ", "F2:Send  ", "F3:Save  ", "F4:Compare  ", "F5:Print  ", "F6:Undo ",
 };
-constexpr std::uint8_t kPageAttribute = 0x1F;
-constexpr std::uint8_t kLegendAttribute = 0x2F;
 constexpr std::uint8_t kTerminalAttribute = 0x71;
-constexpr int kLegendRow = 25;
 constexpr Place kCommandLine{40, 8};
 
 void RunDriveMode(Korax& k) {
   TextScreen& s = k.screen;
-  s.SetAttribute(kPageAttribute);
-  s.ClearWindow();
-  s.MoveCursor(1, kLegendRow);
-  s.SetAttribute(kLegendAttribute);
-  for (std::string_view text : kLegend) s.WriteText(text);
-  s.SetAttribute(kPageAttribute);
+  ShowLegendPage(k, kLegend);
   s.MoveCursor(1, 1);
   ReadParameterSet(k);
   TakeUndoCopy(k);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.hpp"
+#include "editor/edit_page.hpp"
 #include "params/parameter_file.hpp"
 #include "params/parameter_set.hpp"
 #include "params/parameter_tool.hpp"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.hpp"
-#include "params/parameter_set.hpp"
+#include "editor/value_text.hpp"
 #include "records/parameter_records.hpp"
 #include "records/test_files.hpp"
 #include "support/fake_platform.hpp"

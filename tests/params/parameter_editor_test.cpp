@@ -5,6 +5,8 @@
 #include <string>
 
 #include "console/keys.hpp"
+#include "editor/edit_page.hpp"
+#include "editor/value_text.hpp"
 #include "params/parameter_set.hpp"
 #include "params/parameter_tool.hpp"
 #include "records/test_files.hpp"

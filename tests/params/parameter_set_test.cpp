@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "editor/edit_page.hpp"
+#include "editor/value_text.hpp"
 #include "support/fake_platform.hpp"
 
 namespace korax {

@@ -9,7 +9,7 @@
 
 #include "console/console.hpp"
 #include "console/keys.hpp"
-#include "params/parameter_set.hpp"
+#include "editor/value_text.hpp"
 #include "support/fake_platform.hpp"
 
 namespace korax {
