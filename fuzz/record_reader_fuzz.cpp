@@ -182,7 +182,7 @@ void Dialog(std::string_view keys, void (*body)(Korax&), bool with_drive = false
   testing::ScriptedPeer peer;
   testing::Rig rig(with_drive ? nullptr : &peer);
   rig.k.drive_directories[0] = Scratch().string();
-  rig.k.SavedCursor = korax::Place{1, 1};
+  rig.k.SavedCursor = korax::WindowPlace{1, 1};
   rig.waiter.limit_ns = 120 * testing::kNsPerSecond;
   rig.keys.Type(keys);
   try {

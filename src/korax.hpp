@@ -75,7 +75,7 @@ struct Korax {
   std::array<char, kAxisPrefixBytes> AxisPrefix{};
   std::array<char, kWorkingDirectoryBytes> WorkingDirectory{};
   ScreenSaveBuffer ScreenSave{};
-  Place SavedCursor{};
+  WindowPlace SavedCursor{};
 
   // Graph mode.
   bool GraphMode = false;

@@ -33,8 +33,10 @@ class TextScreen {
   void SetWindow(int left, int top, int right, int bottom);
   // 1-based within the window; a place outside the window leaves the cursor where it is.
   void MoveCursor(int column, int row);
+  void MoveCursor(WindowPlace place) { MoveCursor(place.column, place.row); }
   int CursorColumn() const { return cursor_.column - left_ + 1; }
   int CursorRow() const { return cursor_.row - top_ + 1; }
+  WindowPlace Cursor() const { return {CursorColumn(), CursorRow()}; }
   // The hardware cursor in screen coordinates.
   Place HardwareCursor() const { return cursor_; }
 

@@ -29,7 +29,7 @@ constexpr std::uint8_t kPgDnKey = 81;
 constexpr std::uint8_t kTerminalAttribute = 0x71;
 constexpr std::array<std::string_view, 3> kLegend = {" F1:Exit  ", "F2:Send  ", "F3:Save  "};
 constexpr std::uint8_t kBell = 7;
-constexpr Place kCommandLine{40, 8};
+constexpr WindowPlace kCommandLine{40, 8};
 // An entry holds 11 characters and its CR: the 11th goes in at column 22, so a key typed at
 // column 23 has no room and is refused.
 constexpr int kLastTypingColumn = kDataValueColumn + static_cast<int>(kValueSlotBytes) - 2;
@@ -148,7 +148,7 @@ void KeyLoop(Korax& k) {
       if (LineLostSince(k, losses)) k.line_loss_report = "Line lost: data table not sent whole!";
       return;
     }
-    k.SavedCursor = Place{CursorColumn(k), CursorRow(k)};
+    k.SavedCursor = k.screen.Cursor();
     kKeyTable[key](k, key);
   }
 }
@@ -170,7 +170,7 @@ void RunDataTableEditor(Korax& k) {
   k.screen.SetWindow(1, 1, kScreenColumns, kScreenRows);
   k.screen.RestoreRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
   k.screen.SetAttribute(kTerminalAttribute);
-  k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
+  k.screen.MoveCursor(kCommandLine);
   k.CommandBuffer[0] = kCr;
 }
 

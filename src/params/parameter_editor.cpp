@@ -87,7 +87,7 @@ void Backspace(Editor& e, std::uint8_t) {
 // The file functions end with the cursor where it stood; the editor keeps its own colours.
 void BackToSavedCursor(Editor& e) {
   e.k.screen.SetAttribute(kPageAttribute);
-  e.k.screen.MoveCursor(e.k.SavedCursor.column, e.k.SavedCursor.row);
+  e.k.screen.MoveCursor(e.k.SavedCursor);
 }
 
 void Save(Editor& e, std::uint8_t) {
@@ -105,7 +105,7 @@ void Compare(Editor& e, std::uint8_t) {
   e.k.screen.SetAttribute(kPageAttribute);
   // A completed compare has drawn page 3 with no row highlighted and moved the cursor off the
   // value column; one that ended early left everything where it was.
-  const Place now{CursorColumn(e), CursorRow(e)};
+  const WindowPlace now = e.k.screen.Cursor();
   if (now != e.k.SavedCursor) e.lit_row = 0;
 }
 
@@ -177,7 +177,7 @@ std::uint8_t EditParameterSet(Korax& k) {
   for (;;) {
     const std::uint8_t key = ReadKey(k);
     if (key == kExitKey || key == kSendKey) return key;
-    k.SavedCursor = {k.screen.CursorColumn(), k.screen.CursorRow()};
+    k.SavedCursor = k.screen.Cursor();
     if (const Action action = kKeyTable[key]; action != nullptr) action(e, key);
   }
 }

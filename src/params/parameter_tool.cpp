@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 6> kLegend = {
     " F1:Exit  ", "F2:Send  ", "F3:Save  ", "F4:Compare  ", "F5:Print  ", "F6:Undo ",
 };
 constexpr std::uint8_t kTerminalAttribute = 0x71;
-constexpr Place kCommandLine{40, 8};
+constexpr WindowPlace kCommandLine{40, 8};
 
 void RunDriveMode(Korax& k) {
   TextScreen& s = k.screen;
@@ -65,7 +65,7 @@ void RunParameterTool(Korax& k) {
   s.SetWindow(1, 1, kScreenColumns, kScreenRows);
   s.RestoreRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
   s.SetAttribute(kTerminalAttribute);
-  s.MoveCursor(kCommandLine.column, kCommandLine.row);
+  s.MoveCursor(kCommandLine);
   k.CommandBuffer[0] = kCr;
 }
 

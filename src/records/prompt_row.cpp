@@ -9,7 +9,7 @@ void PromptRow(Korax& k, std::string_view text) {
   k.screen.WriteText(text);
 }
 
-void RestoreSavedCursor(Korax& k) { k.screen.MoveCursor(k.SavedCursor.column, k.SavedCursor.row); }
+void RestoreSavedCursor(Korax& k) { k.screen.MoveCursor(k.SavedCursor); }
 
 void FailOnPromptRow(Korax& k, std::string_view message) {
   PromptRow(k, message);

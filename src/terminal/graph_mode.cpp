@@ -40,9 +40,9 @@ bool EnterGraphics(Korax& k) {
 }
 
 void SwitchOn(Korax& k) {
-  const Place cursor{k.screen.CursorColumn(), k.screen.CursorRow()};
+  const WindowPlace cursor = k.screen.Cursor();
   if (!EnterGraphics(k)) {
-    k.screen.MoveCursor(cursor.column, cursor.row);
+    k.screen.MoveCursor(cursor);
     return;
   }
   k.GraphMode = true;
@@ -65,7 +65,7 @@ void SwitchOff(Korax& k) {
   k.GraphMode = false;
   RestoreCrtMode(k);
   k.screen.SetWindow(1, 1, kScreenColumns, kScreenRows);
-  k.screen.MoveCursor(k.SavedCursor.column, k.SavedCursor.row);
+  k.screen.MoveCursor(k.SavedCursor);
   k.screen.RestoreRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
   k.screen.SetAttribute(kTerminalAttribute);
 }

@@ -35,7 +35,7 @@ constexpr std::array<const char*, 16> kHelpBox{
 
 void ShowHelp(Korax& k) {
   k.screen.SaveRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
-  k.SavedCursor = {k.screen.CursorColumn(), k.screen.CursorRow()};
+  k.SavedCursor = k.screen.Cursor();
   // The window is wider than the box's rows, so no row wraps; it is not cleared.
   k.screen.SetWindow(20, 4, 65, 25);
   k.screen.SetAttribute(kHelpAttribute);
@@ -44,7 +44,7 @@ void ShowHelp(Korax& k) {
   while (ReadKey(k) != kCr) {
   }
   k.screen.SetWindow(1, 1, kScreenColumns, kScreenRows);
-  k.screen.MoveCursor(k.SavedCursor.column, k.SavedCursor.row);
+  k.screen.MoveCursor(k.SavedCursor);
   k.screen.RestoreRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
   k.screen.SetAttribute(kTerminalAttribute);
 }

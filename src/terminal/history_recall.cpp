@@ -26,14 +26,14 @@ int ShowSlot(Korax& k, int slot) {
 }
 
 void BackToLineStart(Korax& k) {
-  k.screen.MoveCursor(k.SavedCursor.column, k.SavedCursor.row);
+  k.screen.MoveCursor(k.SavedCursor);
   k.screen.ClearToEol();
 }
 
 }  // namespace
 
 int HistoryRecall(Korax& k) {
-  k.SavedCursor = {k.screen.CursorColumn(), k.screen.CursorRow()};
+  k.SavedCursor = k.screen.Cursor();
   int slot = k.HistoryIndex < 0 ? kLastSlot : k.HistoryIndex;
   int last = ShowSlot(k, slot);
   for (;;) {

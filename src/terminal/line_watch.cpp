@@ -44,11 +44,11 @@ void LineWatch::Check(Korax& k) {
                          ? k.line_loss_report
                          : (problem_[0] != '\0' ? problem_.data() : kLineBack);
   k.line_loss_report = nullptr;
-  const Place cursor{k.screen.CursorColumn(), k.screen.CursorRow()};
+  const WindowPlace cursor = k.screen.Cursor();
   const std::uint8_t attribute = k.screen.Attribute();
   ShowRowSixMessage(k, text);
   k.screen.SetAttribute(attribute);
-  k.screen.MoveCursor(cursor.column, cursor.row);
+  k.screen.MoveCursor(cursor);
 }
 
 }  // namespace korax

@@ -69,9 +69,9 @@ void SendLine(Korax& k, int last) {
     WaitShiftEmpty(k);
     PortInit(k, command->settings);
   }
-  k.screen.MoveCursor(kAnswerLine.column, kAnswerLine.row);
+  k.screen.MoveCursor(kAnswerLine);
   k.screen.ClearToEol();
-  k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
+  k.screen.MoveCursor(kCommandLine);
 }
 
 }  // namespace korax

@@ -53,7 +53,7 @@ void AskPortAndDrawScreen(Korax& k) {
   std::strcpy(k.AxisPrefix.data(), "*:");
   DrawTerminalScreen(k);
 
-  k.screen.MoveCursor(kMessagePlace.column, kMessagePlace.row);
+  k.screen.MoveCursor(kMessagePlace);
   const RateChoice& choice = ChooseRate(rate_key);
   PortInit(k, choice.settings);
   // A device that cannot be opened is not reported as a finished initialisation.
@@ -61,7 +61,7 @@ void AskPortAndDrawScreen(Korax& k) {
   const char* text = problem != nullptr ? problem : choice.confirmation;
   WriteToRowEnd(k, text, std::strlen(text));
   DrawLineLabels(k);
-  k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
+  k.screen.MoveCursor(kCommandLine);
 }
 
 void StartUp(Korax& k) {

@@ -118,7 +118,7 @@ int TypeLine(Korax& k, int n) {
       n -= 2;
     } else {
       // The line was empty already and the cursor stepped onto the label's last column.
-      k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
+      k.screen.MoveCursor(kCommandLine);
       n -= 1;
     }
   }
@@ -127,7 +127,7 @@ int TypeLine(Korax& k, int n) {
 void TakeAnswer(Korax& k) {
   const TimedAnswer answer = ReceiveAnswerTimed(k);
   if (answer.timed_out) {
-    k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
+    k.screen.MoveCursor(kCommandLine);
     k.screen.SetAttribute(kTerminalAttribute);
     k.screen.WriteText("Time out!");
     k.screen.SetForeground(kBlue);
@@ -142,7 +142,7 @@ void TakeAnswer(Korax& k) {
   ShowAnswer(
       k,
       std::span<const std::uint8_t>(k.AnswerBuffer).first(static_cast<std::size_t>(answer.length)));
-  k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
+  k.screen.MoveCursor(kCommandLine);
 }
 
 void Pass(Korax& k, LineWatch& watch) {
@@ -153,7 +153,7 @@ void Pass(Korax& k, LineWatch& watch) {
   std::uint8_t first = ReadKey(k);
   while (first == kCr) first = ReadKey(k);
   k.CommandBuffer[0] = first;
-  k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
+  k.screen.MoveCursor(kCommandLine);
   k.screen.ClearToEol();
   int n = 0;
   if (first == 0) n = Dispatch(k, ReadKey(k));
@@ -167,7 +167,7 @@ void Pass(Korax& k, LineWatch& watch) {
 }  // namespace
 
 void ShowAnswer(Korax& k, std::span<const std::uint8_t> answer) {
-  k.screen.MoveCursor(kAnswerLine.column, kAnswerLine.row);
+  k.screen.MoveCursor(kAnswerLine);
   for (const std::uint8_t byte : answer) {
     if (byte == kLf) continue;
     if (byte == kBackspace && k.screen.CursorColumn() <= kAnswerLine.column) continue;

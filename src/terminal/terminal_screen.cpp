@@ -9,9 +9,9 @@ namespace korax {
 namespace {
 
 struct LegendEntry {
-  Place key_place;
+  WindowPlace key_place;
   const char* key;
-  Place word_place;
+  WindowPlace word_place;
   const char* word;
 };
 
@@ -27,8 +27,8 @@ constexpr std::array<LegendEntry, 9> kLegend{{
     {{13, 25}, "F9", {16, 25}, "Data Table"},
 }};
 
-void WriteAt(Korax& k, Place place, const char* text) {
-  k.screen.MoveCursor(place.column, place.row);
+void WriteAt(Korax& k, WindowPlace place, const char* text) {
+  k.screen.MoveCursor(place);
   k.screen.WriteText(text);
 }
 
@@ -42,7 +42,7 @@ void WriteToRowEnd(Korax& k, const char* text, std::size_t capacity) {
 }
 
 void ShowAxisPrefix(Korax& k) {
-  k.screen.MoveCursor(kAxisPrefixPlace.column, kAxisPrefixPlace.row);
+  k.screen.MoveCursor(kAxisPrefixPlace);
   WriteToRowEnd(k, k.AxisPrefix.data(), k.AxisPrefix.size());
   // A prefix that filled the row has wrapped the cursor; there is nothing left to clear.
   if (k.screen.CursorRow() == kAxisPrefixPlace.row) k.screen.ClearToEol();
@@ -52,7 +52,7 @@ void DrawTerminalScreen(Korax& k) {
   k.screen.SetForeground(kBlack);
   k.screen.MoveCursor(27, 1);
   WriteToRowEnd(k, k.WorkingDirectory.data(), k.WorkingDirectory.size());
-  k.screen.MoveCursor(kAxisPrefixPlace.column, kAxisPrefixPlace.row);
+  k.screen.MoveCursor(kAxisPrefixPlace);
   WriteToRowEnd(k, k.AxisPrefix.data(), k.AxisPrefix.size());
   for (const LegendEntry& e : kLegend) WriteAt(k, e.word_place, e.word);
   k.screen.SetForeground(kRed);
@@ -69,7 +69,7 @@ void DrawLineLabels(Korax& k) {
 }
 
 void ShowRowSixMessage(Korax& k, const char* text) {
-  k.screen.MoveCursor(kMessagePlace.column, kMessagePlace.row);
+  k.screen.MoveCursor(kMessagePlace);
   k.screen.ClearToEol();
   k.screen.SetForeground(kRed);
   WriteToRowEnd(k, text, std::strlen(text));

@@ -17,10 +17,10 @@ inline constexpr std::uint8_t kLightGrey = 7;
 inline constexpr std::uint8_t kYellow = 14;
 inline constexpr std::uint8_t kWhite = 15;
 
-inline constexpr Place kCommandLine{40, 8};
-inline constexpr Place kAnswerLine{40, 10};
-inline constexpr Place kMessagePlace{20, 6};
-inline constexpr Place kAxisPrefixPlace{75, 1};
+inline constexpr WindowPlace kCommandLine{40, 8};
+inline constexpr WindowPlace kAnswerLine{40, 10};
+inline constexpr WindowPlace kMessagePlace{20, 6};
+inline constexpr WindowPlace kAxisPrefixPlace{75, 1};
 
 // Row 1 and the legend, without clearing; leaves the foreground red.
 void DrawTerminalScreen(Korax& k);

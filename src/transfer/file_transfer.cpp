@@ -11,7 +11,7 @@ namespace korax {
 
 namespace {
 
-constexpr Place kCommandLine{40, 8};
+constexpr WindowPlace kCommandLine{40, 8};
 
 std::string_view NameView(const FileName& name) {
   std::size_t n = 0;
@@ -20,7 +20,7 @@ std::string_view NameView(const FileName& name) {
 }
 
 void ReturnToTerminal(Korax& k) {
-  k.screen.MoveCursor(kCommandLine.column, kCommandLine.row);
+  k.screen.MoveCursor(kCommandLine);
   k.CommandBuffer[0] = kCr;
 }
 

@@ -29,7 +29,7 @@ struct EditorRig {
     rig.k.screen.ClearWindow();
     ShowParameterPage(rig.k, 1);
     HighlightRow(rig.k, 3);
-    rig.k.SavedCursor = Place{27, 3};
+    rig.k.SavedCursor = WindowPlace{27, 3};
     rig.k.screen.MoveCursor(27, 3);
   }
   int Compare() {

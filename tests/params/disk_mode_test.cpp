@@ -37,7 +37,7 @@ std::string Body(int record) {
 
 struct DiskRig {
   DiskRig() : drive(rig.k) {
-    rig.k.SavedCursor = Place{3, 4};
+    rig.k.SavedCursor = WindowPlace{3, 4};
     drive.Write("SET.PRM", FiveRecords());
   }
   Rig rig;

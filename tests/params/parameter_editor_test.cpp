@@ -241,7 +241,7 @@ TEST_F(Editor, UndoOnPageTwoRestoresEveryPage) {
 TEST_F(Editor, SavedCursorIsTakenBeforeTheKeyActs) {
   rig.keys.Type("12P");
   Edit();
-  EXPECT_EQ(k.SavedCursor, (Place{27, 1}));
+  EXPECT_EQ(k.SavedCursor, (WindowPlace{27, 1}));
 }
 
 // Where a slot has no room, or a row has no parameter, typing and Backspace change nothing.

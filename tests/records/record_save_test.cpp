@@ -30,7 +30,7 @@ const std::string kNewBody = Dos("#00=new\n#01=\n");
 struct SaveRig {
   SaveRig() : drive(rig.k) {
     rig.k.screen.SetAttribute(0x1F);
-    rig.k.SavedCursor = Place{27, 5};
+    rig.k.SavedCursor = WindowPlace{27, 5};
   }
   int Save() {
     return rig.Run([](Korax& k) { SaveRecord(k, kKind); });
