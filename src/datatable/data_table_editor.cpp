@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "console/screen_loan.hpp"
 #include "datatable/data_table_exchange.hpp"
 #include "datatable/data_table_file.hpp"
 #include "datatable/data_table_page.hpp"
@@ -26,10 +27,8 @@ constexpr std::uint8_t kPgUpKey = 73;
 constexpr std::uint8_t kDownKey = 80;
 constexpr std::uint8_t kPgDnKey = 81;
 
-constexpr std::uint8_t kTerminalAttribute = 0x71;
 constexpr std::array<std::string_view, 3> kLegend = {" F1:Exit  ", "F2:Send  ", "F3:Save  "};
 constexpr std::uint8_t kBell = 7;
-constexpr WindowPlace kCommandLine{40, 8};
 // An entry holds 11 characters and its CR: the 11th goes in at column 22, so a key typed at
 // column 23 has no room and is refused.
 constexpr int kLastTypingColumn = kDataValueColumn + static_cast<int>(kValueSlotBytes) - 2;
@@ -156,7 +155,7 @@ void KeyLoop(Korax& k) {
 }  // namespace
 
 void RunDataTableEditor(Korax& k) {
-  k.screen.SaveRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
+  const ScreenLoan loan(k, CursorBack::kToCommandLine);
   DrawFrame(k);
   k.screen.MoveCursor(kDataValueColumn, 1);
   ReadDataTable(k);
@@ -166,11 +165,6 @@ void RunDataTableEditor(Korax& k) {
   k.screen.MoveCursor(kDataValueColumn, 1);
 
   KeyLoop(k);
-
-  k.screen.SetWindow(1, 1, kScreenColumns, kScreenRows);
-  k.screen.RestoreRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
-  k.screen.SetAttribute(kTerminalAttribute);
-  k.screen.MoveCursor(kCommandLine);
   k.CommandBuffer[0] = kCr;
 }
 

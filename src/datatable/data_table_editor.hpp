@@ -5,8 +5,7 @@
 
 namespace korax {
 
-// F9: returns with the terminal screen restored, attribute 0x71, cursor (40, 8), CR in
-// CommandBuffer[0].
+// F9: returns with the terminal screen given back (a ScreenLoan) and CR in CommandBuffer[0].
 void RunDataTableEditor(Korax& k);
 
 }  // namespace korax

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "console/screen_loan.hpp"
 #include "editor/cut_note.hpp"
 #include "editor/edit_page.hpp"
 #include "link/port.hpp"
@@ -24,8 +25,6 @@ constexpr std::array<std::string_view, 4> kMenu = {
 constexpr std::array<std::string_view, 6> kLegend = {
     " F1:Exit  ", "F2:Send  ", "F3:Save  ", "F4:Compare  ", "F5:Print  ", "F6:Undo ",
 };
-constexpr std::uint8_t kTerminalAttribute = 0x71;
-constexpr WindowPlace kCommandLine{40, 8};
 
 void RunDriveMode(Korax& k) {
   TextScreen& s = k.screen;
@@ -47,8 +46,8 @@ void RunDriveMode(Korax& k) {
 }  // namespace
 
 void RunParameterTool(Korax& k) {
+  const ScreenLoan loan(k, CursorBack::kToCommandLine);
   TextScreen& s = k.screen;
-  s.SaveRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
   s.SetWindow(1, 1, kScreenColumns, kScreenRows);
   s.ClearWindow();
   for (std::size_t i = 0; i < kMenu.size(); ++i) {
@@ -62,10 +61,6 @@ void RunParameterTool(Korax& k) {
   } else if (choice == '2') {
     RunDiskMode(k);
   }
-  s.SetWindow(1, 1, kScreenColumns, kScreenRows);
-  s.RestoreRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
-  s.SetAttribute(kTerminalAttribute);
-  s.MoveCursor(kCommandLine);
   k.CommandBuffer[0] = kCr;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "console/screen_loan.hpp"
 #include "link/drive_exchange.hpp"
 
 namespace korax {
@@ -16,7 +17,6 @@ namespace {
 constexpr int kPanelLeft = 50;
 constexpr int kPanelRight = 80;
 constexpr std::uint8_t kPanelAttribute = 0x30;
-constexpr std::uint8_t kTerminalAttribute = 0x71;
 constexpr int kFirstItemRow = 3;
 constexpr int kLabelColumn = 2;
 constexpr int kAnswerColumn = 14;
@@ -74,7 +74,7 @@ int QueryStatusItem(Korax& k, int length) {
 }
 
 void ShowDriveStatus(Korax& k) {
-  k.screen.SaveRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
+  const ScreenLoan loan(k, CursorBack::kToCommandLine);
   DrawPanel(k);
 
   DiscardWaitingBytes(k);
@@ -93,10 +93,6 @@ void ShowDriveStatus(Korax& k) {
   // the terminal loop. ReadKey polls KeyWaiting until a key is there and takes a key typed
   // during the queries at once (a second KeyWaiting on a queued key would wait for the line).
   ReadKey(k);
-
-  k.screen.SetWindow(1, 1, kScreenColumns, kScreenRows);
-  k.screen.RestoreRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
-  k.screen.SetAttribute(kTerminalAttribute);
 }
 
 }  // namespace korax

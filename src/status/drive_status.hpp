@@ -5,7 +5,8 @@
 
 namespace korax {
 
-// F8: returns with the whole screen restored, the window the whole screen, attribute 0x71.
+// F8: returns with the terminal screen given back (a ScreenLoan); the last query stays in
+// CommandBuffer.
 void ShowDriveStatus(Korax& k);
 
 // Sends CommandBuffer bytes 0 to length, waits without limit for one answer and writes its

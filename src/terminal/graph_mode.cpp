@@ -8,6 +8,7 @@
 
 #include "console/console.hpp"
 #include "console/graphics.hpp"
+#include "console/screen_loan.hpp"
 #include "terminal/terminal_screen.hpp"
 
 namespace korax {
@@ -46,8 +47,7 @@ void SwitchOn(Korax& k) {
     return;
   }
   k.GraphMode = true;
-  k.screen.SaveRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
-  k.SavedCursor = cursor;
+  TakeTerminalScreen(k, CursorBack::kWhereItWas);
   SetBkColor(k, kBlack);
   SetColor(k, kWhite);
   StdPrint(k, "\nPlease input an integer for center value a:");
@@ -64,10 +64,7 @@ void SwitchOn(Korax& k) {
 void SwitchOff(Korax& k) {
   k.GraphMode = false;
   RestoreCrtMode(k);
-  k.screen.SetWindow(1, 1, kScreenColumns, kScreenRows);
-  k.screen.MoveCursor(k.SavedCursor);
-  k.screen.RestoreRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
-  k.screen.SetAttribute(kTerminalAttribute);
+  GiveBackTerminalScreen(k, CursorBack::kWhereItWas);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/console.hpp"
+#include "console/screen_loan.hpp"
 #include "terminal/terminal_screen.hpp"
 
 namespace korax {
@@ -34,8 +35,7 @@ constexpr std::array<const char*, 16> kHelpBox{
 }  // namespace
 
 void ShowHelp(Korax& k) {
-  k.screen.SaveRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
-  k.SavedCursor = k.screen.Cursor();
+  const ScreenLoan loan(k, CursorBack::kWhereItWas);
   // The window is wider than the box's rows, so no row wraps; it is not cleared.
   k.screen.SetWindow(20, 4, 65, 25);
   k.screen.SetAttribute(kHelpAttribute);
@@ -43,10 +43,6 @@ void ShowHelp(Korax& k) {
   for (const char* line : kHelpBox) k.screen.WriteText(line);
   while (ReadKey(k) != kCr) {
   }
-  k.screen.SetWindow(1, 1, kScreenColumns, kScreenRows);
-  k.screen.MoveCursor(k.SavedCursor);
-  k.screen.RestoreRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
-  k.screen.SetAttribute(kTerminalAttribute);
 }
 
 }  // namespace korax

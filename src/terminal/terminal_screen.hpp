@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "console/screen_loan.hpp"
 #include "korax.hpp"
 
 namespace korax {
 
-inline constexpr std::uint8_t kTerminalAttribute = 0x71;  // blue on light grey
 inline constexpr std::uint8_t kBlack = 0;
 inline constexpr std::uint8_t kBlue = 1;
 inline constexpr std::uint8_t kGreen = 2;
@@ -17,7 +17,6 @@ inline constexpr std::uint8_t kLightGrey = 7;
 inline constexpr std::uint8_t kYellow = 14;
 inline constexpr std::uint8_t kWhite = 15;
 
-inline constexpr WindowPlace kCommandLine{40, 8};
 inline constexpr WindowPlace kAnswerLine{40, 10};
 inline constexpr WindowPlace kMessagePlace{20, 6};
 inline constexpr WindowPlace kAxisPrefixPlace{75, 1};

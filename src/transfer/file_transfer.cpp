@@ -2,6 +2,7 @@
 // terminal loop.
 #include "transfer/file_transfer.hpp"
 
+#include "console/screen_loan.hpp"
 #include "link/port.hpp"
 #include "records/file_name_rules.hpp"
 #include "records/input_line.hpp"
@@ -10,8 +11,6 @@
 namespace korax {
 
 namespace {
-
-constexpr WindowPlace kCommandLine{40, 8};
 
 std::string_view NameView(const FileName& name) {
   std::size_t n = 0;

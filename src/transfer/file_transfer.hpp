@@ -5,7 +5,8 @@
 
 namespace korax {
 
-// F6: returns with the cursor at (40, 8) and CR in CommandBuffer[0].
+// F6: returns with the cursor at the start of the command line and CR in CommandBuffer[0]. The
+// transfer writes only on rows 12 and 13, which stay: it borrows no screen.
 void CopyFileToDrive(Korax& k);
 
 }  // namespace korax
