@@ -167,6 +167,7 @@ TEST(DriveStatus, AnyKeyLeavesAndTheScreenComesBackExactly) {
       }
     }
     EXPECT_EQ(rig.k.screen.Attribute(), 0x71);
+    EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{40, 8}));  // on the command line
     rig.k.screen.MoveCursor(1, 1);  // the window is the whole screen again
     EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{1, 1}));
     for (std::uint8_t b : c.left_queued) {
