@@ -4,10 +4,10 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "console/graphics_screen.hpp"
+#include "console/idle_watch.hpp"
 #include "console/place.hpp"
 #include "console/text_screen.hpp"
 #include "platform/display.hpp"
@@ -100,15 +100,9 @@ struct Korax {
   // Record files.
   std::array<char, kHeaderBufferBytes> HeaderBuffer{};
 
-  // Idle detection for KeyWaiting: what the line had done when the keyboard was last polled.
-  std::uint64_t line_activity = 0;
-  std::uint64_t activity_at_last_poll = ~0ULL;
-  std::uint16_t last_status = 0;
-  std::uint64_t screen_version_at_last_poll = 0;
-  std::uint16_t status_at_last_poll = 0;
-  int idle_polls = 0;
-  // A tick at which a wait must wake up to check a time limit.
-  std::optional<std::uint32_t> wake_tick;
+  // Whether the program is busy or waiting when it polls the keyboard, and the time limit a
+  // sleeping wait must wake up for.
+  IdleWatch idle;
   std::uint32_t bells_rung = 0;
   // Installed by start-up; called when Ctrl-Break is noticed. Does not return.
   void (*break_handler)(Korax&) = nullptr;

@@ -9,8 +9,6 @@ namespace korax {
 
 namespace {
 
-constexpr int kQuietPollsBeforeSleep = 2;
-
 void Present(Korax& k, PresentReason reason) {
   const std::uint32_t bells = k.screen.bell_count() + k.graphics.overlay().bell_count();
   if (bells != k.bells_rung) {
@@ -22,14 +20,6 @@ void Present(Korax& k, PresentReason reason) {
 
 TextScreen& StdStreamScreen(Korax& k) {
   return k.graphics.active() ? k.graphics.overlay() : k.screen;
-}
-
-// The only line activity since the last poll is the status read that found the receive queue
-// run dry: the byte that emptied it was taken before that poll, so this is no news.
-bool OnlyRanDry(const Korax& k) {
-  return k.activity_at_last_poll != ~0ULL && k.line_activity - k.activity_at_last_poll == 1 &&
-         (k.status_at_last_poll & kDataReady) != 0 &&
-         k.last_status == (k.status_at_last_poll & ~kDataReady);
 }
 
 }  // namespace
@@ -55,33 +45,20 @@ void CheckBreak(Korax& k, std::uint32_t ticks) {
 bool KeyWaiting(Korax& k) {
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
   const bool key = k.os.keyboard.KeyWaiting();
-  const std::uint64_t screen_version = k.screen.version() + k.graphics.version();
-  const bool screen_changed = screen_version != k.screen_version_at_last_poll;
-  const bool line_moved = k.line_activity != k.activity_at_last_poll && !OnlyRanDry(k);
-  k.activity_at_last_poll = k.line_activity;
-  k.status_at_last_poll = k.last_status;
-  k.screen_version_at_last_poll = screen_version;
-  if (line_moved || screen_changed) {
-    // Something happened since the last poll: the program is busy, not waiting.
-    k.idle_polls = 0;
+  if (k.idle.BusySinceLastPoll(k.screen.version() + k.graphics.version())) {
     if (!key) Present(k, PresentReason::kBusy);
     return key;
   }
   // Nothing changed since the last poll, so nothing more is on its way to the screen: show it
   // now (an answer appears as soon as it is written, not after the loop falls asleep).
   Present(k, PresentReason::kIdle);
-  // One quiet poll may be a poll in passing, right before the caller acts (sends, prints);
-  // only a loop that polls again with nothing changed is waiting, and may sleep. A loop that
-  // collects an answer against its time limit (wake_tick) and found no byte waiting does
-  // nothing but poll the line again: it sleeps at once.
-  const bool collecting = k.wake_tick.has_value() && (k.last_status & kDataReady) == 0;
-  if (++k.idle_polls < kQuietPollsBeforeSleep && !collecting) return key;
+  if (!k.idle.MaySleep()) return key;
   if (key) {
     // A key is queued and the caller still polls: it waits for the drive with keys typed
     // ahead, so sleep until the line moves.
-    k.os.waiter.WaitForLine(k.wake_tick);
+    k.os.waiter.WaitForLine(k.idle.wake_tick());
   } else {
-    k.os.waiter.Wait(k.wake_tick);
+    k.os.waiter.Wait(k.idle.wake_tick());
   }
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
   return k.os.keyboard.KeyWaiting();
@@ -91,7 +68,7 @@ std::uint8_t ReadKey(Korax& k) {
   // A queued key is taken at once, as the BIOS read does, without another poll.
   while (!k.os.keyboard.KeyWaiting()) KeyWaiting(k);
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
-  k.activity_at_last_poll = ~0ULL;  // a key taken is progress
+  k.idle.Progress();  // a key taken
   return k.os.keyboard.TakeKey();
 }
 

@@ -59,18 +59,14 @@ TimedAnswer ReceiveAnswerTimed(Korax& k) {
   k.AnswerBuffer[0] = static_cast<std::uint8_t>(PortReceive(k) & 0xFF);
   const std::uint32_t first_tick = ElapsedTicks(k);
   const Collecting collecting(k);
-  k.wake_tick = first_tick + kFirstTimedOutTick;
+  const Deadline deadline(k.idle, first_tick + kFirstTimedOutTick);
   while (k.AnswerBuffer[static_cast<std::size_t>(index)] != kCr) {
     if (PortStatus(k) & kDataReady) {
       StoreAnswerByte(k, index, static_cast<std::uint8_t>(PortReceive(k) & 0xFF));
     }
     KeyWaiting(k);
-    if (AnswerTimedOut(first_tick, ElapsedTicks(k))) {
-      k.wake_tick.reset();
-      return {0, true, index + 1};
-    }
+    if (AnswerTimedOut(first_tick, ElapsedTicks(k))) return {0, true, index + 1};
   }
-  k.wake_tick.reset();
   return {index, false, index + 1};
 }
 

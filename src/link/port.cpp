@@ -1,4 +1,4 @@
-// Port operations on the chosen port, with the activity count used for idle detection.
+// Port operations on the chosen port, each noted as progress for idle detection.
 #include "link/port.hpp"
 
 namespace korax {
@@ -6,25 +6,22 @@ namespace korax {
 void PortInit(Korax& k, LineSettings settings) {
   k.line_settings = settings;
   k.os.port.PortInit(k.port_index, settings);
-  ++k.line_activity;
+  k.idle.Progress();
 }
 
 void PortSend(Korax& k, std::uint8_t byte) {
   k.os.port.PortSend(k.port_index, byte);
-  ++k.line_activity;
+  k.idle.Progress();
 }
 
 std::uint16_t PortReceive(Korax& k) {
-  ++k.line_activity;
+  k.idle.Progress();
   return k.os.port.PortReceive(k.port_index);
 }
 
 std::uint16_t PortStatus(Korax& k) {
   const std::uint16_t status = k.os.port.PortStatus(k.port_index);
-  if (status != k.last_status) {
-    k.last_status = status;
-    ++k.line_activity;
-  }
+  k.idle.NoteStatus(status);
   return status;
 }
 

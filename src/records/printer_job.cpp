@@ -18,13 +18,11 @@ bool PrinterJob::Finish() {
   PrintProgress progress = stream_->Finish();
   // The printer is looked at again each tick; meanwhile the program sleeps in the keyboard
   // poll like any other wait.
-  const std::optional<std::uint32_t> outer_wake = k_.wake_tick;
   while (progress == PrintProgress::kPrinting) {
-    k_.wake_tick = k_.os.clock.ElapsedTicks() + 1;
+    const Deadline next_look(k_.idle, k_.os.clock.ElapsedTicks() + 1);
     KeyWaiting(k_);
     progress = stream_->Finish();
   }
-  k_.wake_tick = outer_wake;
   stream_.reset();
   return written && progress == PrintProgress::kPrinted;
 }

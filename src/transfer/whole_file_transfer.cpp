@@ -30,16 +30,17 @@ void HandleAnswer(Transfer& t) {
   Korax& k = t.k;
   const std::uint32_t first_tick = ElapsedTicks(k);
   std::uint16_t received = PortReceive(k);
-  k.wake_tick = first_tick + kFirstTimedOutTick;
-  // The whole result is compared: a CR that came with a line error does not end the answer.
-  while (received != kCr && !AnswerTimedOut(first_tick, ElapsedTicks(k))) {
-    if (PortStatus(k) & kDataReady) received = PortReceive(k);
-    KeyWaiting(k);
+  {
+    const Deadline deadline(k.idle, first_tick + kFirstTimedOutTick);
+    // The whole result is compared: a CR that came with a line error does not end the answer.
+    while (received != kCr && !AnswerTimedOut(first_tick, ElapsedTicks(k))) {
+      if (PortStatus(k) & kDataReady) received = PortReceive(k);
+      KeyWaiting(k);
+    }
   }
-  k.wake_tick.reset();
-  // Taking in a report is progress on the line: the keyboard poll before the next send must
-  // not take the transfer for an idle loop and sleep while the transmitter stands free.
-  ++k.line_activity;
+  // Taking in a report is progress: the keyboard poll before the next send must not take the
+  // transfer for an idle loop and sleep while the transmitter stands free.
+  k.idle.Progress();
   k.screen.MoveCursor(kTransferColumn, kTransferMessageRow);
   StdPrint(k, "E-S at line %d", t.line);
   std::array<char, kReportChars> text{};

@@ -154,7 +154,7 @@ TEST(Console, ACollectedAnswerSleepsAtOnceBetweenItsBytes) {
   peer.SendAt(testing::Ms(10), "4");
   peer.SendAt(testing::Ms(200), "2\r");
   Rig rig(&peer);
-  rig.k.wake_tick = ElapsedTicks(rig.k) + kFirstTimedOutTick;
+  const Deadline deadline(rig.k.idle, ElapsedTicks(rig.k) + kFirstTimedOutTick);
   while ((PortStatus(rig.k) & kDataReady) == 0) KeyWaiting(rig.k);
   EXPECT_EQ(PortReceive(rig.k), '4');
   KeyWaiting(rig.k);  // busy: a byte was taken
@@ -165,7 +165,6 @@ TEST(Console, ACollectedAnswerSleepsAtOnceBetweenItsBytes) {
   EXPECT_GE(rig.time.now_ns(), testing::Ms(200));
   EXPECT_NE(PortStatus(rig.k) & kDataReady, 0);
   EXPECT_EQ(PortReceive(rig.k), '2');
-  rig.k.wake_tick.reset();
 }
 
 }  // namespace
