@@ -28,6 +28,8 @@ inline constexpr std::size_t kHistorySlots = 5;
 inline constexpr std::size_t kAxisPrefixBytes = 41;
 inline constexpr std::size_t kWorkingDirectoryBytes = 50;
 inline constexpr std::size_t kHeaderBufferBytes = 20;
+inline constexpr std::size_t kStdinLineBytes = 128;
+inline constexpr std::size_t kExitMessageBytes = 160;
 
 inline constexpr std::uint8_t kCr = 13;
 inline constexpr std::uint8_t kLf = 10;
@@ -42,6 +44,33 @@ using LineBuffer = std::array<std::uint8_t, kLineBytes>;
 // Leaving the program: thrown by ExitProgram and the break handler, caught by main.
 struct ProgramExit {
   int status;
+};
+
+// Slots whose answer was longer than a slot holds and was cut on reading: F2 leaves them out, so
+// the drive keeps its own value, until the user types the value anew. The undo copy keeps the
+// marks of the values it holds.
+struct CutMarks {
+  std::array<bool, kParameterCount> parameters{};
+  std::array<bool, kParameterCount> undo{};
+  std::array<bool, kDataTableEntries> data{};
+};
+
+// The standard input stream's line, as DOS keeps it between reads: the typed characters with
+// their LF and a zero byte, and how far the reads have taken them.
+struct StdinLine {
+  std::array<char, kStdinLineBytes> text{};
+  int length = 0;
+  int pos = 0;
+};
+
+// Messages held until there is a place to show them.
+struct HeldMessages {
+  // A send to the drive that went over a lost line, for row 6 once the terminal screen is back
+  // (the line watch shows it in place of its own notice of the loss).
+  const char* line_loss = nullptr;
+  // What main prints on the real standard output after the terminal is restored (fatal
+  // start-up errors, the break message), so it is not lost with the screen.
+  std::array<char, kExitMessageBytes> at_exit{};
 };
 
 struct Platform {
@@ -90,35 +119,22 @@ struct Korax {
   int parameter_page = 1;
   DataTableType DataTable{};
   int data_page = 1;
-  // Slots whose answer was longer than a slot holds and was cut on reading: F2 leaves them out,
-  // so the drive keeps its own value, until the user types the value anew. The undo copy keeps
-  // the marks of the values it holds.
-  std::array<bool, kParameterCount> parameter_cut{};
-  std::array<bool, kParameterCount> undo_cut{};
-  std::array<bool, kDataTableEntries> data_cut{};
+  CutMarks cut;
 
   // Record files.
   std::array<char, kHeaderBufferBytes> HeaderBuffer{};
-
-  // Whether the program is busy or waiting when it polls the keyboard, and the time limit a
-  // sleeping wait must wake up for.
-  IdleWatch idle;
-  std::uint32_t bells_rung = 0;
-  // Installed by start-up; called when Ctrl-Break is noticed. Does not return.
-  void (*break_handler)(Korax&) = nullptr;
-  // The standard input stream's line, as DOS keeps it between reads.
-  std::array<char, 128> stdin_line{};
-  int stdin_length = 0;
-  int stdin_pos = 0;
-
   // DOS drive letters A: to Z: as directories; an empty entry is the current directory.
   std::array<std::string, 26> drive_directories{};
-  // A send to the drive that went over a lost line, for row 6 once the terminal screen is back
-  // (the line watch shows it in place of its own notice of the loss).
-  const char* line_loss_report = nullptr;
-  // What main prints on the real standard output after the terminal is restored (fatal
-  // start-up errors, the break message), so it is not lost with the screen.
-  std::array<char, 160> exit_message{};
+
+  // The console: whether the program is busy or waiting when it polls the keyboard and the
+  // time limit a sleeping wait must wake up for, the bells already sounded, the Ctrl-Break
+  // handler (installed by start-up; does not return) and the standard input stream's line.
+  IdleWatch idle;
+  std::uint32_t bells_rung = 0;
+  void (*break_handler)(Korax&) = nullptr;
+  StdinLine stdin_line;
+
+  HeldMessages messages;
 };
 
 }  // namespace korax

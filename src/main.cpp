@@ -144,7 +144,7 @@ int RunProgram(const Options& options) {
 
   InstallSignalHandlers();
   int status = 0;
-  std::array<char, sizeof(Korax::exit_message) + 96> message{};
+  std::array<char, kExitMessageBytes + 96> message{};
   std::string print_failures;
   {
     // On the heap: the program's state holds its screens and buffers.
@@ -167,8 +167,8 @@ int RunProgram(const Options& options) {
       std::snprintf(message.data(), message.size(), "korax: internal error: %s\n", e.what());
     }
     if (message[0] == '\0') {
-      // exit_message is the program's own fixed buffer; copy it bounded, whatever it holds.
-      const auto& kept = k.exit_message;
+      // messages.at_exit is the program's own fixed buffer; copy it bounded, whatever it holds.
+      const auto& kept = k.messages.at_exit;
       const std::size_t length = strnlen(kept.data(), kept.size());
       std::memcpy(message.data(), kept.data(), std::min(length, message.size() - 1));
     }

@@ -98,8 +98,9 @@ namespace {
 // DOS buffered input: echo, Backspace erases, Enter ends; the line is kept for later reads.
 void ReadStdinLine(Korax& k) {
   TextScreen& out = StdStreamScreen(k);
-  int length = 0;
-  const int capacity = static_cast<int>(k.stdin_line.size()) - 2;  // room for LF and NUL
+  StdinLine& line = k.stdin_line;
+  std::size_t length = 0;
+  const std::size_t capacity = line.text.size() - 2;  // room for LF and NUL
   for (;;) {
     const std::uint8_t key = ReadKey(k);
     if (key == 0) {
@@ -120,60 +121,63 @@ void ReadStdinLine(Korax& k) {
       out.Teletype(7);  // line full
       continue;
     }
-    k.stdin_line[static_cast<std::size_t>(length++)] = static_cast<char>(key);
+    line.text[length++] = static_cast<char>(key);
     out.Teletype(key);
   }
   out.Teletype(13);
   out.Teletype(10);
-  k.stdin_line[static_cast<std::size_t>(length++)] = '\n';
-  k.stdin_line[static_cast<std::size_t>(length)] = '\0';
-  k.stdin_length = length;
-  k.stdin_pos = 0;
+  line.text[length++] = '\n';
+  line.text[length] = '\0';
+  line.length = static_cast<int>(length);
+  line.pos = 0;
 }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // Skips white space as scanf does, reading further lines while only white space was typed.
 const char* NextField(Korax& k) {
+  StdinLine& line = k.stdin_line;
   for (;;) {
-    while (k.stdin_pos < k.stdin_length &&
-           (k.stdin_line[k.stdin_pos] == ' ' || k.stdin_line[k.stdin_pos] == '\t' ||
-            k.stdin_line[k.stdin_pos] == '\n')) {
-      ++k.stdin_pos;
+    while (line.pos < line.length && IsBlank(line.text[static_cast<std::size_t>(line.pos)])) {
+      ++line.pos;
     }
-    if (k.stdin_pos < k.stdin_length) return k.stdin_line.data() + k.stdin_pos;
+    if (line.pos < line.length) return line.text.data() + line.pos;
     ReadStdinLine(k);
   }
+}
+
+// One field through `parse`, which reads a number from its start and sets its end behind it.
+// Nothing numeric: like scanf, the value stays and the rest of the line is dropped so the next
+// prompt reads fresh input.
+template <typename Parse>
+bool ScanField(Korax& k, Parse parse) {
+  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
+  StdinLine& line = k.stdin_line;
+  const char* start = NextField(k);
+  char* end = nullptr;
+  parse(start, &end);
+  if (end == start) {
+    line.pos = line.length;
+    return false;
+  }
+  line.pos = static_cast<int>(end - line.text.data());
+  return true;
 }
 
 }  // namespace
 
 bool StdScanLong(Korax& k, std::int32_t& value) {
-  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
-  const char* start = NextField(k);
-  char* end = nullptr;
-  const long long parsed = std::strtoll(start, &end, 10);
-  if (end == start) {
-    // Nothing numeric: like scanf, the value stays and the rest of the line is dropped so the
-    // next prompt reads fresh input.
-    k.stdin_pos = k.stdin_length;
-    return false;
-  }
-  value = static_cast<std::int32_t>(static_cast<std::uint32_t>(parsed));
-  k.stdin_pos = static_cast<int>(end - k.stdin_line.data());
-  return true;
+  return ScanField(k, [&value](const char* start, char** end) {
+    const long long parsed = std::strtoll(start, end, 10);
+    if (*end != start) value = static_cast<std::int32_t>(static_cast<std::uint32_t>(parsed));
+  });
 }
 
 bool StdScanFloat(Korax& k, float& value) {
-  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
-  const char* start = NextField(k);
-  char* end = nullptr;
-  const float parsed = std::strtof(start, &end);
-  if (end == start) {
-    k.stdin_pos = k.stdin_length;
-    return false;
-  }
-  value = parsed;
-  k.stdin_pos = static_cast<int>(end - k.stdin_line.data());
-  return true;
+  return ScanField(k, [&value](const char* start, char** end) {
+    const float parsed = std::strtof(start, end);
+    if (*end != start) value = parsed;
+  });
 }
 
 }  // namespace korax

@@ -63,7 +63,7 @@ void Type(Korax& k, std::uint8_t c) {
   const auto at = static_cast<std::size_t>(x - kDataValueColumn);
   entry[at] = c;
   entry[at + 1] = kCr;
-  k.data_cut[static_cast<std::size_t>(n)] = false;  // typed anew: the user's value now
+  k.cut.data[static_cast<std::size_t>(n)] = false;  // typed anew: the user's value now
 }
 
 void Backspace(Korax& k, std::uint8_t) {
@@ -144,7 +144,7 @@ void KeyLoop(Korax& k) {
     if (key == kSendKey) {
       const std::uint32_t losses = LineLosses(k);
       SendDataTable(k);
-      if (LineLostSince(k, losses)) k.line_loss_report = "Line lost: data table not sent whole!";
+      if (LineLostSince(k, losses)) k.messages.line_loss = "Line lost: data table not sent whole!";
       return;
     }
     k.SavedCursor = k.screen.Cursor();
@@ -161,7 +161,7 @@ void RunDataTableEditor(Korax& k) {
   ReadDataTable(k);
   DrawPage(k, 1);
   HighlightRow(k, 1);
-  NoteCutValues(k, k.data_cut, "#DTPT=");
+  NoteCutValues(k, k.cut.data, "#DTPT=");
   k.screen.MoveCursor(kDataValueColumn, 1);
 
   KeyLoop(k);

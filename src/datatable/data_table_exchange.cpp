@@ -35,14 +35,14 @@ void ReadDataTable(Korax& k) {
     SendCommand(k, BuildCommand(k, "*DTPT\r"));
     const int length = ReceiveAnswerUntimed(k);
     const auto entry = static_cast<std::size_t>(n);
-    k.data_cut[entry] = StoreAnswer(k, length, k.DataTable[entry]);
+    k.cut.data[entry] = StoreAnswer(k, length, k.DataTable[entry]);
   }
 }
 
 void SendDataTable(Korax& k) {
   for (int n = 0; n < static_cast<int>(kDataTableEntries); ++n) {
     // An entry cut on reading is not the drive's value: neither selected nor written.
-    if (k.data_cut[static_cast<std::size_t>(n)]) continue;
+    if (k.cut.data[static_cast<std::size_t>(n)]) continue;
     SelectEntry(k, n);
     SendCommand(k, BuildCommand(k, "*DTPT="));
     for (char c : ValueChars(k.DataTable[static_cast<std::size_t>(n)])) {

@@ -37,14 +37,14 @@ void ReadParameterSet(Korax& k) {
     // An answer longer than a slot holds is cut to its first 11 characters: the user still
     // sees what the drive sent as far as it fits, and no byte lands past the slot.
     const auto slot = static_cast<std::size_t>(n);
-    k.parameter_cut[slot] = StoreAnswer(k, length, k.ParameterTable[slot]);
+    k.cut.parameters[slot] = StoreAnswer(k, length, k.ParameterTable[slot]);
   });
 }
 
 void SendParameterSet(Korax& k) {
   ForEachParameterNumber([&k](int n, std::uint8_t tens, std::uint8_t units) {
     // A value cut on reading is not the drive's: writing it would change what nobody touched.
-    if (k.parameter_cut[static_cast<std::size_t>(n)]) return;
+    if (k.cut.parameters[static_cast<std::size_t>(n)]) return;
     SendByte(k, '#');
     SendByte(k, tens);
     SendByte(k, units);

@@ -124,12 +124,12 @@ void ShowParameterPage(Korax& k, int page) {
 
 void TakeUndoCopy(Korax& k) {
   CopyTable(k.ParameterTable, k.UndoTable);
-  k.undo_cut = k.parameter_cut;
+  k.cut.undo = k.cut.parameters;
 }
 
 void RestoreUndoCopy(Korax& k) {
   CopyTable(k.UndoTable, k.ParameterTable);
-  k.parameter_cut = k.undo_cut;
+  k.cut.parameters = k.cut.undo;
 }
 
 }  // namespace korax

@@ -35,12 +35,12 @@ void RunDriveMode(Korax& k) {
   k.parameter_page = 1;
   ShowParameterPage(k, 1);
   HighlightRow(k, 1);
-  NoteCutValues(k, k.parameter_cut, "#");
+  NoteCutValues(k, k.cut.parameters, "#");
   s.MoveCursor(kValueColumn, 1);
   if (EditParameterSet(k) != 60) return;
   const std::uint32_t losses = LineLosses(k);
   SendParameterSet(k);
-  if (LineLostSince(k, losses)) k.line_loss_report = "Line lost: parameters not sent whole!";
+  if (LineLostSince(k, losses)) k.messages.line_loss = "Line lost: parameters not sent whole!";
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 namespace korax {
 
-// Copies `text` into exit_message, cut to fit and always terminated.
+// Copies `text` into messages.at_exit, cut to fit and always terminated.
 void KeepExitMessage(Korax& k, const char* text);
 
 }  // namespace korax

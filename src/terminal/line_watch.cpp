@@ -36,14 +36,14 @@ void LineWatch::Check(Korax& k) {
   const char* problem = k.os.port.Problem(k.port_index);
   // A line lost and back again while a tool had the screen is shown as back, too.
   const std::uint32_t losses = k.os.port.Losses(k.port_index);
-  if (Same(problem_, problem) && losses == losses_ && k.line_loss_report == nullptr) return;
+  if (Same(problem_, problem) && losses == losses_ && k.messages.line_loss == nullptr) return;
   losses_ = losses;
   Keep(problem_, problem);
   // What a loss did to a send matters more than that the line was lost or is back.
-  const char* text = k.line_loss_report != nullptr
-                         ? k.line_loss_report
+  const char* text = k.messages.line_loss != nullptr
+                         ? k.messages.line_loss
                          : (problem_[0] != '\0' ? problem_.data() : kLineBack);
-  k.line_loss_report = nullptr;
+  k.messages.line_loss = nullptr;
   const WindowPlace cursor = k.screen.Cursor();
   const std::uint8_t attribute = k.screen.Attribute();
   ShowRowSixMessage(k, text);

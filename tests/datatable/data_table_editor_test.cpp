@@ -212,7 +212,7 @@ TEST(DataTableSending, ASendOverALostLineIsReported) {
     rig.keys.Idle().Key(keys::kF2);
     EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kReturned);
     if (end != nullptr) *end = rig.time.now_ns();
-    return rig.k.line_loss_report;
+    return rig.k.messages.line_loss;
   };
   std::int64_t end = 0;
   EXPECT_EQ(send(0, &end), nullptr);

@@ -135,7 +135,7 @@ TEST(BreakHandler, CtrlBreakEndsWithTheMessageAndLeavesTheScreen) {
   DefaultPort(rig.keys).Type("#05\r").Idle().Break();
   EXPECT_EQ(RunTerminal(rig), kBreakExitStatus);
   EXPECT_EQ(kBreakExitStatus, 130);
-  EXPECT_STREQ(rig.k.exit_message.data(), "\nControl-Break hit.\tAbort courrent program.\n");
+  EXPECT_STREQ(rig.k.messages.at_exit.data(), "\nControl-Break hit.\tAbort courrent program.\n");
   // Written as a teletype from the cursor at (40, 8): the cells keep their colours.
   EXPECT_EQ(Row(rig.k.screen, 9), Padded("Control-Break hit.      Abort courrent program."));
   EXPECT_EQ(rig.k.screen.At(1, 9).attr, 0x71);

@@ -101,10 +101,10 @@ TEST(LineWatch, ACutSendIsShownInPlaceOfTheLossNotice) {
     Korax k(Platform{port, rig.clock, rig.keys, rig.display, rig.printer, rig.waiter, rig.files});
     LineWatch watch(k);
     rig.time.AdvanceTo(back_before_the_look ? Ms(250) : Ms(150));
-    k.line_loss_report = "Line lost: parameters not sent whole!";
+    k.messages.line_loss = "Line lost: parameters not sent whole!";
     watch.Check(k);
     EXPECT_EQ(Row(k.screen, 6, 20, 61), report);
-    EXPECT_EQ(k.line_loss_report, nullptr);
+    EXPECT_EQ(k.messages.line_loss, nullptr);
     rig.time.AdvanceTo(Ms(300));
     watch.Check(k);
     EXPECT_EQ(Row(k.screen, 6, 20, 61),

@@ -172,7 +172,7 @@ TEST(StartUp, NoGraphicsHardwareEndsWithStatusOne) {
   Rig rig(&peer);
   rig.display.has_graphics = false;
   EXPECT_EQ(RunStartUp(rig), 1);
-  EXPECT_STREQ(rig.k.exit_message.data(), "No graphics hardware detected !\n");
+  EXPECT_STREQ(rig.k.messages.at_exit.data(), "No graphics hardware detected !\n");
   EXPECT_EQ(Row(rig.k.screen, 1), Padded("No graphics hardware detected !"));
 }
 
@@ -184,7 +184,7 @@ TEST(StartUp, GraphicsInitialisationErrorEndsWithStatusOne) {
   const int status = RunStartUp(rig);
   SetStrokeFontPath({});
   EXPECT_EQ(status, 1);
-  EXPECT_STREQ(rig.k.exit_message.data(), "initgraph error: Font file not found (rowmant.jhf).\n");
+  EXPECT_STREQ(rig.k.messages.at_exit.data(), "initgraph error: Font file not found (rowmant.jhf).\n");
 }
 
 TEST(WorkingDirectory, ShortenedAtTheFront) {
