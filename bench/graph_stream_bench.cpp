@@ -7,9 +7,9 @@
 
 #include "console/graphics.hpp"
 #include "console/keys.hpp"
-#include "host/graphics_output.hpp"
 #include "link/port.hpp"
 #include "support/fake_platform.hpp"
+#include "term/braille.hpp"
 #include "terminal/graph_mode.hpp"
 #include "terminal/terminal_loop.hpp"
 

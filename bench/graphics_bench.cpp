@@ -8,7 +8,8 @@
 #include "console/graphics.hpp"
 #include "support/fake_platform.hpp"
 #if __has_include(<chafa.h>)
-#include "host/graphics_output.hpp"
+#include "host/pixel_encoder.hpp"
+#include "term/braille.hpp"
 #define KORAX_BENCH_OUTPUT 1
 #endif
 

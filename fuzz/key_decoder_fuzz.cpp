@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/key_decoder.hpp"
+#include "term/key_decoder.hpp"
 
 namespace {
 

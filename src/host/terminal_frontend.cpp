@@ -25,10 +25,10 @@
 
 #include "console/graphics_screen.hpp"
 #include "console/text_screen.hpp"
-#include "host/cp437.hpp"
-#include "host/graphics_output.hpp"
+#include "host/pixel_encoder.hpp"
 #include "host/signals.hpp"
 #include "host/terminal_probe.hpp"
+#include "term/braille.hpp"
 
 namespace korax {
 
@@ -101,19 +101,6 @@ bool TerminfoString(const char* name, std::string& out) {
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return false;
   out.append(value);
   return true;
-}
-
-void FrameFromBraille(const BrailleFrame& braille, TermFrame& frame) {
-  for (std::size_t i = 0; i < frame.size(); ++i) {
-    const BrailleCell& cell = braille.cells[i];
-    if (cell.text) {
-      frame[i] = TermCellOf(Cp437ToUnicode(cell.ch), cell.attr);
-    } else {
-      // An empty braille cell is a space: one byte instead of three.
-      frame[i] = {cell.dots == 0 ? U' ' : cell.Braille(), static_cast<std::uint8_t>(cell.fg & 15),
-                  static_cast<std::uint8_t>(cell.bg & 15)};
-    }
-  }
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "host/cell_painter.hpp"
-#include "host/key_decoder.hpp"
+#include "term/cell_painter.hpp"
+#include "term/key_decoder.hpp"
 #include "host/stop_continue.hpp"
 #include "platform/display.hpp"
 #include "platform/keyboard.hpp"

@@ -1,6 +1,6 @@
 // The terminal front end on a pseudo-terminal, its output read back through libvterm: cells,
 // colours, cursor, the bytes it costs, the frame policy, keys, graphics and giving the terminal
-// back. Also the colour sequences and the graphics probe's answer reader.
+// back.
 #include "host/terminal_frontend.hpp"
 
 #include <fcntl.h>
@@ -17,9 +17,7 @@
 #include "console/graphics_screen.hpp"
 #include "console/text_screen.hpp"
 #include "e2e/vterm_harness.hpp"
-#include "host/cga_palette.hpp"
-#include "host/colour_mapping.hpp"
-#include "host/terminal_probe.hpp"
+#include "term/cga_palette.hpp"
 
 namespace korax {
 namespace {
@@ -400,69 +398,6 @@ TEST(FrontendWithoutTerminal, ReadsKeysFromItsInputAndShowsNothing) {
   EXPECT_EQ(keys, (std::vector<int>{13, '2', 0, 59}));
   EXPECT_EQ(frontend.input_fd(), -1) << "the input ended: nothing left to poll";
   close(pipe_fds[0]);
-}
-
-TEST(ColourMapping, SequencesForEachDepth) {
-  struct Case {
-    ColourDepth depth;
-    std::uint8_t fg, bg;
-    const char* sgr;
-  };
-  const std::vector<Case> cases = {
-      {ColourDepth::k256, 1, 7, "\x1b[0;38;5;19;48;5;248m"},
-      {ColourDepth::k256, 14, 1, "\x1b[0;38;5;227;48;5;19m"},
-      {ColourDepth::k16, 1, 4, "\x1b[0;34;41m"},    // DOS blue is ANSI 4, DOS red ANSI 1
-      {ColourDepth::k16, 6, 3, "\x1b[0;33;46m"},    // brown is ANSI yellow, cyan ANSI 6
-      {ColourDepth::k16, 12, 0, "\x1b[0;91;40m"},   // bright colours 90-97
-      {ColourDepth::k8, 15, 1, "\x1b[0;1;37;44m"},  // bright from bold
-      {ColourDepth::kNone, 15, 1, "\x1b[0;1m"},
-  };
-  for (const Case& c : cases) {
-    std::string out;
-    AppendSgr(c.depth, std::nullopt, MapColours(c.depth, c.fg, c.bg), out);
-    EXPECT_EQ(out, c.sgr) << static_cast<int>(c.fg) << "/" << static_cast<int>(c.bg);
-  }
-
-  // Only what changes is named; bold going off needs a reset.
-  std::string out;
-  AppendSgr(ColourDepth::k256, MapColours(ColourDepth::k256, 1, 7),
-            MapColours(ColourDepth::k256, 4, 7), out);
-  EXPECT_EQ(out, "\x1b[38;5;124m");
-  out.clear();
-  AppendSgr(ColourDepth::k8, MapColours(ColourDepth::k8, 15, 1), MapColours(ColourDepth::k8, 7, 1),
-            out);
-  EXPECT_EQ(out, "\x1b[0;37;44m");
-  out.clear();
-  AppendSgr(ColourDepth::k16, MapColours(ColourDepth::k16, 1, 7),
-            MapColours(ColourDepth::k16, 1, 7), out);
-  EXPECT_EQ(out, "");
-}
-
-TEST(TerminalProbe, ReadsTheAnswers) {
-  struct Case {
-    const char* name;
-    std::string replies;
-    bool done, sixel, kitty;
-    std::string typed;
-  };
-  const std::vector<Case> cases = {
-      {"xterm with sixel", "\033[?63;1;2;4;6;9;15;22c", true, true, false, ""},
-      {"kitty", "\033_Gi=31;OK\033\\\033[?62;c", true, false, true, ""},
-      {"kitty refusing", "\033_Gi=31;ENOTSUPPORTED:no\033\\\033[?62;c", true, false, false, ""},
-      {"plain VT100", "\033[?1;2c", true, false, false, ""},
-      {"attribute 14 is not 4", "\033[?62;14c", true, false, false, ""},
-      {"keys around the answer", "ab\033[?62;4cq", true, true, false, "abq"},
-      {"answer not complete yet", "\033[?62;4", false, false, false, ""},
-  };
-  for (const Case& c : cases) {
-    TerminalAbilities abilities;
-    std::string typed;
-    EXPECT_EQ(ParseProbeReplies(c.replies, abilities, typed), c.done) << c.name;
-    if (!c.done) continue;
-    EXPECT_EQ(abilities.sixel, c.sixel) << c.name;
-    EXPECT_EQ(abilities.kitty, c.kitty) << c.name;
-    EXPECT_EQ(typed, c.typed) << c.name;
-  }
 }
 
 }  // namespace

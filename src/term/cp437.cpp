@@ -1,5 +1,5 @@
 // Code page 437 to Unicode and back.
-#include "host/cp437.hpp"
+#include "term/cp437.hpp"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 // The painter's bytes for glyphs: UTF-8 for a UTF-8 terminal, ASCII look-alikes for one that
 // takes no UTF-8, so boxes, blocks and the strip chart stay readable there; and the frame
 // taken from the text screen, where only rows that changed are looked at.
-#include "host/cell_painter.hpp"
+#include "term/cell_painter.hpp"
 
 #include <gtest/gtest.h>
 

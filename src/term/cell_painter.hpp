@@ -10,7 +10,7 @@
 
 #include "console/place.hpp"
 #include "console/text_screen.hpp"
-#include "host/colour_mapping.hpp"
+#include "term/colour_mapping.hpp"
 
 namespace korax {
 

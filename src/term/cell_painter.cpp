@@ -1,8 +1,9 @@
 // The difference painter for the 80 x 25 cells.
-#include "host/cell_painter.hpp"
+#include "term/cell_painter.hpp"
 
-#include "host/cp437.hpp"
-#include "host/utf8.hpp"
+#include "term/append_number.hpp"
+#include "term/cp437.hpp"
+#include "term/utf8.hpp"
 
 namespace korax {
 
@@ -10,16 +11,6 @@ namespace {
 
 std::size_t Index(int column, int row) {
   return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
-}
-
-void AppendNumber(int value, std::string& out) {
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && n < 11);
-  while (n > 0) out.push_back(digits[--n]);
 }
 
 void AppendCursorPosition(Place place, std::string& out) {

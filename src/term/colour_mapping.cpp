@@ -1,7 +1,8 @@
 // PC colours to terminal colours and the SGR sequences between them.
-#include "host/colour_mapping.hpp"
+#include "term/colour_mapping.hpp"
 
-#include "host/cga_palette.hpp"
+#include "term/append_number.hpp"
+#include "term/cga_palette.hpp"
 
 namespace korax {
 
@@ -29,12 +30,6 @@ TerminalColours MapColours(ColourDepth depth, std::uint8_t fg, std::uint8_t bg) 
 }
 
 namespace {
-
-void AppendNumber(int value, std::string& out) {
-  if (value >= 100) out.push_back(static_cast<char>('0' + value / 100));
-  if (value >= 10) out.push_back(static_cast<char>('0' + value / 10 % 10));
-  out.push_back(static_cast<char>('0' + value % 10));
-}
 
 // One colour as SGR parameters; `base` is 30 for foregrounds and 40 for backgrounds.
 void AppendColour(ColourDepth depth, int colour, int base, std::string& out) {

@@ -1,5 +1,5 @@
 // The key decoder against the sequences real terminals send.
-#include "host/key_decoder.hpp"
+#include "term/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 

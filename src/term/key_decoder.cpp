@@ -1,7 +1,7 @@
 // The terminal key decoder: xterm, VT220, rxvt and Linux console key sequences to PC keys.
-#include "host/key_decoder.hpp"
+#include "term/key_decoder.hpp"
 
-#include "host/cp437.hpp"
+#include "term/cp437.hpp"
 
 namespace korax {
 

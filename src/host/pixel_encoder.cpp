@@ -1,79 +1,14 @@
-// Braille symbols and chafa pixel output for the graphics screen.
-#include "host/graphics_output.hpp"
+// The graphics screen's picture in the EGA colours, encoded by chafa.
+#include "host/pixel_encoder.hpp"
 
 #include <chafa.h>
 
 #include <algorithm>
 
-#include "host/cga_palette.hpp"
+#include "term/braille.hpp"
+#include "term/cga_palette.hpp"
 
 namespace korax {
-
-namespace {
-
-constexpr int kCellWidth = kGraphicsWidth / kScreenColumns;  // 8
-constexpr int kCellHeight = kGraphicsHeight / kScreenRows;   // 14
-// Pixel rows of the four dot rows in a 14-pixel cell: 4, 3, 3, 4, symmetric about its middle.
-constexpr std::array<int, 5> kDotRowStart = {0, 4, 7, 10, 14};
-// Braille dot bits by dot row and column.
-constexpr std::array<std::array<std::uint8_t, 2>, 4> kDotBit = {
-    {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}}};
-
-// Bytes that show as nothing, so the pixels under them stay visible.
-bool BlankCharacter(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
-
-}  // namespace
-
-const BrailleCell& BrailleFrame::At(int column, int row) const {
-  if (column < 1 || row < 1 || column > kScreenColumns || row > kScreenRows) return cells[0];
-  return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
-}
-
-void RenderBraille(const GraphicsScreen& graphics, BrailleFrame& frame) {
-  const std::uint8_t background = graphics.background & 0x0F;
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) {
-      BrailleCell& cell = frame.cells[static_cast<std::size_t>(row * kScreenColumns + column)];
-      cell = BrailleCell{};
-      cell.bg = background;
-      const Cell& over = graphics.overlay().At(column + 1, row + 1);
-      if (!BlankCharacter(over.ch)) {
-        cell.text = true;
-        cell.ch = over.ch;
-        cell.attr = over.attr;
-        cell.fg = over.attr & 0x0F;
-        continue;
-      }
-      std::array<int, 16> counts{};
-      for (int dot_row = 0; dot_row < 4; ++dot_row) {
-        for (int y = kDotRowStart[static_cast<std::size_t>(dot_row)];
-             y < kDotRowStart[static_cast<std::size_t>(dot_row) + 1]; ++y) {
-          const auto pixels =
-              graphics.Row(row * kCellHeight + y)
-                  .subspan(static_cast<std::size_t>(column * kCellWidth), kCellWidth);
-          for (int x = 0; x < kCellWidth; ++x) {
-            const std::uint8_t value = pixels[static_cast<std::size_t>(x)];
-            const std::uint8_t shown = value == 0 ? background : value;
-            if (shown == background) continue;
-            ++counts[shown];
-            cell.dots |= kDotBit[static_cast<std::size_t>(dot_row)][x < 4 ? 0 : 1];
-          }
-        }
-      }
-      int best = 0;
-      for (int c = 1; c < 16; ++c) {
-        if (counts[static_cast<std::size_t>(c)] > counts[static_cast<std::size_t>(best)]) best = c;
-      }
-      if (counts[static_cast<std::size_t>(best)] > 0) cell.fg = static_cast<std::uint8_t>(best);
-    }
-  }
-}
-
-BrailleFrame RenderBraille(const GraphicsScreen& graphics) {
-  BrailleFrame frame;
-  RenderBraille(graphics, frame);
-  return frame;
-}
 
 // chafa's objects, made again only when the protocol or the size changes.
 struct PixelEncoder::Chafa {
@@ -145,13 +80,13 @@ void ComposeIndices(const GraphicsScreen& graphics, const BitmapFont& font,
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = graphics.overlay().At(column, row);
-      if (BlankCharacter(cell.ch)) continue;
+      if (BlankOverlayCharacter(cell.ch)) continue;
       const std::uint8_t fg = cell.attr & 0x0F;
-      for (int y = 0; y < kCellHeight; ++y) {
+      for (int y = 0; y < kCellHeightPx; ++y) {
         auto* dest = out.data() +
-                     static_cast<std::size_t>((row - 1) * kCellHeight + y) * kGraphicsWidth +
-                     static_cast<std::size_t>((column - 1) * kCellWidth);
-        for (int x = 0; x < kCellWidth; ++x) dest[x] = font.Lit(cell.ch, x, y) ? fg : background;
+                     static_cast<std::size_t>((row - 1) * kCellHeightPx + y) * kGraphicsWidth +
+                     static_cast<std::size_t>((column - 1) * kCellWidthPx);
+        for (int x = 0; x < kCellWidthPx; ++x) dest[x] = font.Lit(cell.ch, x, y) ? fg : background;
       }
     }
   }
@@ -215,23 +150,6 @@ std::string PixelEncoder::Encode(const GraphicsScreen& graphics, PixelProtocol p
   std::string out(printed->str, printed->len);
   g_string_free(printed, TRUE);
   return out;
-}
-
-namespace {
-
-PixelEncoder& SharedEncoder() {
-  static PixelEncoder encoder;
-  return encoder;
-}
-
-}  // namespace
-
-std::string EncodeSixel(const GraphicsScreen& graphics, int width_px, int height_px) {
-  return SharedEncoder().Encode(graphics, PixelProtocol::kSixel, width_px, height_px);
-}
-
-std::string EncodeKitty(const GraphicsScreen& graphics, int width_px, int height_px) {
-  return SharedEncoder().Encode(graphics, PixelProtocol::kKitty, width_px, height_px);
 }
 
 }  // namespace korax
