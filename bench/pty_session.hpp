@@ -10,7 +10,6 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,13 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "host/monotonic_clock.hpp"
+
 namespace korax::bench {
 
-inline double NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
+inline double NowMs() { return static_cast<double>(MonotonicNowNs()) / 1e6; }
 
 // CPU time (ns, the scheduler's own count) and voluntary context switches, summed over every
 // thread of a process.

@@ -24,6 +24,7 @@
 #include "host/serial_device.hpp"
 #include "host/signals.hpp"
 #include "host/terminal_frontend.hpp"
+#include "host/write_all.hpp"
 #include "korax.hpp"
 #include "sim/sim_options.hpp"
 #include "term/option_parser.hpp"
@@ -35,16 +36,6 @@ namespace {
 
 constexpr int kInternalErrorStatus = 70;
 constexpr int kCannotStartStatus = 1;
-
-void WriteOut(int fd, const char* text) {
-  std::size_t left = std::strlen(text);
-  while (left > 0) {
-    const ssize_t n = write(fd, text, left);
-    if (n <= 0) return;
-    text += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
 
 FrontendOptions FrontendOptionsOf(const Options& options) {
   FrontendOptions frontend;
@@ -176,9 +167,9 @@ int RunProgram(const Options& options) {
     // The screen goes back first, so the message lands on the user's own terminal.
     session->frontend.Restore();
   }
-  WriteOut(STDOUT_FILENO, message.data());
+  WriteAll(STDOUT_FILENO, message.data(), strnlen(message.data(), message.size()));
   // The screen only said "Cannot open the printer!"; here is why, in the printer's words.
-  WriteOut(STDERR_FILENO, print_failures.c_str());
+  WriteAll(STDERR_FILENO, print_failures.data(), print_failures.size());
   if (line_log) {
     line_log->Finish();
     if (line_log->problem() != nullptr) {

@@ -8,7 +8,6 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 
 #include "host/monotonic_clock.hpp"
 #include "host/signals.hpp"
+#include "host/write_all.hpp"
 
 extern char** environ;
 
@@ -60,23 +60,6 @@ std::string OneLine(std::string_view raw) {
   }
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
-}
-
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-void SleepNs(std::int64_t ns) {
-  timespec ts{static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
 }
 
 // An unlinked file in the temporary directory, gone with its last descriptor.
@@ -143,7 +126,8 @@ class SpooledJob : public PrinterStream {
 
   bool Write(std::span<const std::uint8_t> bytes) override {
     if (state_ != PrintProgress::kPrinting || handed_over_) return false;
-    if (!WriteAll(spool_, bytes)) Fail("the print job's temporary file: " + ErrnoText(errno));
+    if (!WriteAll(spool_, bytes.data(), bytes.size()))
+      Fail("the print job's temporary file: " + ErrnoText(errno));
     return state_ == PrintProgress::kPrinting;
   }
 
@@ -337,7 +321,7 @@ class LpJob : public SpooledJob {
         killed = true;
       }
       if (waited >= kReapLimitNs) break;  // stuck in the kernel: init reaps it later
-      SleepNs(kStopGraceNs / 20);
+      SleepUntilNs(MonotonicNowNs() + kStopGraceNs / 20);
     }
     kill(-pid_, SIGKILL);  // what is left of its group, if anything
     Forget();

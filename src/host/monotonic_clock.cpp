@@ -3,6 +3,8 @@
 
 #include <time.h>
 
+#include <cerrno>
+
 namespace korax {
 
 namespace {
@@ -15,6 +17,13 @@ std::int64_t MonotonicNowNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
+}
+
+void SleepUntilNs(std::int64_t at_ns) {
+  const timespec ts{static_cast<time_t>(at_ns / kNsPerSecond),
+                    static_cast<long>(at_ns % kNsPerSecond)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
 }
 
 MonotonicClock::MonotonicClock() : start_ns_(MonotonicNowNs()) {}

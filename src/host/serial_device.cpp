@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,23 +14,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/line_speed.hpp"
 #include "host/monotonic_clock.hpp"
 #include "host/signals.hpp"
 
 namespace korax {
 
 namespace {
-
-speed_t SpeedOf(LineSettings settings) {
-  switch (BitRateOf(settings)) {
-    case 9600:
-      return B9600;
-    case 4800:
-      return B4800;
-    default:
-      return B1200;
-  }
-}
 
 std::int64_t ByteTimeNs(LineSettings settings) { return 10 * kNsPerSecond / BitRateOf(settings); }
 
@@ -47,8 +36,8 @@ bool Configure(int fd, LineSettings settings, termios& raw) {
   tio.c_iflag |= IGNBRK;
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
-  cfsetispeed(&tio, SpeedOf(settings));
-  cfsetospeed(&tio, SpeedOf(settings));
+  cfsetispeed(&tio, SpeedOfBps(BitRateOf(settings)));
+  cfsetospeed(&tio, SpeedOfBps(BitRateOf(settings)));
   if (tcsetattr(fd, TCSANOW, &tio) != 0) return false;
   raw = tio;
   return true;
@@ -62,13 +51,6 @@ termios WholeLinesOf(const termios& raw) {
   for (cc_t& c : tio.c_cc) c = _POSIX_VDISABLE;
   tio.c_cc[VEOL] = '\r';
   return tio;
-}
-
-void SleepUntil(std::int64_t at_ns) {
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(at_ns / kNsPerSecond);
-  ts.tv_nsec = static_cast<long>(at_ns % kNsPerSecond);
-  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
 }
 
 // Asks the driver to hand received bytes over at once. A USB adapter otherwise holds an
@@ -196,7 +178,7 @@ void TermiosSerialPort::Close(Line& line) {
     Flush(line, now);
     if (line.fd < 0) return;
     if (line.pending_count == 0 && DeviceQueue(line) == 0 && now >= line.line_free_ns) break;
-    SleepUntil(std::min(give_up, now + 2'000'000));
+    SleepUntilNs(std::min(give_up, now + 2'000'000));
   }
   if (line.low_latency_ours) DropLowLatency(line.fd);
   if (line.saved_valid) {
@@ -386,7 +368,7 @@ void TermiosSerialPort::PortSend(int port, std::uint8_t byte) {
   while (line->fd >= 0 && !HoldingFree(*line, now) && now < give_up) {
     ThrowIfSignalled();
     if (line->holding_until_ns > now) {
-      SleepUntil(line->holding_until_ns);
+      SleepUntilNs(line->holding_until_ns);
     } else {
       // The device itself is full: wait until it can take a byte, a byte time at most.
       pollfd p{line->fd, POLLOUT, 0};

@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,9 +24,11 @@
 
 #include "console/graphics_screen.hpp"
 #include "console/text_screen.hpp"
+#include "host/monotonic_clock.hpp"
 #include "host/pixel_encoder.hpp"
 #include "host/signals.hpp"
 #include "host/terminal_probe.hpp"
+#include "host/write_all.hpp"
 #include "term/braille.hpp"
 
 namespace korax {
@@ -78,24 +79,6 @@ void DrainWindowChanges() {
   }
 }
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 100);
-      continue;
-    }
-    return;  // the terminal is gone; nothing to show it on
-  }
-}
-
 bool TerminfoString(const char* name, std::string& out) {
   char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return false;
@@ -132,12 +115,7 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options) : options_(op
 
 TerminalFrontend::~TerminalFrontend() { Restore(); }
 
-std::int64_t TerminalFrontend::Now() const {
-  if (options_.clock_ns != nullptr) return options_.clock_ns();
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
+std::int64_t TerminalFrontend::Now() const { return options_.clock_ns(); }
 
 bool TerminalFrontend::StartTerminal(const std::string& term) {
   have_saved_termios_ = tcgetattr(options_.input_fd, &saved_termios_) == 0;
@@ -293,7 +271,7 @@ void TerminalFrontend::TakeBack() {
 
 void TerminalFrontend::CrashRestore() {
   if (!g_crash.armed.exchange(false)) return;
-  WriteAll(g_crash.output_fd, g_crash.bytes.data(), g_crash.length);
+  WriteAll(g_crash.output_fd, g_crash.bytes.data(), g_crash.length, WhenFull::kWait);
   tcsetattr(g_crash.input_fd, TCSANOW, &g_crash.saved);
 }
 
@@ -318,7 +296,7 @@ void TerminalFrontend::Bell() {
 }
 
 void TerminalFrontend::Flush() {
-  if (!out_.empty()) WriteAll(options_.output_fd, out_.data(), out_.size());
+  if (!out_.empty()) WriteAll(options_.output_fd, out_.data(), out_.size(), WhenFull::kWait);
   out_.clear();
 }
 

@@ -10,11 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "term/cell_painter.hpp"
-#include "term/key_decoder.hpp"
+#include "host/monotonic_clock.hpp"
 #include "host/stop_continue.hpp"
 #include "platform/display.hpp"
 #include "platform/keyboard.hpp"
+#include "term/cell_painter.hpp"
+#include "term/key_decoder.hpp"
 
 namespace korax {
 
@@ -22,8 +23,8 @@ struct FrontendOptions {
   std::string graphics;  // KORAX_GRAPHICS: "sixel", "kitty", "symbols" or "" (ask the terminal)
   int input_fd = 0;      // the terminal's two sides; a test gives a pseudo-terminal
   int output_fd = 1;
-  std::string term;                      // empty: $TERM
-  std::int64_t (*clock_ns)() = nullptr;  // CLOCK_MONOTONIC when null
+  std::string term;                              // empty: $TERM
+  std::int64_t (*clock_ns)() = &MonotonicNowNs;  // a test gives a clock of its own
 };
 
 class PixelEncoder;

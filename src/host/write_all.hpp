@@ -5,9 +5,15 @@
 
 namespace korax {
 
+// What a write does when a non-blocking descriptor is full.
+enum class WhenFull {
+  kGiveUp,  // return false: the caller keeps its bytes or drops them
+  kWait,    // wait for room, as a blocking write would (a terminal that reads slowly)
+};
+
 // Writes all `size` bytes through short writes and interrupted calls; false as soon as the
-// descriptor takes nothing (an error, or a non-blocking one that is full). Only write(2) is
-// called, so a signal handler may use it.
-bool WriteAll(int fd, const void* data, std::size_t size);
+// descriptor takes nothing (an error, or with kGiveUp one that is full). Only write(2) and
+// poll(2) are called, so a signal handler may use it.
+bool WriteAll(int fd, const void* data, std::size_t size, WhenFull when_full = WhenFull::kGiveUp);
 
 }  // namespace korax
