@@ -1,4 +1,4 @@
-// One poll() over the terminal, the serial devices and the signal pipe, with the earliest
+// One poll() over the terminal, the serial devices and the signals' descriptor, with the earliest
 // deadline that matters as its timeout.
 #include "host/poll_waiter.hpp"
 
@@ -107,7 +107,8 @@ bool PollWaiter::WaitForSlots(const std::array<Watched, kSlots>& want, int timeo
 
 void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
                        std::optional<std::int64_t> limit_ns) {
-  ThrowIfSignalled();
+  // A stop and continue, or a window change, taken in just now is drawn by the caller first.
+  if (ThrowIfSignalled()) return;
   const std::int64_t now = MonotonicNowNs();
   std::optional<std::int64_t> deadline = limit_ns;
   auto consider = [&deadline](std::optional<std::int64_t> t) {

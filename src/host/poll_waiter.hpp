@@ -42,7 +42,7 @@ class PollWaiter : public Waiter {
   static int TimeoutMs(std::optional<std::int64_t> deadline_ns, std::int64_t now_ns);
 
  private:
-  // One watched descriptor of the kept epoll set: the signal pipe, the terminal, each port.
+  // One watched descriptor of the kept epoll set: the signals' descriptor, the terminal, each port.
   struct Watched {
     int fd = -1;
     std::uint32_t events = 0;

@@ -22,6 +22,8 @@ int g_signal_fd = -1;
 std::atomic<void (*)()> g_restore_hook{nullptr};
 std::atomic<bool> g_restored{false};
 std::atomic<pid_t> g_crash_kill_group{0};
+// Set by the signalfd's reader, or by OnWindowChange when there is no signalfd.
+std::atomic<bool> g_window_changed{false};
 
 // Room to run the crash handler when the crash was a stack overflow.
 alignas(16) std::array<char, 64 * 1024> g_alt_stack;
@@ -30,11 +32,13 @@ constexpr std::array<int, 5> kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGA
 // SIGINT only comes from outside: in raw mode Ctrl-C is a key byte (Ctrl-Break), and so Ctrl-Z
 // is a key, not a stop; SIGTSTP comes from kill.
 constexpr std::array<int, 3> kEndSignals{SIGTERM, SIGHUP, SIGINT};
-constexpr std::array<int, 5> kReadSignals{SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT};
+constexpr std::array<int, 6> kReadSignals{SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
 
 // Never runs while the signals are blocked; it is there so that no library (ncurses) installs
 // handlers of its own for them.
 void OnBlockedSignal(int) {}
+
+void OnWindowChange(int) { g_window_changed.store(true); }
 
 void OnCrashSignal(int signo) {
   if (const pid_t group = g_crash_kill_group.load(); group > 0) kill(-group, SIGKILL);
@@ -73,6 +77,12 @@ void InstallSignalHandlers() {
     placeholder.sa_handler = OnBlockedSignal;
     sigemptyset(&placeholder.sa_mask);
     for (int signo : kReadSignals) sigaction(signo, &placeholder, nullptr);
+  } else {
+    struct sigaction window {};
+    window.sa_handler = OnWindowChange;
+    window.sa_flags = SA_RESTART;
+    sigemptyset(&window.sa_mask);
+    sigaction(SIGWINCH, &window, nullptr);
   }
 
   struct sigaction ignore {};
@@ -95,7 +105,8 @@ int SignalWakeFd() { return g_signal_fd; }
 
 int PendingSignal() { return g_pending_signal; }
 
-void ThrowIfSignalled() {
+bool ThrowIfSignalled() {
+  bool redraw = false;
   if (g_pending_signal == 0 && g_signal_fd >= 0) {
     bool stop = false;
     bool continued = false;
@@ -109,6 +120,10 @@ void ThrowIfSignalled() {
         if (IsEndSignal(signo)) g_pending_signal = signo;
         stop = stop || signo == SIGTSTP;
         continued = continued || signo == SIGCONT;
+        if (signo == SIGWINCH) {
+          g_window_changed.store(true);
+          redraw = true;
+        }
       }
     }
     // An ending signal wins: the terminal is given back on the way out anyway.
@@ -118,10 +133,14 @@ void ThrowIfSignalled() {
       } else if (continued) {
         Continued();
       }
+      redraw = redraw || stop || continued;
     }
   }
   if (g_pending_signal != 0) throw ProgramExit{128 + g_pending_signal};
+  return redraw;
 }
+
+bool TakeWindowChange() { return g_window_changed.exchange(false); }
 
 void SetTerminalRestoreHook(void (*hook)()) { g_restore_hook.store(hook); }
 
@@ -134,6 +153,7 @@ void ClearPendingSignalForTest() {
     }
   }
   g_pending_signal = 0;
+  g_window_changed.store(false);
 }
 
 }  // namespace korax

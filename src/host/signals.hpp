@@ -1,13 +1,14 @@
 // Signals: SIGTERM, SIGHUP and SIGINT end the program through the normal unwinding, SIGTSTP and
-// SIGCONT hand the terminal back and take it again, crashes restore the terminal before they
-// take their default course.
+// SIGCONT hand the terminal back and take it again, SIGWINCH has the screen drawn at the new
+// size, crashes restore the terminal before they take their default course.
 #pragma once
 
 #include <sys/types.h>
 
 namespace korax {
 
-// Blocks SIGTERM, SIGHUP, SIGINT, SIGTSTP and SIGCONT and reads them from a signalfd; ignores
+// Blocks SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT and SIGWINCH and reads them from a signalfd
+// (without one, SIGWINCH is still noted by a handler, and the others keep their defaults); ignores
 // SIGPIPE so a dead printer or pipe is a failed write; SIGSEGV, SIGBUS, SIGFPE, SIGILL and
 // SIGABRT call the terminal restore hook before the default action. Called before any thread
 // starts (threads inherit the blocked set); safe to call again. A child started later must be
@@ -22,10 +23,17 @@ int SignalWakeFd();
 int PendingSignal();
 
 // Takes in what arrived: a stop hands the terminal back, stops and takes the terminal again
-// once continued (a continue after a stop we never saw takes it again too); an ending signal
-// throws ProgramExit{128 + signal}, now and at every later call. Called by every wait and
-// every port status read, so the program leaves from where it is, closing what it holds.
-void ThrowIfSignalled();
+// once continued (a continue after a stop we never saw takes it again too); a window change is
+// noted for TakeWindowChange; an ending signal throws ProgramExit{128 + signal}, now and at
+// every later call. Called by every wait and every port status read, so the program leaves
+// from where it is, closing what it holds. True when what it took in changed what the terminal
+// must show (taken back after a stop, a new window size): a wait then must not sleep before
+// the screen is drawn.
+bool ThrowIfSignalled();
+
+// True once after the terminal's window changed size (a SIGWINCH taken in): its size is worth
+// reading again.
+bool TakeWindowChange();
 
 // What a crash calls to give the user the terminal back; it must be async-signal-safe enough
 // to write the terminal's reset sequence. Null removes it.

@@ -4,11 +4,8 @@
 #include "host/terminal_frontend.hpp"
 
 #include <curses.h>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -56,28 +53,6 @@ struct CrashState {
   std::size_t length = 0;
 };
 CrashState g_crash;
-
-// SIGWINCH writes here, so a sleeping poll() wakes however late in its way to sleep the signal
-// came; the flag says the size is worth reading again.
-std::array<int, 2> g_winch_pipe{-1, -1};
-std::atomic<bool> g_winch_pending{false};
-
-void OnWindowChange(int) {
-  const int saved_errno = errno;
-  g_winch_pending.store(true);
-  if (g_winch_pipe[1] >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = write(g_winch_pipe[1], &byte, 1);
-  }
-  errno = saved_errno;
-}
-
-void DrainWindowChanges() {
-  if (g_winch_pipe[0] < 0) return;
-  std::array<char, 64> sink{};
-  while (read(g_winch_pipe[0], sink.data(), sink.size()) > 0) {
-  }
-}
 
 bool TerminfoString(const char* name, std::string& out) {
   char* value = tigetstr(name);
@@ -162,40 +137,8 @@ bool TerminalFrontend::StartTerminal(const std::string& term) {
   SetTerminalRestoreHook(&TerminalFrontend::CrashRestore);
   SetTerminalHandover(this);
 
-  StartWatching();
   CheckSize(true);
   return true;
-}
-
-void TerminalFrontend::StartWatching() {
-  if (g_winch_pipe[0] < 0 && pipe2(g_winch_pipe.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
-    g_winch_pipe = {-1, -1};
-  }
-  watch_fd_ = epoll_create1(EPOLL_CLOEXEC);
-  if (watch_fd_ < 0) return;
-  epoll_event input{};
-  input.events = EPOLLIN;
-  input.data.fd = options_.input_fd;
-  epoll_ctl(watch_fd_, EPOLL_CTL_ADD, options_.input_fd, &input);
-  if (g_winch_pipe[0] >= 0) {
-    epoll_event winch{};
-    winch.events = EPOLLIN;
-    winch.data.fd = g_winch_pipe[0];
-    epoll_ctl(watch_fd_, EPOLL_CTL_ADD, g_winch_pipe[0], &winch);
-    struct sigaction action {};
-    action.sa_handler = OnWindowChange;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGWINCH, &action, &previous_winch_);
-  }
-}
-
-void TerminalFrontend::StopWatching() {
-  if (watch_fd_ < 0) return;
-  if (g_winch_pipe[0] >= 0) sigaction(SIGWINCH, &previous_winch_, nullptr);
-  close(watch_fd_);
-  watch_fd_ = -1;
-  DrainWindowChanges();
 }
 
 void TerminalFrontend::ChooseGraphics(const std::string& choice) {
@@ -228,7 +171,6 @@ void TerminalFrontend::Restore() {
   SetTerminalHandover(nullptr);
   HandBack();  // done already when the program ends while handed back
   active_ = false;
-  StopWatching();
   curses_.reset();
 }
 
@@ -275,10 +217,7 @@ void TerminalFrontend::CrashRestore() {
   tcsetattr(g_crash.input_fd, TCSANOW, &g_crash.saved);
 }
 
-int TerminalFrontend::input_fd() const {
-  if (watch_fd_ >= 0) return watch_fd_;
-  return input_open_ ? options_.input_fd : -1;
-}
+int TerminalFrontend::input_fd() const { return input_open_ ? options_.input_fd : -1; }
 
 std::optional<std::int64_t> TerminalFrontend::next_deadline_ns() const {
   std::optional<std::int64_t> deadline = decoder_.deadline_ns();
@@ -301,8 +240,7 @@ void TerminalFrontend::Flush() {
 }
 
 void TerminalFrontend::CheckSize(bool always) {
-  if (!g_winch_pending.exchange(false) && !always) return;
-  DrainWindowChanges();  // the size is read afresh below whatever the signal said
+  if (!TakeWindowChange() && !always) return;
   int rows = kScreenRows;
   int columns = kScreenColumns;
   winsize size{};
@@ -474,7 +412,6 @@ void TerminalFrontend::ReadInput() {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       input_open_ = false;  // end of input, or the terminal hung up
-      if (watch_fd_ >= 0) epoll_ctl(watch_fd_, EPOLL_CTL_DEL, options_.input_fd, nullptr);
       break;
     }
   }

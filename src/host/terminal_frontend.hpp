@@ -2,7 +2,6 @@
 // terminal and reads its keys, and gives the terminal back as it was on every way out.
 #pragma once
 
-#include <signal.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -56,8 +55,8 @@ class TerminalFrontend : public Display, public Keyboard, public TerminalHandove
   void HandBack() override;
   void TakeBack() override;
 
-  // For poll(): readable when a key arrives or the window changes size; -1 once the input has
-  // ended with nothing left to watch.
+  // For poll(): readable when a key arrives; -1 once the input has ended. (A window change
+  // wakes the waiter through the signals' descriptor.)
   int input_fd() const;
   // CLOCK_MONOTONIC time at which the program must look again: a lone ESC to settle, a held-back
   // frame to show.
@@ -87,8 +86,6 @@ class TerminalFrontend : public Display, public Keyboard, public TerminalHandove
   void DrawTooSmall();
   void DrawPixels(const GraphicsScreen& graphics);
   void Flush();
-  void StartWatching();
-  void StopWatching();
 
   FrontendOptions options_;
   bool terminal_ = false;
@@ -100,8 +97,6 @@ class TerminalFrontend : public Display, public Keyboard, public TerminalHandove
   bool note_readable_ = false;        // what that report said
   std::int64_t input_looked_ns_ = 0;  // when the input was last read or seen empty
   bool looked_for_break_ = false;     // TakeBreak just looked; its KeyWaiting need not
-  int watch_fd_ = -1;                 // epoll over the terminal input and the window-size signal
-  struct sigaction previous_winch_ {};
   termios saved_termios_{};
   bool have_saved_termios_ = false;
   struct Curses;

@@ -198,6 +198,24 @@ TEST(Signals, TerminatingSignalEndsTheWaitAndThePollWithItsStatus) {
   }
 }
 
+// A window change or a continue taken in as a wait begins has the screen drawn before anything
+// sleeps: the wait returns at once rather than sleep on a descriptor that has nothing more to say.
+TEST(Signals, AWindowChangeOrAContinueEndsTheWaitAtOnce) {
+  InstallSignalHandlers();
+  PtyLine line;
+  MonotonicClock clock;
+  TermiosSerialPort port({line.name, ""});
+  port.PortInit(0, k9600Bps);
+  PollWaiter waiter(clock, port, TerminalWake{});
+  for (const int signo : {SIGWINCH, SIGCONT}) {
+    raise(signo);  // waiting in the signals' descriptor as the wait begins
+    const std::int64_t start = MonotonicNowNs();
+    waiter.Wait(clock.ElapsedTicks() + kTicksTillLongWait);
+    EXPECT_LT(MsSince(start), 900) << signo;
+    ClearPendingSignalForTest();
+  }
+}
+
 void WriteRestoreMark() {
   const char mark[] = "restored\n";
   [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, mark, sizeof mark - 1);

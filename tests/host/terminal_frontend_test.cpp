@@ -17,6 +17,7 @@
 #include "console/graphics_screen.hpp"
 #include "console/text_screen.hpp"
 #include "e2e/vterm_harness.hpp"
+#include "host/signals.hpp"
 #include "term/cga_palette.hpp"
 
 namespace korax {
@@ -63,15 +64,17 @@ class PtyScreen : public e2e::VtermReader {
     pollfd p{slave_, POLLIN, 0};
     poll(&p, 1, 2000);
   }
-  void Resize(int columns, int rows) {
+  // The kernel signals a resize to the terminal's foreground process group, which a test is
+  // not: the signal is raised here, and taken in (unless `take_in` is false) as the waiter takes
+  // it in when it wakes for it. The front end reads the size only after that signal.
+  void Resize(int columns, int rows, bool take_in = true) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
     ioctl(master_, TIOCSWINSZ, &size);
     VtermReader::Resize(columns, rows);
-    // The kernel signals a resize to the terminal's foreground process group, which a test is
-    // not; the front end reads the size only after that signal.
     raise(SIGWINCH);
+    if (take_in) ThrowIfSignalled();
   }
 
  private:
@@ -86,7 +89,9 @@ class FrontendTest : public ::testing::Test {
   void SetUp() override {
     setenv("LC_ALL", "C.UTF-8", 1);
     g_now_ns = 1'000'000'000;
+    InstallSignalHandlers();  // a window change reaches the front end through them
   }
+  void TearDown() override { ClearPendingSignalForTest(); }
   FrontendOptions Options(const PtyScreen& pty) {
     FrontendOptions options;
     options.graphics = "symbols";
@@ -261,30 +266,32 @@ TEST_F(FrontendTest, KeysAreReadWhenThePollSawThemAndCtrlCWithinTheLookIntervalW
   EXPECT_EQ(frontend.TakeKey(), 'b');
 }
 
-// The waiter sleeps in poll() on input_fd(): it must wake for a key and for a window resize.
-TEST_F(FrontendTest, InputDescriptorWakesForKeysAndResizes) {
+// The waiter sleeps in poll() on input_fd() and the signals' descriptor: it must wake for a key
+// and for a window resize.
+TEST_F(FrontendTest, TheWaitersDescriptorsWakeForKeysAndResizes) {
   PtyScreen pty;
   TerminalFrontend frontend(Options(pty));
   DrawLayout(text_);
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   pty.Pump();
   // A pty hands typed bytes on asynchronously: a wake-up is given a moment to arrive.
-  const auto readable = [&](int wait_ms = 0) {
-    pollfd p{frontend.input_fd(), POLLIN, 0};
+  const auto readable = [&](int fd, int wait_ms = 0) {
+    pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, wait_ms) == 1;
   };
-  EXPECT_FALSE(readable());
+  EXPECT_FALSE(readable(frontend.input_fd()));
   pty.Type("k");
-  EXPECT_TRUE(readable(2000));
+  EXPECT_TRUE(readable(frontend.input_fd(), 2000));
   ASSERT_TRUE(frontend.KeyWaiting());
   EXPECT_EQ(frontend.TakeKey(), 'k');
-  EXPECT_FALSE(readable());
+  EXPECT_FALSE(readable(frontend.input_fd()));
 
-  pty.Resize(60, 20);
-  raise(SIGWINCH);  // the pty sends it to its foreground process group, which a test is not
-  EXPECT_TRUE(readable(2000));
+  ASSERT_FALSE(readable(SignalWakeFd()));
+  pty.Resize(60, 20, /*take_in=*/false);
+  EXPECT_TRUE(readable(SignalWakeFd(), 2000));
+  ThrowIfSignalled();
+  EXPECT_FALSE(readable(SignalWakeFd())) << "taking the signal in settles the wake-up";
   frontend.Present(text_, graphics_, PresentReason::kIdle);
-  EXPECT_FALSE(readable()) << "showing the new size settles the wake-up";
   pty.Pump();
   EXPECT_EQ(pty.Text(1, 1, 39), "Please enlarge to 80 x 25 (now 60 x 20)");
 }
