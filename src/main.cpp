@@ -53,17 +53,7 @@ struct Session {
         printer(options.lpt1),
         frontend(FrontendOptionsOf(options)),
         logging_port(LoggingPortOf(port, line_log)),
-        waiter(clock, port,
-               TerminalWake{[this] { return frontend.input_fd(); },
-                            [this, line_log]() -> std::optional<std::int64_t> {
-                              std::optional<std::int64_t> at = frontend.next_deadline_ns();
-                              if (line_log != nullptr) {
-                                const std::optional<std::int64_t> quiet = line_log->QuietDeadline();
-                                if (quiet && (!at || *quiet < *at)) at = quiet;
-                              }
-                              return at;
-                            },
-                            [this](short revents) { frontend.NoteInputPolled(revents); }}),
+        waiter(clock, port, &frontend, line_log),
         korax(Platform{logging_port ? static_cast<SerialPort&>(*logging_port) : port, clock,
                        frontend, frontend, printer, waiter, files}) {
     // The log records what the device took and how it fared, told by the device itself.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "host/line_log.hpp"
 #include "host/signals.hpp"
 
 namespace korax {
@@ -115,11 +116,12 @@ void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
     if (t && (!deadline || *t < *deadline)) deadline = t;
   };
   if (wake_tick) consider(clock_.TickTimeNs(*wake_tick));
-  if (terminal_.deadline_ns) consider(terminal_.deadline_ns());
+  if (terminal_ != nullptr) consider(terminal_->next_deadline_ns());
+  if (log_ != nullptr) consider(log_->QuietDeadline());
 
   std::array<Watched, kSlots> want{};
   want[kSignalSlot] = {SignalWakeFd(), POLLIN, 0};
-  want[kTerminalSlot] = {terminal_.input_fd ? terminal_.input_fd() : -1, POLLIN, 0};
+  want[kTerminalSlot] = {terminal_ != nullptr ? terminal_->input_fd() : -1, POLLIN, 0};
   for (int port = 0; port < static_cast<int>(kSerialPorts); ++port) {
     const PortWakeup w = port_.Wakeup(port, now);
     want[kFirstPortSlot + static_cast<std::size_t>(port)] = {
@@ -140,7 +142,7 @@ void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
   // and need not look again for a while; the port also takes in what arrived, so it does not
   // report the same descriptor ready again.
   const Watched& input = want[kTerminalSlot];
-  if (input.fd >= 0 && terminal_.input_polled) terminal_.input_polled(revents[kTerminalSlot]);
+  if (input.fd >= 0) terminal_->NoteInputPolled(revents[kTerminalSlot]);
   for (int port = 0; port < static_cast<int>(kSerialPorts); ++port) {
     const std::size_t slot = kFirstPortSlot + static_cast<std::size_t>(port);
     const bool watched = want[slot].fd >= 0 && want[slot].events != 0;

@@ -4,28 +4,24 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "host/monotonic_clock.hpp"
 #include "host/serial_device.hpp"
+#include "host/terminal_wake.hpp"
 #include "platform/waiter.hpp"
 
 namespace korax {
 
-// What the terminal side asks of the waiter: its input descriptor and the time at which it
-// wants to be woken (a lone ESC to decide, a held-back frame to show).
-struct TerminalWake {
-  std::function<int()> input_fd;
-  std::function<std::optional<std::int64_t>()> deadline_ns;
-  // Told what each poll saw on input_fd(), so the terminal is read only when it has keys.
-  std::function<void(short revents)> input_polled;
-};
+class LineLog;
 
 class PollWaiter : public Waiter {
  public:
-  PollWaiter(MonotonicClock& clock, TermiosSerialPort& port, TerminalWake terminal)
-      : clock_(clock), port_(port), terminal_(std::move(terminal)) {}
+  // Watches the port's devices, the terminal side when there is one, and the line log's next
+  // quiet entry end when there is a log.
+  PollWaiter(MonotonicClock& clock, TermiosSerialPort& port, TerminalWake* terminal = nullptr,
+             const LineLog* log = nullptr)
+      : clock_(clock), port_(port), terminal_(terminal), log_(log) {}
   ~PollWaiter() override;
   PollWaiter(const PollWaiter&) = delete;
   PollWaiter& operator=(const PollWaiter&) = delete;
@@ -66,7 +62,8 @@ class PollWaiter : public Waiter {
   std::array<Watched, kSlots> watched_{};
   MonotonicClock& clock_;
   TermiosSerialPort& port_;
-  TerminalWake terminal_;
+  TerminalWake* terminal_;
+  const LineLog* log_;
 };
 
 }  // namespace korax

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
+
+#include "term/byte_sink.hpp"
 
 namespace korax {
 
@@ -15,5 +18,18 @@ enum class WhenFull {
 // descriptor takes nothing (an error, or with kGiveUp one that is full). Only write(2) and
 // poll(2) are called, so a signal handler may use it.
 bool WriteAll(int fd, const void* data, std::size_t size, WhenFull when_full = WhenFull::kGiveUp);
+
+// A terminal's output descriptor as a byte sink: every write whole, waiting while the terminal
+// is full (bytes to a terminal that is gone are dropped).
+class DescriptorSink : public ByteSink {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) {}
+  void Write(std::string_view bytes) override {
+    WriteAll(fd_, bytes.data(), bytes.size(), WhenFull::kWait);
+  }
+
+ private:
+  int fd_;
+};
 
 }  // namespace korax

@@ -41,6 +41,15 @@ struct Pipe {
   int fds[2];
 };
 
+// The terminal side as the waiter sees it: a descriptor of keys and a deadline of its own.
+struct FakeTerminal : TerminalWake {
+  int fd = -1;
+  std::optional<std::int64_t> deadline;
+  int input_fd() const override { return fd; }
+  std::optional<std::int64_t> next_deadline_ns() const override { return deadline; }
+  void NoteInputPolled(short) override {}
+};
+
 // About two seconds of PC ticks: a limit that a wait ended by a byte never reaches.
 constexpr std::uint32_t kTicksTillLongWait = 37;
 
@@ -66,7 +75,9 @@ TEST(PollWaiter, WakesForAByteOnTheLineAKeyAndTheWakeTick) {
   MonotonicClock clock;
   TermiosSerialPort port({line.name, ""});
   port.PortInit(0, k9600Bps);
-  PollWaiter waiter(clock, port, TerminalWake{[&] { return keys.fds[0]; }, {}, {}});
+  FakeTerminal terminal;
+  terminal.fd = keys.fds[0];
+  PollWaiter waiter(clock, port, &terminal);
 
   // A byte from the drive: the wait ends and the port shows it at once.
   std::thread drive([&] {
@@ -106,8 +117,8 @@ TEST(PollWaiter, WakesForTheTransmitterAndTheTerminalDeadline) {
   MonotonicClock clock;
   TermiosSerialPort port({line.name, ""});
   port.PortInit(0, k1200Bps);
-  std::optional<std::int64_t> frame_due;
-  PollWaiter waiter(clock, port, TerminalWake{{}, [&] { return frame_due; }, {}});
+  FakeTerminal terminal;
+  PollWaiter waiter(clock, port, &terminal);
 
   // Two bytes: the second waits in the holding register, and the wait ends when it moves on.
   port.PortSend(0, 'A');
@@ -120,7 +131,7 @@ TEST(PollWaiter, WakesForTheTransmitterAndTheTerminalDeadline) {
   EXPECT_NE(port.PortStatus(0) & kShiftEmpty, 0);
   EXPECT_LT(MsSince(start), 1000);
 
-  frame_due = MonotonicNowNs() + 30'000'000;
+  terminal.deadline = MonotonicNowNs() + 30'000'000;
   start = MonotonicNowNs();
   waiter.Wait(std::nullopt);
   EXPECT_GE(MsSince(start), 29);
@@ -138,7 +149,7 @@ TEST(PollWaiter, WakesForAByteFromADeviceThatCameBack) {
   MonotonicClock clock;
   TermiosSerialPort port({link, ""});
   port.PortInit(0, k9600Bps);
-  PollWaiter waiter(clock, port, TerminalWake{});
+  PollWaiter waiter(clock, port);
   waiter.Wait(clock.ElapsedTicks() + 1);  // the device joins the watched set
 
   first.reset();  // pulled
@@ -170,7 +181,7 @@ TEST(Signals, TerminatingSignalEndsTheWaitAndThePollWithItsStatus) {
   MonotonicClock clock;
   TermiosSerialPort port({line.name, ""});
   port.PortInit(0, k9600Bps);
-  PollWaiter waiter(clock, port, TerminalWake{});
+  PollWaiter waiter(clock, port);
 
   struct Case {
     int signo;
@@ -206,7 +217,7 @@ TEST(Signals, AWindowChangeOrAContinueEndsTheWaitAtOnce) {
   MonotonicClock clock;
   TermiosSerialPort port({line.name, ""});
   port.PortInit(0, k9600Bps);
-  PollWaiter waiter(clock, port, TerminalWake{});
+  PollWaiter waiter(clock, port);
   for (const int signo : {SIGWINCH, SIGCONT}) {
     raise(signo);  // waiting in the signals' descriptor as the wait begins
     const std::int64_t start = MonotonicNowNs();

@@ -214,7 +214,7 @@ TEST_F(FrontendTest, BusyOutputIsShownAtMostEveryFrameInterval) {
   frontend.Present(text_, graphics_, PresentReason::kBusy);
   EXPECT_EQ(pty.Pump(), 0u) << "held back";
   ASSERT_TRUE(frontend.next_deadline_ns().has_value());
-  EXPECT_EQ(*frontend.next_deadline_ns(), g_now_ns - 10 * kMs + TerminalFrontend::kFrameIntervalNs);
+  EXPECT_EQ(*frontend.next_deadline_ns(), g_now_ns - 10 * kMs + FramePresenter::kFrameIntervalNs);
 
   g_now_ns = *frontend.next_deadline_ns();
   frontend.Present(text_, graphics_, PresentReason::kBusy);
@@ -260,7 +260,7 @@ TEST_F(FrontendTest, KeysAreReadWhenThePollSawThemAndCtrlCWithinTheLookIntervalW
   EXPECT_EQ(frontend.TakeKey(), 'a');
 
   pty.Type("b\x03");
-  g_now_ns += TerminalFrontend::kInputLookIntervalNs;  // busy: no poll reports meanwhile
+  g_now_ns += TerminalInput::kInputLookIntervalNs;  // busy: no poll reports meanwhile
   EXPECT_TRUE(frontend.TakeBreak()) << "Ctrl-C is noticed behind the key queued before it";
   ASSERT_TRUE(frontend.KeyWaiting());
   EXPECT_EQ(frontend.TakeKey(), 'b');

@@ -1,0 +1,87 @@
+// Presenting frames on a terminal: the text screen through the difference painter, the graphics
+// screen as braille symbols or pixels, at once when the program goes idle and at most at the
+// frame rate while output keeps coming; a window too small is asked to grow. It writes only
+// to its byte sink, so it runs over a test's buffer as it runs over the terminal.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/display.hpp"
+#include "term/byte_sink.hpp"
+#include "term/cell_painter.hpp"
+#include "term/colour_mapping.hpp"
+#include "term/terminal_size.hpp"
+
+namespace korax {
+
+class GraphicsScreen;
+class PixelEncoder;
+
+// How the graphics screen is shown: braille symbols in the cells, or sixel or kitty pixels.
+enum class Pictures { kSymbols, kSixel, kKitty };
+
+// What the terminal can show, as the front end found out from terminfo, the locale and the
+// terminal's own answers.
+struct TerminalCapabilities {
+  ColourDepth depth = ColourDepth::k256;
+  bool utf8 = true;
+  Pictures pictures = Pictures::kSymbols;
+};
+
+class FramePresenter {
+ public:
+  // Frames while output keeps coming, and pixel frames always, at most this often.
+  static constexpr std::int64_t kFrameIntervalNs = 50'000'000;
+
+  FramePresenter(ByteSink& out, const TerminalCapabilities& capabilities);
+  ~FramePresenter();
+  FramePresenter(const FramePresenter&) = delete;
+  FramePresenter& operator=(const FramePresenter&) = delete;
+
+  // The window's size, first and after each change: a window whose cells changed is cleared
+  // and drawn whole at the next frame. True when its cells changed after the first.
+  bool Resize(const TerminalSize& size);
+  // Shows the text screen, or the graphics screen while graphics are on, unless nothing
+  // changed; a busy frame or a pixel one within the frame interval of the last is held back.
+  void Present(const TextScreen& text, const GraphicsScreen& graphics, PresentReason reason,
+               std::int64_t now_ns);
+  // When a held-back frame is due; nothing when none is held.
+  std::optional<std::int64_t> next_deadline_ns() const;
+  void Bell();
+  // Before the terminal is given back: a picture taken away, colours reset, the cursor shown.
+  void Leave();
+  // After it was taken again: what it shows now is not ours, so the next frame draws all.
+  void Forget();
+
+  const TerminalCapabilities& capabilities() const { return capabilities_; }
+
+ private:
+  void Draw(const TextScreen& text, const GraphicsScreen& graphics);
+  void DrawTooSmall();
+  void DrawPixels(const GraphicsScreen& graphics);
+  void Flush();
+
+  ByteSink& sink_;
+  TerminalCapabilities capabilities_;
+  std::string out_;
+  CellPainter painter_;
+  TermFrame frame_{};
+  TextFrameCache text_cache_;
+  std::unique_ptr<PixelEncoder> pixels_;  // made at the first pixel frame
+
+  TerminalSize size_{};
+  bool too_small_ = false;
+  bool too_small_shown_ = false;
+  bool drawn_once_ = false;
+  bool showing_graphics_ = false;
+  bool cursor_hidden_ = false;
+  std::uint64_t shown_text_version_ = 0;
+  std::uint64_t shown_graphics_version_ = 0;
+  std::int64_t last_frame_ns_ = 0;
+  bool frame_held_ = false;
+};
+
+}  // namespace korax
