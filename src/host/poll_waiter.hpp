@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "host/monotonic_clock.hpp"
-#include "host/serial_device.hpp"
 #include "host/terminal_wake.hpp"
+#include "host/termios_serial_port.hpp"
 #include "platform/waiter.hpp"
 
 namespace korax {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/monotonic_clock.hpp"
-#include "host/serial_device.hpp"
+#include "host/termios_serial_port.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace korax {

@@ -1,6 +1,6 @@
 // The termios serial port over real pseudo-terminals: bytes both ways, line-rate pacing,
 // settings, exclusive use, and devices that are missing, vanish and come back.
-#include "host/serial_device.hpp"
+#include "host/termios_serial_port.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
