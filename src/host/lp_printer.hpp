@@ -3,15 +3,12 @@
 // spooled into a temporary file first, then handed over without ever blocking the program.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "host/print_jobs.hpp"
 #include "platform/printer.hpp"
 
 namespace korax {
@@ -19,22 +16,6 @@ namespace korax {
 // How long lp may take over a job, and how long a device may take nothing, before the job is
 // given up.
 inline constexpr std::int64_t kPrintTimeLimitNs = 30'000'000'000;
-
-// Why jobs failed, in the printer's own words where it gave any: told to `note` as they happen
-// (the line log), and kept for standard error at the end.
-class PrintFailures {
- public:
-  static constexpr std::size_t kKept = 8;
-  std::function<void(std::string_view)> note;
-
-  void Add(std::string reason);
-  // "korax: print job failed: ..." lines, empty when nothing failed.
-  std::string ExitReport() const;
-
- private:
-  std::vector<std::string> kept_;
-  int count_ = 0;
-};
 
 class LpPrinter : public Printer {
  public:
