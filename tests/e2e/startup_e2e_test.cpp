@@ -41,6 +41,7 @@ class StartupTest : public ::testing::Test {
     session_->Send("\r");
     ASSERT_TRUE(session_->WaitForText("Initialization is finished !")) << session_->Dump();
     ASSERT_TRUE(session_->WaitForText("Answer  : ")) << session_->Dump();
+    ASSERT_TRUE(session_->WaitForQuiet()) << session_->Dump();
   }
   void ExpectText(int column, int row, std::string_view text, int fg, int bg = kLightGrey) {
     EXPECT_EQ(session_->Text(column, row, static_cast<int>(text.size())), text)
@@ -128,6 +129,7 @@ TEST_F(StartupTest, ShrinkingTheWindowAsksForRoomAndGrowingItRedraws) {
   ASSERT_TRUE(session_->WaitForText("Please enlarge to 80 x 25 (now 70 x 20)")) << session_->Dump();
   session_->Resize(90, 30);
   ASSERT_TRUE(session_->WaitForText("Current Working Directory")) << session_->Dump();
+  ASSERT_TRUE(session_->WaitForQuiet()) << session_->Dump();
   ExpectText(30, 8, "Command : ", kRed);
   ExpectText(2, 25, "F8", kRed);
   EXPECT_EQ(session_->Background(81, 1).index, -1) << "beyond the screen the terminal's own";

@@ -246,6 +246,18 @@ bool TerminalSession::WaitUntil(const std::function<bool()>& condition,
   }
 }
 
+bool TerminalSession::WaitForQuiet(std::chrono::milliseconds quiet,
+                                   std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(quiet.count())) == 0) return true;
+    Pump();
+    if ((p.revents & (POLLHUP | POLLERR)) != 0) return true;  // the program has gone
+  }
+  return false;
+}
+
 bool TerminalSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
   return WaitUntil(
       [&] {

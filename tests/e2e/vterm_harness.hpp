@@ -101,6 +101,10 @@ class TerminalSession : public VtermReader {
   // Polls the program until `condition` holds; false after `timeout`.
   bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
   bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = 10s);
+  // Reads until the program has written nothing for `quiet`, so a check that follows sees the
+  // whole frame and not only the rows that came first; false when output never paused.
+  bool WaitForQuiet(std::chrono::milliseconds quiet = 150ms,
+                    std::chrono::milliseconds timeout = 10s);
   // The exit status (128 + signal for a signal), once the program has ended within `timeout`.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 10s);
 
