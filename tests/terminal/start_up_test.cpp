@@ -9,6 +9,7 @@
 #include "console/font_files.hpp"
 #include "console/keys.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/screen_picture.hpp"
 #include "terminal/title_screen.hpp"
 #include "terminal/working_directory.hpp"
 #include "terminal_rig.hpp"
@@ -16,11 +17,12 @@
 namespace korax {
 namespace {
 
-using testing::Foregrounds;
 using testing::Padded;
+using testing::Picture;
 using testing::Rig;
 using testing::Row;
 using testing::ScratchDir;
+using testing::ScreenShows;
 using testing::ScriptedPeer;
 
 int RunStartUp(Rig& rig) {
@@ -107,13 +109,18 @@ TEST(StartUp, PortAndBitRateChoices) {
   }
 }
 
-// The terminal screen after start-up, cell by cell: text, and each cell's foreground (1 blue,
-// 4 red, 0 black) on the light grey background.
+// The terminal screen after start-up: red labels and keys, the black directory, prefix and
+// key words, blue elsewhere, all on light grey.
 TEST(StartUp, TerminalScreenLayout) {
   const std::filesystem::path before = std::filesystem::current_path();
-  const ScratchDir scratch("korax-start");
-  const std::filesystem::path& here = scratch.path();
-  ASSERT_LE(here.string().size(), 49u) << "row 1 shows a shorter path whole; set a shorter TMPDIR";
+  const ScratchDir scratch("ks");
+  // A directory that fills the row up to "Axis" (43 characters), so that it has its place in
+  // the picture.
+  const std::size_t length = 43;
+  ASSERT_LT(scratch.path().string().size() + 1, length) << "set a shorter TMPDIR";
+  const std::filesystem::path here =
+      scratch.path() / std::string(length - scratch.path().string().size() - 1, 'd');
+  std::filesystem::create_directory(here);
   std::filesystem::current_path(here);
   ScriptedPeer peer;
   Rig rig(&peer);
@@ -121,50 +128,65 @@ TEST(StartUp, TerminalScreenLayout) {
   EXPECT_EQ(RunStartUp(rig), testing::kScriptDone);
   std::filesystem::current_path(before);
 
-  const std::string dir = here.string();
-  const std::string row1 =
-      Padded(Padded("Current Working Directory " + dir).substr(0, 69) + "Axis *:");
-  std::string fg1 = std::string(25, '4') + "1" + std::string(dir.size(), '0');
-  fg1 = Padded(fg1);
-  fg1.replace(69, 4, "4444");
-  fg1.replace(74, 2, "00");
-  for (char& c : fg1) c = c == ' ' ? '1' : c;
-  const std::string legend24 =
-      " F1 Exit  F2 Clear  F3 Graphic  F4 Help  F5 History  F6 Copy File  F7 Parameter";
-  const std::string fg24 =
-      "14410000114410000011441000000011441000011441000000011441000000000114410000000001";
-  const std::string legend25 = " F8 Status  F9 Data Table";
-  const std::string fg25 = "14410000001144100000000001";
+  const std::string text = "\nCurrent Working Directory " + here.string() + "Axis *:" + R"(
 
-  const std::vector<std::pair<int, std::pair<std::string, std::string>>> picture = {
-      {1, {row1, fg1}},
-      {6,
-       {Padded("                   Initialization is finished !  1200,n,8,1"),
-        Padded(std::string(19, '1') + std::string(40, '4'))}},
-      {8,
-       {Padded(std::string(29, ' ') + "Command : "), Padded(std::string(29, '1') + "4444444444")}},
-      {10,
-       {Padded(std::string(29, ' ') + "Answer  : "), Padded(std::string(29, '1') + "4444444444")}},
-      {24, {Padded(legend24), fg24}},
-      {25, {Padded(legend25), Padded(fg25)}},
+
+
+
+                   Initialization is finished !  1200,n,8,1
+
+                             Command :
+
+                             Answer  :
+
+
+
+
+
+
+
+
+
+
+
+
+
+ F1 Exit  F2 Clear  F3 Graphic  F4 Help  F5 History  F6 Copy File  F7 Parameter
+ F8 Status  F9 Data Table
+)";
+  const Picture layout{
+      .text = text,
+      .attributes = R"(
+rrrrrrrrrrrrrrrrrrrrrrrrrbkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkrrrrbkkb
+b
+b
+b
+b
+bbbbbbbbbbbbbbbbbbbrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrb
+b
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbrrrrrrrrrrb
+b
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbrrrrrrrrrrb
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+brrbkkkkbbrrbkkkkkbbrrbkkkkkkkbbrrbkkkkbbrrbkkkkkkkbbrrbkkkkkkkkkbbrrbkkkkkkkkkb
+brrbkkkkkkbbrrbkkkkkkkkkkb
+)",
+      .legend = {{'b', 0x71}, {'r', 0x74}, {'k', 0x70}},
+      .cursor = Place{40, 8},
   };
-  const TextScreen& s = rig.k.screen;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    std::string text = Padded(""), fg = Padded("");
-    for (char& c : fg) c = '1';
-    for (const auto& [r, expected] : picture) {
-      if (r == row) {
-        text = expected.first;
-        fg = expected.second;
-        for (char& c : fg) c = c == ' ' ? '1' : c;
-      }
-    }
-    EXPECT_EQ(Row(s, row), text) << "row " << row;
-    EXPECT_EQ(Foregrounds(s, row), fg) << "row " << row;
-    for (int col = 1; col <= kScreenColumns; ++col) {
-      ASSERT_EQ(s.At(col, row).attr & 0xF0, 0x70) << col << "," << row;
-    }
-  }
+  EXPECT_TRUE(ScreenShows(rig.k.screen, layout));
 }
 
 TEST(StartUp, NoGraphicsHardwareEndsWithStatusOne) {

@@ -1,5 +1,5 @@
-// Shared set-up for the terminal tests: the program from the port questions on, and screen
-// pictures as text and attribute rows.
+// Shared set-up for the terminal tests: the program from the port questions on, and padded
+// rows to compare with.
 #pragma once
 
 #include <string>
@@ -19,15 +19,6 @@ inline int RunTerminal(Rig& rig) {
     AskPortAndDrawScreen(k);
     TerminalLoop(k);
   });
-}
-
-// A row's foreground colours as hex digits, one per cell.
-inline std::string Foregrounds(const TextScreen& screen, int row) {
-  std::string out;
-  for (int col = 1; col <= kScreenColumns; ++col) {
-    out.push_back("0123456789abcdef"[screen.At(col, row).attr & 0x0F]);
-  }
-  return out;
 }
 
 // Text padded with blanks to the full row.
