@@ -262,7 +262,8 @@ Shown ShownOn(const TextScreen& screen) {
   }
   Expectation want;
   if (const auto fault = Parse(picture, want)) {
-    return ::testing::AssertionFailure() << "bad picture: " << *fault;
+    return ::testing::AssertionFailure() << "bad picture: " << *fault << "\n"
+                                         << PictureText(shown, want, !picture.attributes.empty());
   }
   const std::string report = Compare(shown, want, "pictured");
   if (report.empty()) return ::testing::AssertionSuccess();
