@@ -91,12 +91,20 @@ TEST(GraphMode, PromptsOnTheGraphicsScreenAndAWhiteAxis) {
   EXPECT_EQ(rig.k.GraphCentre, 5);
   EXPECT_FLOAT_EQ(rig.k.GraphScale, 2.5F);
   EXPECT_EQ(rig.k.GraphStep, 10);
-  const TextScreen& overlay = rig.k.graphics.overlay();
-  EXPECT_EQ(Row(overlay, 2, 1, 45), "Please input an integer for center value a:5 ");
   // Each Enter ends its row and each prompt starts with a line feed of its own.
-  EXPECT_EQ(Row(overlay, 3), std::string(80, ' '));
-  EXPECT_EQ(Row(overlay, 4, 1, 52), "Please input a positive number for value duty b:2.5 ");
-  EXPECT_EQ(Row(overlay, 6, 1, 54), "Please input a positive integer for horizen duty t:10 ");
+  const testing::Picture prompts{
+      .text = R"(
+
+Please input an integer for center value a:5
+
+Please input a positive number for value duty b:2.5
+
+Please input a positive integer for horizen duty t:10
+
+)",
+      .area = testing::Rows(1, 7),
+  };
+  EXPECT_TRUE(testing::ScreenShows(rig.k.graphics.overlay(), prompts));
   for (int x : {0, 320, 639}) EXPECT_EQ(rig.k.graphics.Pixel(x, 175), kWhitePixel) << x;
   EXPECT_EQ(rig.k.graphics.Pixel(320, 174), 0);
   EXPECT_EQ(rig.k.graphics.background, 0);
@@ -195,11 +203,7 @@ TEST(GraphMode, SwitchingOffRestoresTheTerminalScreen) {
   EXPECT_FALSE(rig.k.graphics.active());
   EXPECT_EQ(rig.port.SentText(), "\r");
   EXPECT_EQ(rig.k.PlotX, -1);
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= kScreenColumns; ++col) {
-      ASSERT_EQ(rig.k.screen.At(col, row), fresh.k.screen.At(col, row)) << col << "," << row;
-    }
-  }
+  EXPECT_TRUE(testing::SameScreen(rig.k.screen, fresh.k.screen));
   EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{40, 8}));
   EXPECT_EQ(rig.k.screen.Attribute(), 0x71);
 }

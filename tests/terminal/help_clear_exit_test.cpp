@@ -11,38 +11,81 @@ namespace korax {
 namespace {
 
 using testing::DefaultPort;
-using testing::Padded;
+using testing::Picture;
 using testing::Rig;
 using testing::Row;
+using testing::Rows;
 using testing::RunTerminal;
+using testing::SameScreen;
+using testing::ScreenShows;
 using testing::ScriptedPeer;
 
-ScreenSaveBuffer Snapshot(const TextScreen& screen) {
-  ScreenSaveBuffer cells{};
-  screen.SaveRect(1, 1, kScreenColumns, kScreenRows, cells);
-  return cells;
-}
+// The terminal's colours and the help box's blue on cyan.
+const testing::Legend kHelpLegend = {{'b', 0x71}, {'r', 0x74}, {'k', 0x70}, {'c', 0x31}};
 
 TEST(HelpBox, CoversColumnsTwentyToSixtyThreeOfRowsFourToNineteen) {
   ScriptedPeer peer;
   Rig rig(&peer);
   DefaultPort(rig.keys).Key(keys::kF4);  // the script ends while the box is shown
   EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
-  const TextScreen& s = rig.k.screen;
-  EXPECT_EQ(Row(s, 4, 20, 44), "---------------- help  menu ----------------");
-  EXPECT_EQ(Row(s, 5, 20, 44), "| F1: exit from korax                      |");
-  EXPECT_EQ(Row(s, 14, 20, 44), "| Ctrl+Break: abnormal exit from korax     |");
-  EXPECT_EQ(Row(s, 18, 20, 44), "---------------- help   end ----------------");
-  EXPECT_EQ(Row(s, 19, 20, 44), "**** press enter to exit from help menu ****");
-  for (int row = 4; row <= 19; ++row) {
-    EXPECT_EQ(s.At(20, row).attr, 0x31) << row;
-    EXPECT_EQ(s.At(63, row).attr, 0x31) << row;
-    // The window is not cleared: cells beside and below the text keep the terminal's.
-    EXPECT_EQ(s.At(19, row).attr, 0x71) << row;
-    EXPECT_EQ(s.At(64, row).attr, 0x71) << row;
-  }
-  EXPECT_EQ(s.At(20, 20).attr, 0x71);
-  EXPECT_EQ(Row(s, 24, 1, 10), " F1 Exit  ");  // below the box, untouched
+  // Below the directory row: the box over the terminal screen, which it does not clear.
+  const Picture box{
+      .text = R"(
+
+
+                   ---------------- help  menu ----------------
+                   | F1: exit from korax                      |
+                   | F2: clear screen                         |
+                   | F3: graphic mode switch         (ON/OFF) |
+                   | F4: help menu                            |
+                   | F5: history key                          |
+                   | F6: copy a file to RS232                 |
+                   | F7: check & set system parameters        |
+                   | F8: check TELK status                    |
+                   | F9: check & set data tables              |
+                   | Ctrl+Break: abnormal exit from korax     |
+                   | BH: set baud rate to 9600bps             |
+                   | BM: set baud rate to 4800bps             |
+                   | BL: set baud rate to 1200bps             |
+                   ---------------- help   end ----------------
+                   **** press enter to exit from help menu ****
+
+
+
+
+ F1 Exit  F2 Clear  F3 Graphic  F4 Help  F5 History  F6 Copy File  F7 Parameter
+ F8 Status  F9 Data Table
+)",
+      .attributes = R"(
+b
+b
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+bbbbbbbbbbbbbbbbbbbccccccccccccccccccccccccccccccccccccccccccccb
+b
+b
+b
+b
+brrbkkkkbbrrbkkkkkbbrrbkkkkkkkbbrrbkkkkbbrrbkkkkkkkbbrrbkkkkkkkkkbbrrbkkkkkkkkkb
+brrbkkkkkkbbrrbkkkkkkkkkkb
+)",
+      .legend = kHelpLegend,
+      .area = Rows(2, 25),
+  };
+  EXPECT_TRUE(ScreenShows(rig.k.screen, box));
 }
 
 TEST(HelpBox, OnlyEnterClosesItAndTheScreenUnderneathComesBack) {
@@ -52,9 +95,9 @@ TEST(HelpBox, OnlyEnterClosesItAndTheScreenUnderneathComesBack) {
   EXPECT_EQ(rig.Run([](Korax& k) {
     AskPortAndDrawScreen(k);
     k.screen.MoveCursor(44, 8);
-    const ScreenSaveBuffer before = Snapshot(k.screen);
+    const TextScreen before = k.screen;
     ShowHelp(k);
-    EXPECT_EQ(Snapshot(k.screen), before);
+    EXPECT_TRUE(SameScreen(k.screen, before));
     EXPECT_EQ(k.screen.HardwareCursor(), (Place{44, 8}));
     EXPECT_EQ(k.screen.Attribute(), 0x71);
   }),
@@ -63,30 +106,79 @@ TEST(HelpBox, OnlyEnterClosesItAndTheScreenUnderneathComesBack) {
 
 TEST(ClearScreen, RedrawsTheLayoutAndDropsTransientRows) {
   ScriptedPeer peer;
-  Rig fresh(&peer);
-  DefaultPort(fresh.keys);
-  EXPECT_EQ(RunTerminal(fresh), testing::kScriptDone);
-
-  ScriptedPeer peer2;
-  peer2.Answer("1:#05", "250\r");
-  Rig rig(&peer2);
+  peer.Answer("1:#05", "250\r");
+  Rig rig(&peer);
   DefaultPort(rig.keys).Type("1:#05\r").Idle().Key(keys::kF2);
   EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
   EXPECT_EQ(rig.port.SentText(), "1:#05\r\r");
-  for (int row = 1; row <= kScreenRows; ++row) {
-    if (row == 1) continue;
-    const std::string expected = row == 6 ? Padded("") : Row(fresh.k.screen, row);
-    EXPECT_EQ(Row(rig.k.screen, row), expected) << row;
-    for (int col = 1; col <= kScreenColumns; ++col) {
-      if (row == 6) continue;
-      ASSERT_EQ(rig.k.screen.At(col, row).attr, fresh.k.screen.At(col, row).attr)
-          << col << "," << row;
-    }
-  }
+  // Below the directory row: the layout as start-up draws it, without row 6's message, the
+  // sent line and its answer.
+  const Picture layout{
+      .text = R"(
+
+
+
+
+
+
+                             Command :
+
+                             Answer  :
+
+
+
+
+
+
+
+
+
+
+
+
+
+ F1 Exit  F2 Clear  F3 Graphic  F4 Help  F5 History  F6 Copy File  F7 Parameter
+ F8 Status  F9 Data Table
+)",
+      .attributes = R"(
+b
+b
+b
+b
+b
+b
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbrrrrrrrrrrb
+b
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbrrrrrrrrrrb
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+brrbkkkkbbrrbkkkkkbbrrbkkkkkkkbbrrbkkkkbbrrbkkkkkkkbbrrbkkkkkkkkkbbrrbkkkkkkkkkb
+brrbkkkkkkbbrrbkkkkkkkkkkb
+)",
+      .legend = testing::kTerminalLegend,
+      .cursor = Place{40, 8},
+      .area = Rows(2, 25),
+  };
+  EXPECT_TRUE(ScreenShows(rig.k.screen, layout));
   // The prefix of the last line is drawn again, black like the directory.
-  EXPECT_EQ(Row(rig.k.screen, 1, 70, 11), "Axis 1:    ");
-  EXPECT_EQ(rig.k.screen.At(75, 1).attr, 0x70);
-  EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{40, 8}));
+  const Picture prefix{
+      .text = "Axis 1:",
+      .attributes = "rrrrbkkb",
+      .legend = testing::kTerminalLegend,
+      .area = {70, 1, 80, 1},
+  };
+  EXPECT_TRUE(ScreenShows(rig.k.screen, prefix));
 }
 
 TEST(TerminalLoop, ALoneCrFollowsEachScreenTool) {
@@ -122,11 +214,7 @@ TEST(ExitProgram, F1EndsWithStatusZeroOnACleanScreen) {
   Rig rig2(&peer);
   DefaultPort(rig2.keys).Type("abc\r").Idle().Key(keys::kF1);
   EXPECT_EQ(RunTerminal(rig2), 0);
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= kScreenColumns; ++col) {
-      ASSERT_EQ(rig2.k.screen.At(col, row), (Cell{' ', 0x07})) << col << "," << row;
-    }
-  }
+  EXPECT_TRUE(SameScreen(rig2.k.screen, TextScreen{})) << "blanks in light grey on black";
 }
 
 TEST(BreakHandler, CtrlBreakEndsWithTheMessageAndLeavesTheScreen) {
@@ -137,9 +225,19 @@ TEST(BreakHandler, CtrlBreakEndsWithTheMessageAndLeavesTheScreen) {
   EXPECT_EQ(kBreakExitStatus, 130);
   EXPECT_STREQ(rig.k.messages.at_exit.data(), "\nControl-Break hit.\tAbort courrent program.\n");
   // Written as a teletype from the cursor at (40, 8): the cells keep their colours.
-  EXPECT_EQ(Row(rig.k.screen, 9), Padded("Control-Break hit.      Abort courrent program."));
-  EXPECT_EQ(rig.k.screen.At(1, 9).attr, 0x71);
-  EXPECT_EQ(Row(rig.k.screen, 8, 30, 13), "Command : #05");
+  const Picture message{
+      .text = R"(
+                             Command : #05
+Control-Break hit.      Abort courrent program.
+)",
+      .attributes = R"(
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbrrrrrrrrrrb
+b
+)",
+      .legend = testing::kTerminalLegend,
+      .area = Rows(8, 9),
+  };
+  EXPECT_TRUE(ScreenShows(rig.k.screen, message));
   EXPECT_EQ(Row(rig.k.screen, 1, 1, 25), "Current Working Directory");
 }
 

@@ -9,7 +9,6 @@
 #include "console/font_files.hpp"
 #include "console/keys.hpp"
 #include "support/scratch_dir.hpp"
-#include "support/screen_picture.hpp"
 #include "terminal/title_screen.hpp"
 #include "terminal/working_directory.hpp"
 #include "terminal_rig.hpp"
@@ -56,22 +55,43 @@ TEST(StartUp, TitleScreenWaitsForEnterOnly) {
 }
 
 TEST(StartUp, EnterLeavesTheTitleAndThePromptsAreShownWithoutEcho) {
+  const testing::Legend grey = {{'w', 0x07}};
   ScriptedPeer peer;
   Rig rig(&peer);
   rig.keys.Type("x").Enter();
   EXPECT_EQ(RunStartUp(rig), testing::kScriptDone);  // waits at the port question
   EXPECT_FALSE(rig.k.graphics.active());
-  EXPECT_EQ(Row(rig.k.screen, 2), Padded("Please input:   1 (select COM1) or 2 (select COM2)"));
-  EXPECT_EQ(Row(rig.k.screen, 3), Padded("                press RETURN for default (COM1)"));
+  const Picture port_question{
+      .text = R"(
+
+Please input:   1 (select COM1) or 2 (select COM2)
+                press RETURN for default (COM1)
+
+)",
+      .attributes = "w\nw\nw\nw",
+      .legend = grey,
+      .area = testing::Rows(1, 4),
+  };
+  EXPECT_TRUE(ScreenShows(rig.k.screen, port_question));
 
   Rig second(&peer);
   second.keys.Enter().Type("2");
   EXPECT_EQ(RunStartUp(second), testing::kScriptDone);  // waits at the bit-rate question
-  EXPECT_EQ(Row(second.k.screen, 4), Padded(""));
-  EXPECT_EQ(Row(second.k.screen, 5),
-            Padded("Please input baud rate: 1 (1200bps), 2 (9600bps), 3 (4800bps)"));
-  EXPECT_EQ(Row(second.k.screen, 6), Padded("                press RETURN for default (1200bps)"));
-  EXPECT_EQ(Row(second.k.screen, 7), Padded(""));
+  const Picture rate_question{
+      .text = R"(
+
+Please input:   1 (select COM1) or 2 (select COM2)
+                press RETURN for default (COM1)
+
+Please input baud rate: 1 (1200bps), 2 (9600bps), 3 (4800bps)
+                press RETURN for default (1200bps)
+
+)",
+      .attributes = "w\nw\nw\nw\nw\nw\nw",
+      .legend = grey,
+      .area = testing::Rows(1, 7),
+  };
+  EXPECT_TRUE(ScreenShows(second.k.screen, rate_question));
 }
 
 TEST(StartUp, PortAndBitRateChoices) {
@@ -183,7 +203,7 @@ b
 brrbkkkkbbrrbkkkkkbbrrbkkkkkkkbbrrbkkkkbbrrbkkkkkkkbbrrbkkkkkkkkkbbrrbkkkkkkkkkb
 brrbkkkkkkbbrrbkkkkkkkkkkb
 )",
-      .legend = {{'b', 0x71}, {'r', 0x74}, {'k', 0x70}},
+      .legend = testing::kTerminalLegend,
       .cursor = Place{40, 8},
   };
   EXPECT_TRUE(ScreenShows(rig.k.screen, layout));

@@ -1,10 +1,11 @@
-// Shared set-up for the terminal tests: the program from the port questions on, and padded
-// rows to compare with.
+// Shared set-up for the terminal tests: the program from the port questions on, the terminal
+// screen's colours in pictures, and padded rows to compare with.
 #pragma once
 
 #include <string>
 
 #include "support/fake_platform.hpp"
+#include "support/screen_picture.hpp"
 #include "terminal/start_up.hpp"
 #include "terminal/terminal_loop.hpp"
 
@@ -20,6 +21,9 @@ inline int RunTerminal(Rig& rig) {
     TerminalLoop(k);
   });
 }
+
+// The terminal screen's attributes: blue, red and black on light grey.
+inline const Legend kTerminalLegend = {{'b', 0x71}, {'r', 0x74}, {'k', 0x70}};
 
 // Text padded with blanks to the full row.
 inline std::string Padded(std::string text) {
