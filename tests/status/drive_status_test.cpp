@@ -8,17 +8,24 @@
 
 #include "console/keys.hpp"
 #include "support/fake_platform.hpp"
+#include "support/screen_picture.hpp"
 
 namespace korax {
 namespace {
 
+using testing::Picture;
 using testing::Rig;
 using testing::Row;
+using testing::SameScreen;
+using testing::ScreenShows;
 using testing::ScriptedPeer;
 
 const std::vector<std::string> kQueries = {"!inst", "!oust", "!stat", "!alst", "!ismi",
                                            "!onmi", "!ofmi", "!onmo", "!ofmo", "#kenc",
                                            "#kref", "#tpos", "#tvel", "#kacc", "#mode"};
+
+// The terminal's blue and red on light grey, the panel's black on cyan.
+const testing::Legend kLegend = {{'b', 0x71}, {'r', 0x74}, {'c', 0x30}};
 
 // A terminal-like screen to come back to: text in 0x71 with a red label.
 void DrawTerminal(TextScreen& s) {
@@ -80,34 +87,66 @@ TEST(DriveStatus, PanelCellsAndAttributes) {
   AnswerAll(peer);
   Rig rig(&peer);
   DrawTerminal(rig.k.screen);
-  const TextScreen before = rig.k.screen;
   EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), testing::kScriptDone);
-  const TextScreen& s = rig.k.screen;
-
-  EXPECT_EQ(Row(s, 1, 50, 31), std::string(31, ' '));
-  EXPECT_EQ(Row(s, 2, 50, 31), "***** TELK Driver Status *****" + std::string(1, ' '));
-  EXPECT_EQ(Row(s, 3, 50, 31), " #INST(bit): inst=1" + std::string(12, ' '));
-  EXPECT_EQ(Row(s, 5, 50, 31), " #STAT(bit): " + std::string(18, ' '));
-  EXPECT_EQ(Row(s, 12, 50, 31), " #KENC(dec): kenc=1" + std::string(12, ' '));
-  EXPECT_EQ(Row(s, 17, 50, 31), " MODE      : mode=1" + std::string(12, ' '));
-  EXPECT_EQ(Row(s, 18, 50, 31), std::string(31, ' '));
-  EXPECT_EQ(Row(s, 24, 50, 31), " ** press Enter key to exit **" + std::string(1, ' '));
-  const char* labels[] = {
-      "#INST(bit): ", "#OUST(bit): ", "#STAT(bit): ", "#ALST(bit): ", "#ISMI(bit): ",
-      "#ONMI(bit): ", "#OFMI(bit): ", "#ONMO(bit): ", "#OFMO(bit): ", "#KENC(dec): ",
-      "#KREF(dec): ", "#TPOS(dec): ", "#TVEL(dec): ", "#KACC(dec): ", "MODE      : "};
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(Row(s, 3 + i, 51, 12), labels[i]) << i;
-
   // The panel is black on cyan throughout; the screen left of it is untouched.
-  for (int row = 1; row <= 25; ++row) {
-    for (int col = 1; col <= 80; ++col) {
-      if (col >= 50) {
-        ASSERT_EQ(s.At(col, row).attr, 0x30) << col << "," << row;
-      } else {
-        ASSERT_EQ(s.At(col, row), before.At(col, row)) << col << "," << row;
-      }
-    }
-  }
+  const Picture page{
+      .text = R"(
+
+                                                 ***** TELK Driver Status *****
+                                                  #INST(bit): inst=1
+                                                  #OUST(bit): oust=1
+                                                  #STAT(bit):
+                                                  #ALST(bit): alst=1
+                                                  #ISMI(bit): ismi=1
+                             Command :            #ONMI(bit): onmi=1
+                                                  #OFMI(bit): ofmi=1
+                                                  #ONMO(bit): onmo=1
+                                                  #OFMO(bit): ofmo=1
+                                                  #KENC(dec): kenc=1
+                                                  #KREF(dec): kref=1
+                                                  #TPOS(dec): tpos=1
+                                                  #TVEL(dec): tvel=1
+                                                  #KACC(dec): kacc=1
+                                                  MODE      : mode=1
+
+
+xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
+
+
+
+                                                  ** press Enter key to exit **
+
+)",
+      .attributes = R"(
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbrrrrrrrrrrbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc
+)",
+      .legend = kLegend,
+  };
+  EXPECT_TRUE(ScreenShows(rig.k.screen, page));
 }
 
 // An answer longer than the 18 columns behind the label goes on at the panel's left edge.
@@ -118,10 +157,20 @@ TEST(DriveStatus, LongAnswerWrapsInsideThePanel) {
   Rig rig(&peer);
   DrawTerminal(rig.k.screen);
   EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), testing::kScriptDone);
-  EXPECT_EQ(Row(rig.k.screen, 3, 63, 18), "0123456789abcdefgh");
-  EXPECT_EQ(Row(rig.k.screen, 4, 50, 4), "XYZU");  // over the start of the next label
-  EXPECT_EQ(Row(rig.k.screen, 4, 63, 6), "oust=1");
-  EXPECT_EQ(rig.k.screen.At(49, 4), (Cell{' ', 0x71}));  // nothing spills left of the panel
+  // XYZ goes over the start of the next label; nothing spills left of the panel.
+  const Picture wrapped{
+      .text = R"(
+  #INST(bit): 0123456789abcdefgh
+ XYZUST(bit): oust=1
+)",
+      .attributes = R"(
+bc
+bc
+)",
+      .legend = kLegend,
+      .area = {49, 3, 80, 4},
+  };
+  EXPECT_TRUE(ScreenShows(rig.k.screen, wrapped));
 }
 
 // An answer longer than the answer buffer is cut at 39 characters; the line stays in step.
@@ -131,9 +180,20 @@ TEST(DriveStatus, OverlongAnswerIsCutAtTheBuffer) {
   AnswerAll(peer);
   Rig rig(&peer);
   EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), testing::kScriptDone);
-  EXPECT_EQ(Row(rig.k.screen, 3, 63, 18), std::string(18, 'a'));
   // 21 more on the next row, of which the next answer overwrites six from column 63.
-  EXPECT_EQ(Row(rig.k.screen, 4, 50, 22), std::string(13, 'a') + "oust=1" + "aa ");
+  const Picture cut{
+      .text = R"(
+ #INST(bit): aaaaaaaaaaaaaaaaaa
+aaaaaaaaaaaaaoust=1aa
+)",
+      .attributes = R"(
+c
+c
+)",
+      .legend = kLegend,
+      .area = {50, 3, 80, 4},
+  };
+  EXPECT_TRUE(ScreenShows(rig.k.screen, cut));
   EXPECT_EQ(peer.lines(), kQueries);
 }
 
@@ -161,11 +221,7 @@ TEST(DriveStatus, AnyKeyLeavesAndTheScreenComesBackExactly) {
     for (std::uint8_t b : c.keys) rig.keys.Bytes({b});
     EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), testing::kReturned);
     EXPECT_EQ(peer.lines(), kQueries);
-    for (int row = 1; row <= 25; ++row) {
-      for (int col = 1; col <= 80; ++col) {
-        ASSERT_EQ(rig.k.screen.At(col, row), before.At(col, row)) << col << "," << row;
-      }
-    }
+    EXPECT_TRUE(SameScreen(rig.k.screen, before));
     EXPECT_EQ(rig.k.screen.Attribute(), 0x71);
     EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{40, 8}));  // on the command line
     rig.k.screen.MoveCursor(1, 1);  // the window is the whole screen again
