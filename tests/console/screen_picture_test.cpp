@@ -47,6 +47,7 @@ TEST(ScreenPicture, WhatMatchesAndWhatIsToldApart) {
       "\n" + Repeat(std::string(80, 'b') + "\n", 24) + std::string(79, 'b') + "r\n";
   const std::string dont_care = "\n" + Repeat(".\n", 25);
   const std::string too_wide(81, ' ');
+  const std::string first_rows = "Hi╔" + std::string(24, '\n');
   const Case cases[] = {
       {"as pictured",
        {},
@@ -58,6 +59,13 @@ TEST(ScreenPicture, WhatMatchesAndWhatIsToldApart) {
       {"attribute rows written out in full",
        {},
        {.text = kText, .attributes = full_rows, .legend = {{'b', 0x1F}, {'r', 0x14}}},
+       nullptr},
+      {"one attribute row for all",
+       {},
+       {.text = first_rows,
+        .attributes = "b",
+        .legend = {{'b', 0x1F}},
+        .area = testing::Rows(1, 24)},
        nullptr},
       {"'.' takes any attribute", {}, {.text = kText, .attributes = dont_care}, nullptr},
       {"attributes left out", {}, {.text = kText}, nullptr},

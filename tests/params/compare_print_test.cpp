@@ -9,18 +9,24 @@
 #include "records/parameter_records.hpp"
 #include "records/test_files.hpp"
 #include "support/fake_platform.hpp"
+#include "support/screen_picture.hpp"
 
 namespace korax {
 namespace {
 
 using testing::Dos;
+using testing::Picture;
 using testing::RecordLines;
 using testing::Rig;
 using testing::Row;
 using testing::RowTrimmed;
 using testing::SampleValue;
+using testing::ScreenShows;
 using testing::SetValue;
 using testing::TempDrive;
+
+// White on blue, and the saved values' red on blue.
+const testing::Legend kLegend = {{'b', 0x1F}, {'r', 0x14}};
 
 struct EditorRig {
   EditorRig() : drive(rig.k) {
@@ -75,10 +81,66 @@ TEST(CompareWithFile, DifferencesStandInRedAtColumn40) {
                 })));
   e.rig.keys.Type("a:SET.Prm").Enter().Type("9").Enter();
   EXPECT_EQ(e.Compare(), testing::kScriptDone);  // waiting at page 1's prompt
-  EXPECT_EQ(Row(e.rig.k.screen, 3, 40, 3), "15 ");
-  EXPECT_EQ(e.RedCells(), (std::vector<Place>{{40, 3}, {41, 3}}));
-  EXPECT_EQ(RowTrimmed(e.rig.k.screen, 24), "Please press Enter key for next page!");
-  EXPECT_EQ(e.rig.k.screen.At(1, 24).attr, 0x1F);
+  // The saved 15 stands in red beside the 150 of row 3. Past the prompt, row 24 is blank
+  // whatever its foreground.
+  const Picture first_page{
+      .text = R"(
+ resolution         # 0=0
+                    # 1=13
+ pole no.           # 2=150            15
+ rated current      # 3=39
+ current limit      # 4=52
+                    # 5=
+                    # 6=78
+ Max. speed         # 7=91
+ sensing mode       # 8=104
+ input mode         # 9=117
+                    #10=130
+ I/O type           #11=143
+ initial mode       #12=
+ electric gear(d)   #13=169
+ electric gear(n)   #14=182
+ electric volum     #15=195
+ electric trimmer   #16=208
+ position T. const  #17=221
+ velocity T. const  #18=234
+ accel. Gain        #19=
+ Gain low           #20=260
+ KORAX mode         #21=273
+
+Please press Enter key for next page!
+
+)",
+      .attributes = R"(
+b
+b
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbrrb
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.
+b
+)",
+      .legend = kLegend,
+  };
+  EXPECT_TRUE(ScreenShows(e.rig.k.screen, first_page));
 
   EditorRig done;
   SetValue(done.rig.k, 2, "150");
@@ -87,10 +149,66 @@ TEST(CompareWithFile, DifferencesStandInRedAtColumn40) {
   done.drive.Write("SET.PRM", e.drive.Read("SET.PRM"));
   done.rig.keys.Type("a:SET.Prm").Enter().Type("9").Enter().Key(keys::kF1);  // a code a prompt
   EXPECT_EQ(done.Compare(), testing::kReturned);
-  EXPECT_EQ(Row(done.rig.k.screen, 20, 40, 3), "-4 ");
-  EXPECT_EQ(done.RedCells(), (std::vector<Place>{{40, 20}, {41, 20}}));
-  EXPECT_EQ(RowTrimmed(done.rig.k.screen, 24), "");
-  EXPECT_EQ(done.rig.k.screen.HardwareCursor(), (Place{45, 1}));
+  // The last page, no row lit, the saved -4 in red; row 24 cleared.
+  const Picture last_page{
+      .text = R"(
+                    #44=572
+                    #45=1
+                    #46=598
+                    #47=
+                    #48=624
+                    #49=637
+                    #50=650
+                    #51=663
+                    #52=676
+                    #53=689
+                    #54=
+                    #55=715
+                    #56=728
+                    #57=741
+                    #58=754
+                    #59=767
+                    #60=780
+                    #61=
+                    #62=806
+                    #63=-40            -4
+
+
+
+
+
+)",
+      .attributes = R"(
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbrrb
+b
+b
+b
+b
+b
+)",
+      .legend = kLegend,
+      .cursor = Place{45, 1},
+  };
+  EXPECT_TRUE(ScreenShows(done.rig.k.screen, last_page));
   EXPECT_EQ(done.rig.k.screen.Attribute(), 0x1F);
   EXPECT_EQ(done.rig.k.parameter_page, 3);
 }

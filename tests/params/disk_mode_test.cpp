@@ -8,6 +8,7 @@
 #include "records/parameter_records.hpp"
 #include "records/test_files.hpp"
 #include "support/fake_platform.hpp"
+#include "support/screen_picture.hpp"
 
 namespace korax {
 namespace {
@@ -52,12 +53,66 @@ TEST(DiskMode, LookShowsTheRecordOnAllThreePagesAndF1Leaves) {
   for (int n = 0; n < 64; ++n) {
     EXPECT_EQ(ValueChars(d.rig.k.ParameterTable[static_cast<std::size_t>(n)]), Tagged(3, n));
   }
-  EXPECT_EQ(RowTrimmed(d.rig.k.screen, 1), "                    #44=344");
-  EXPECT_EQ(RowTrimmed(d.rig.k.screen, 20), "                    #63=363");
-  EXPECT_EQ(RowTrimmed(d.rig.k.screen, 24), "");
-  EXPECT_EQ(Row(d.rig.k.screen, 25, 1, 28), " F1:Exit  F2:Look  F3:Print ");
-  EXPECT_EQ(d.rig.k.screen.At(1, 25).attr, 0x2F);
-  EXPECT_EQ(d.rig.k.screen.HardwareCursor(), (Place{5, 1}));
+  // The record's last page, and disk mode's keys on row 25 in white on green.
+  const testing::Picture last_page{
+      .text = R"(
+                    #44=344
+                    #45=345
+                    #46=346
+                    #47=347
+                    #48=348
+                    #49=349
+                    #50=350
+                    #51=351
+                    #52=352
+                    #53=353
+                    #54=354
+                    #55=355
+                    #56=356
+                    #57=357
+                    #58=358
+                    #59=359
+                    #60=360
+                    #61=361
+                    #62=362
+                    #63=363
+
+
+
+
+ F1:Exit  F2:Look  F3:Print
+)",
+      .attributes = R"(
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+ggggggggggggggggggggggggggggb
+)",
+      .legend = {{'b', 0x1F}, {'g', 0x2F}},
+      .cursor = Place{5, 1},
+  };
+  EXPECT_TRUE(testing::ScreenShows(d.rig.k.screen, last_page));
   d.rig.keys.Type(";");
   EXPECT_EQ(d.rig.Run([](Korax& k) {
     k.screen.MoveCursor(1, 1);

@@ -11,6 +11,7 @@
 #include "params/parameter_tool.hpp"
 #include "records/test_files.hpp"
 #include "support/fake_platform.hpp"
+#include "support/screen_picture.hpp"
 
 namespace korax {
 namespace {
@@ -252,14 +253,11 @@ TEST_F(Editor, KeysOutsideTheValueFieldChangeNothing) {
   HighlightRow(k, 1);
   k.screen.MoveCursor(45, 1);
   const ParameterTableType before = k.ParameterTable;
-  ScreenSaveBuffer screen_before{};
-  k.screen.SaveRect(1, 1, 80, 25, screen_before);
+  const TextScreen screen_before = k.screen;
   rig.keys.Type("5\b-\b");
   Edit();
   EXPECT_EQ(k.ParameterTable, before);
-  ScreenSaveBuffer screen_after{};
-  k.screen.SaveRect(1, 1, 80, 25, screen_after);
-  EXPECT_EQ(screen_after, screen_before);
+  EXPECT_TRUE(testing::SameScreen(k.screen, screen_before));
   EXPECT_EQ(Cursor(), (Place{45, 1}));
 }
 

@@ -8,18 +8,23 @@
 #include "editor/edit_page.hpp"
 #include "editor/value_text.hpp"
 #include "support/fake_platform.hpp"
+#include "support/screen_picture.hpp"
 
 namespace korax {
 namespace {
 
+using testing::Picture;
 using testing::Rig;
 using testing::Row;
-using testing::RowTrimmed;
+using testing::SameScreen;
+using testing::ScreenShows;
 
 void SetValue(ValueText& slot, std::string_view text) {
   std::copy(text.begin(), text.end(), slot.begin());
   slot[text.size()] = kCr;
 }
+
+const testing::Legend kBlue = {{'b', 0x1F}};
 
 // A tool screen: white on blue everywhere, as the drive mode sets it up.
 void BlueScreen(Korax& k) {
@@ -75,11 +80,40 @@ TEST(ParameterSet, PageOneLayout) {
   BlueScreen(k);
   ShowParameterPage(k, 1);
 
-  EXPECT_EQ(Row(k.screen, 1, 1, 27), " resolution         # 0=250");
-  EXPECT_EQ(Row(k.screen, 2, 1, 25), "                    # 1= ");  // empty: column 25 blank
-  EXPECT_EQ(Row(k.screen, 22, 1, 35), " KORAX mode         #21=12345678901");
-  EXPECT_EQ(RowTrimmed(k.screen, 23), "");
-  for (int col = 1; col <= 80; ++col) EXPECT_EQ(k.screen.At(col, 1).attr, 0x1F) << col;
+  // Names and labels on the parameters' 22 rows, the values from column 25 (an empty one
+  // leaves it blank), all in white on blue.
+  const Picture page{
+      .text = R"(
+ resolution         # 0=250
+                    # 1=
+ pole no.           # 2=
+ rated current      # 3=
+ current limit      # 4=
+                    # 5=
+                    # 6=
+ Max. speed         # 7=
+ sensing mode       # 8=
+ input mode         # 9=
+                    #10=
+ I/O type           #11=
+ initial mode       #12=
+ electric gear(d)   #13=
+ electric gear(n)   #14=
+ electric volum     #15=
+ electric trimmer   #16=
+ position T. const  #17=
+ velocity T. const  #18=
+ accel. Gain        #19=
+ Gain low           #20=
+ KORAX mode         #21=12345678901
+
+
+
+)",
+      .attributes = "b",
+      .legend = kBlue,
+  };
+  EXPECT_TRUE(ScreenShows(k.screen, page));
   EXPECT_EQ(k.screen.CursorColumn(), 25);
   EXPECT_EQ(k.screen.CursorRow(), 1);
 }
@@ -100,15 +134,38 @@ TEST(ParameterSet, PageThreeReplacesTheOldPage) {
   k.screen.WriteText("stale");
   ShowParameterPage(k, 3);
 
-  for (int row = 1; row <= 20; ++row) {
-    const int n = 43 + row;
-    EXPECT_EQ(RowTrimmed(k.screen, row), std::string(20, ' ') + "#" + std::to_string(n) + "=v")
-        << row;
-  }
-  EXPECT_EQ(RowTrimmed(k.screen, 21), "");
-  EXPECT_EQ(RowTrimmed(k.screen, 22), "");
-  EXPECT_EQ(RowTrimmed(k.screen, 24), "message");
-  EXPECT_EQ(RowTrimmed(k.screen, 25), " F1:Exit");
+  const Picture page{
+      .text = R"(
+                    #44=v
+                    #45=v
+                    #46=v
+                    #47=v
+                    #48=v
+                    #49=v
+                    #50=v
+                    #51=v
+                    #52=v
+                    #53=v
+                    #54=v
+                    #55=v
+                    #56=v
+                    #57=v
+                    #58=v
+                    #59=v
+                    #60=v
+                    #61=v
+                    #62=v
+                    #63=v
+
+
+
+message
+ F1:Exit
+)",
+      .attributes = "b",
+      .legend = kBlue,
+  };
+  EXPECT_TRUE(ScreenShows(k.screen, page));
 }
 
 // Value bytes go through the control-byte rules: a line feed continues one row lower.
@@ -153,16 +210,13 @@ TEST(ParameterSet, HighlightBelowThePageDoesNothing) {
   Rig rig;
   Korax& k = rig.k;
   BlueScreen(k);
-  ScreenSaveBuffer before{};
-  k.screen.SaveRect(1, 1, 80, 25, before);
+  const TextScreen before = k.screen;
   for (int row : {23, 24, 25, 26, 0}) {
     HighlightRow(k, row);
     UnhighlightRow(k, row);
     HighlightRow(k, row);
   }
-  ScreenSaveBuffer after{};
-  k.screen.SaveRect(1, 1, 80, 25, after);
-  EXPECT_EQ(before, after);
+  EXPECT_TRUE(SameScreen(k.screen, before));
 }
 
 TEST(ParameterSet, UndoCopyStopsAtTheCr) {

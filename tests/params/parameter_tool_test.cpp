@@ -11,13 +11,17 @@
 #include "console/keys.hpp"
 #include "editor/value_text.hpp"
 #include "support/fake_platform.hpp"
+#include "support/screen_picture.hpp"
 
 namespace korax {
 namespace {
 
+using testing::Picture;
 using testing::Rig;
 using testing::Row;
 using testing::RowTrimmed;
+using testing::SameScreen;
+using testing::ScreenShows;
 using testing::ScriptedPeer;
 using testing::Two;
 
@@ -46,14 +50,8 @@ void PaintTerminal(Korax& k) {
   k.screen.MoveCursor(52, 8);
 }
 
-ScreenSaveBuffer Snapshot(const Korax& k) {
-  ScreenSaveBuffer cells{};
-  k.screen.SaveRect(1, 1, 80, 25, cells);
-  return cells;
-}
-
-void ExpectBackAtTerminal(const Korax& k, const ScreenSaveBuffer& before) {
-  EXPECT_EQ(Snapshot(k), before);
+void ExpectBackAtTerminal(const Korax& k, const TextScreen& before) {
+  EXPECT_TRUE(SameScreen(k.screen, before));
   EXPECT_EQ(k.screen.Attribute(), 0x71);
   EXPECT_EQ(k.screen.CursorColumn(), 40);
   EXPECT_EQ(k.screen.CursorRow(), 8);
@@ -86,7 +84,7 @@ TEST(ParameterTool, MenuOtherKeysReturnWithTheScreenAsItWas) {
     ScriptedPeer peer;
     Rig rig(&peer);
     PaintTerminal(rig.k);
-    const ScreenSaveBuffer before = Snapshot(rig.k);
+    const TextScreen before = rig.k.screen;
     rig.keys.Bytes({c.key});
     EXPECT_EQ(rig.Run(RunParameterTool), testing::kReturned) << c.what;
     ExpectBackAtTerminal(rig.k, before);
@@ -98,7 +96,7 @@ TEST(ParameterTool, FunctionKeyAtTheMenuLeavesItsScanCodeQueued) {
   ScriptedPeer peer;
   Rig rig(&peer);
   PaintTerminal(rig.k);
-  const ScreenSaveBuffer before = Snapshot(rig.k);
+  const TextScreen before = rig.k.screen;
   rig.keys.Key(keys::kF8);
   EXPECT_EQ(rig.Run(RunParameterTool), testing::kReturned);
   ExpectBackAtTerminal(rig.k, before);
@@ -111,13 +109,38 @@ TEST(ParameterTool, MenuText) {
   Rig rig(&peer);
   PaintTerminal(rig.k);
   EXPECT_EQ(rig.Run(RunParameterTool), testing::kScriptDone);  // waits at the menu
-  EXPECT_EQ(RowTrimmed(rig.k.screen, 1), "         Please select a item by typing the number");
-  EXPECT_EQ(RowTrimmed(rig.k.screen, 2), "         1-----working with telk");
-  EXPECT_EQ(RowTrimmed(rig.k.screen, 3), "         2-----working with disk");
-  EXPECT_EQ(RowTrimmed(rig.k.screen, 4), "         press any other keys to exit");
-  for (int row = 5; row <= 25; ++row) EXPECT_EQ(RowTrimmed(rig.k.screen, row), "") << row;
-  EXPECT_EQ(rig.k.screen.At(10, 1).attr, 0x71);
-  EXPECT_EQ(rig.k.screen.At(80, 25).attr, 0x71);
+  const Picture menu{
+      .text = R"(
+         Please select a item by typing the number
+         1-----working with telk
+         2-----working with disk
+         press any other keys to exit
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+)",
+      .attributes = "b",
+      .legend = {{'b', 0x71}},
+  };
+  EXPECT_TRUE(ScreenShows(rig.k.screen, menu));
 }
 
 TEST(ParameterTool, ReadsZeroToSixtyThreeEachAfterThePreviousAnswer) {
@@ -142,16 +165,65 @@ TEST(ParameterTool, DriveModeScreen) {
   rig.keys.Type("1");
   EXPECT_EQ(rig.Run(RunParameterTool), testing::kScriptDone);
   const TextScreen& s = rig.k.screen;
-  EXPECT_EQ(Row(s, 25, 1, 58), " F1:Exit  F2:Send  F3:Save  F4:Compare  F5:Print  F6:Undo ");
-  for (int col = 1; col <= 80; ++col) {
-    EXPECT_EQ(s.At(col, 25).attr, col <= 58 ? 0x2F : 0x1F) << col;
-    EXPECT_EQ(s.At(col, 1).attr, 0x2F) << col;
-    EXPECT_EQ(s.At(col, 2).attr, 0x1F) << col;
-  }
-  EXPECT_EQ(Row(s, 1, 1, 26), " resolution         # 0=v0");
-  EXPECT_EQ(Row(s, 22, 1, 27), " KORAX mode         #21=v21");
-  EXPECT_EQ(RowTrimmed(s, 23), "");
-  EXPECT_EQ(RowTrimmed(s, 24), "");
+  // Page 1 in white on blue with its first row lit in white on green, the keys on row 25.
+  const Picture page{
+      .text = R"(
+ resolution         # 0=v0
+                    # 1=v1
+ pole no.           # 2=v2
+ rated current      # 3=v3
+ current limit      # 4=v4
+                    # 5=v5
+                    # 6=v6
+ Max. speed         # 7=v7
+ sensing mode       # 8=v8
+ input mode         # 9=v9
+                    #10=v10
+ I/O type           #11=v11
+ initial mode       #12=v12
+ electric gear(d)   #13=v13
+ electric gear(n)   #14=v14
+ electric volum     #15=v15
+ electric trimmer   #16=v16
+ position T. const  #17=v17
+ velocity T. const  #18=v18
+ accel. Gain        #19=v19
+ Gain low           #20=v20
+ KORAX mode         #21=v21
+
+
+ F1:Exit  F2:Send  F3:Save  F4:Compare  F5:Print  F6:Undo
+)",
+      .attributes = R"(
+g
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+ggggggggggggggggggggggggggggggggggggggggggggggggggggggggggb
+)",
+      .legend = {{'b', 0x1F}, {'g', 0x2F}},
+  };
+  EXPECT_TRUE(ScreenShows(s, page));
   EXPECT_EQ(s.CursorColumn(), 25);
   EXPECT_EQ(s.CursorRow(), 1);
   EXPECT_EQ(rig.k.parameter_page, 1);
@@ -298,7 +370,7 @@ TEST(ParameterTool, LeavingRestoresTheTerminal) {
   for (const auto& c : cases) {
     Rig rig;  // the simulated drive
     PaintTerminal(rig.k);
-    const ScreenSaveBuffer before = Snapshot(rig.k);
+    const TextScreen before = rig.k.screen;
     rig.keys.Type("1").Idle().Bytes({0, c.last});
     EXPECT_EQ(rig.Run(RunParameterTool), testing::kReturned) << c.what;
     ExpectBackAtTerminal(rig.k, before);

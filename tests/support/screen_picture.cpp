@@ -102,7 +102,8 @@ std::optional<std::string> Parse(const Picture& picture, Expectation& out) {
     }
   }
   if (picture.attributes.empty()) return std::nullopt;
-  const std::vector<std::string_view> map = Lines(picture.attributes);
+  std::vector<std::string_view> map = Lines(picture.attributes);
+  if (map.size() == 1) map.assign(static_cast<std::size_t>(area.rows()), map.front());
   if (static_cast<int>(map.size()) != area.rows()) {
     return "the picture has " + std::to_string(map.size()) + " attribute rows for an area of " +
            std::to_string(area.rows());

@@ -54,7 +54,8 @@ inline Area Rows(int top, int bottom) { return {1, top, kScreenColumns, bottom};
 //   437 glyphs in UTF-8); a line ends in blanks up to the area's right edge. A line break right
 //   after the opening R"( and one before the closing )" start and end no row.
 // - attributes: one line of legend letters per row, or nothing where attributes do not matter;
-//   a line goes on with its last letter up to the right edge.
+//   a line goes on with its last letter up to the right edge, and a single line holds for
+//   every row.
 // - cursor: the hardware cursor's screen place, where it matters.
 struct Picture {
   std::string_view text;
