@@ -10,13 +10,17 @@
 #include "console/keys.hpp"
 #include "link/drive_exchange.hpp"
 #include "support/fake_platform.hpp"
+#include "support/screen_picture.hpp"
 
 namespace korax {
 namespace {
 
+using testing::Picture;
 using testing::Rig;
 using testing::Row;
 using testing::RowTrimmed;
+using testing::SameScreen;
+using testing::ScreenShows;
 using testing::ScriptedPeer;
 using testing::Two;
 
@@ -34,6 +38,9 @@ std::string Value(const ValueText& v) {
   }
   return s;
 }
+
+// The editor's white on blue and its lit row's white on green.
+const testing::Legend kLegend = {{'b', 0x1F}, {'g', 0x2F}};
 
 // The rows 1-22 whose cells are all highlighted (0x2F); every other row must be all 0x1F.
 std::vector<int> HighlightedRows(const TextScreen& s) {
@@ -225,21 +232,66 @@ TEST(DataTablePages, FirstPageAfterReading) {
   rig.drive.values().table[4] = "";
   rig.drive.values().table[6] = "-1+2";
   EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kScriptDone);
-  const TextScreen& s = rig.k.screen;
-  EXPECT_EQ(RowTrimmed(s, 1), " #DTPT[ 0]=0");
-  EXPECT_EQ(RowTrimmed(s, 5), " #DTPT[ 4]=");
-  EXPECT_EQ(RowTrimmed(s, 7), " #DTPT[ 6]=-1+2");
-  EXPECT_EQ(RowTrimmed(s, 11), " #DTPT[10]=50000");
-  EXPECT_EQ(RowTrimmed(s, 22), " #DTPT[21]=105000");
-  EXPECT_EQ(RowTrimmed(s, 23), "");
-  EXPECT_EQ(RowTrimmed(s, 24), "");
-  EXPECT_EQ(Row(s, 25), " F1:Exit  F2:Send  F3:Save  " + std::string(52, ' '));
-  for (int col = 1; col <= 80; ++col) {
-    EXPECT_EQ(s.At(col, 25).attr, col <= 28 ? 0x2F : 0x1F) << col;
-    EXPECT_EQ(s.At(col, 23).attr, 0x1F) << col;
-  }
-  EXPECT_EQ(HighlightedRows(s), std::vector<int>{1});
-  EXPECT_EQ(s.HardwareCursor(), (Place{12, 1}));
+  // Entries 0 to 21 in white on blue, the first row lit in white on green, the keys on row 25.
+  const Picture page{
+      .text = R"(
+ #DTPT[ 0]=0
+ #DTPT[ 1]=5000
+ #DTPT[ 2]=10000
+ #DTPT[ 3]=15000
+ #DTPT[ 4]=
+ #DTPT[ 5]=25000
+ #DTPT[ 6]=-1+2
+ #DTPT[ 7]=35000
+ #DTPT[ 8]=40000
+ #DTPT[ 9]=45000
+ #DTPT[10]=50000
+ #DTPT[11]=55000
+ #DTPT[12]=60000
+ #DTPT[13]=65000
+ #DTPT[14]=70000
+ #DTPT[15]=75000
+ #DTPT[16]=80000
+ #DTPT[17]=85000
+ #DTPT[18]=90000
+ #DTPT[19]=95000
+ #DTPT[20]=100000
+ #DTPT[21]=105000
+
+
+ F1:Exit  F2:Send  F3:Save
+)",
+      .attributes = R"(
+g
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+ggggggggggggggggggggggggggggb
+)",
+      .legend = kLegend,
+      .cursor = Place{12, 1},
+  };
+  EXPECT_TRUE(ScreenShows(rig.k.screen, page));
 }
 
 TEST(DataTablePages, LaterPagesAndBlankRowsOfTheLast) {
@@ -248,10 +300,65 @@ TEST(DataTablePages, LaterPagesAndBlankRowsOfTheLast) {
   EXPECT_EQ(RowTrimmed(second.screen(), 22), " #DTPT[43]=215000");
 
   EditorRun third(Ext({kPgDn, kPgDn}));
-  EXPECT_EQ(RowTrimmed(third.screen(), 1), " #DTPT[44]=220000");
-  EXPECT_EQ(RowTrimmed(third.screen(), 4), " #DTPT[47]=235000");
-  for (int row = 5; row <= 22; ++row) EXPECT_EQ(RowTrimmed(third.screen(), row), "") << row;
-  EXPECT_EQ(HighlightedRows(third.screen()), std::vector<int>{1});
+  // The last page: entries 44 to 47, the rows below them blank.
+  const Picture last_page{
+      .text = R"(
+ #DTPT[44]=220000
+ #DTPT[45]=225000
+ #DTPT[46]=230000
+ #DTPT[47]=235000
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+ F1:Exit  F2:Send  F3:Save
+)",
+      .attributes = R"(
+g
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+b
+ggggggggggggggggggggggggggggb
+)",
+      .legend = kLegend,
+  };
+  EXPECT_TRUE(ScreenShows(third.screen(), last_page));
 }
 
 // Movement keys, by their extended codes and by the plain characters with the same codes:
@@ -382,11 +489,7 @@ TEST(DataTableLeaving, ExitAndSendRestoreTheScreen) {
     rig.keys.Idle();
     for (std::uint8_t b : c.keys) rig.keys.Bytes({b});
     EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kReturned);
-    for (int row = 1; row <= 25; ++row) {
-      for (int col = 1; col <= 80; ++col) {
-        ASSERT_EQ(rig.k.screen.At(col, row), before.At(col, row)) << col << "," << row;
-      }
-    }
+    EXPECT_TRUE(SameScreen(rig.k.screen, before));
     EXPECT_EQ(rig.k.screen.Attribute(), 0x71);
     EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{40, 8}));
     EXPECT_EQ(rig.k.CommandBuffer[0], kCr);
