@@ -256,9 +256,7 @@ TEST(BadAnswers, GraphModePlotsGarbageAndGivesTheScreenBack) {
     }
     EXPECT_FALSE(rig.k.GraphMode);
     EXPECT_FALSE(rig.k.graphics.active());
-    for (int row = 1; row <= kScreenRows; ++row) {
-      EXPECT_EQ(Row(rig.k.screen, row), Row(before, row)) << row;
-    }
+    EXPECT_TRUE(testing::SameScreen(rig.k.screen, before));
   }
 }
 
