@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "support/screen_picture.hpp"
+
 namespace korax {
 namespace {
 
@@ -128,9 +130,7 @@ TEST(TextScreen, SaveAndRestoreTheWholeScreenExactly) {
   s.SetAttribute(0x31);
   s.ClearWindow();
   ASSERT_TRUE(s.RestoreRect(1, 1, 80, 25, save));
-  for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.At(c, r), before.At(c, r)) << c << "," << r;
-  }
+  EXPECT_TRUE(testing::SameScreen(s, before));
   EXPECT_EQ(save[0], before.At(1, 1).ch);
   EXPECT_EQ(save[1], before.At(1, 1).attr);
   EXPECT_EQ(save[3998], before.At(80, 25).ch);
