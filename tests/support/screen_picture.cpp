@@ -128,8 +128,8 @@ std::optional<std::string> Parse(const Picture& picture, Expectation& out) {
   return std::nullopt;
 }
 
+// The legend's letter for an attribute; '?' for one not in it.
 char LetterOf(int attr, const Legend& legend) {
-  if (attr < 0) return '.';
   for (const auto& [letter, a] : legend) {
     if (a == attr) return letter;
   }
@@ -200,7 +200,7 @@ std::string Compare(const Shown& shown, const Expectation& want, const char* exp
       AppendUtf8(w.glyph, want_text);
       AppendUtf8(s.glyph, shown_text);
       text_marks += glyph_ok ? ' ' : '^';
-      want_letters += LetterOf(w.attr, legend);
+      want_letters += w.attr < 0 ? '.' : LetterOf(w.attr, legend);
       shown_letters += LetterOf(s.attr, legend);
       attr_marks += attr_ok ? ' ' : '^';
     }
