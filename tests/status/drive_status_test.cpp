@@ -163,10 +163,7 @@ TEST(DriveStatus, LongAnswerWrapsInsideThePanel) {
   #INST(bit): 0123456789abcdefgh
  XYZUST(bit): oust=1
 )",
-      .attributes = R"(
-bc
-bc
-)",
+      .attributes = "bc",
       .legend = kLegend,
       .area = {49, 3, 80, 4},
   };
@@ -186,10 +183,7 @@ TEST(DriveStatus, OverlongAnswerIsCutAtTheBuffer) {
  #INST(bit): aaaaaaaaaaaaaaaaaa
 aaaaaaaaaaaaaoust=1aa
 )",
-      .attributes = R"(
-c
-c
-)",
+      .attributes = "c",
       .legend = kLegend,
       .area = {50, 3, 80, 4},
   };

@@ -68,7 +68,7 @@ Please input:   1 (select COM1) or 2 (select COM2)
                 press RETURN for default (COM1)
 
 )",
-      .attributes = "w\nw\nw\nw",
+      .attributes = "w",
       .legend = grey,
       .area = testing::Rows(1, 4),
   };
@@ -87,7 +87,7 @@ Please input baud rate: 1 (1200bps), 2 (9600bps), 3 (4800bps)
                 press RETURN for default (1200bps)
 
 )",
-      .attributes = "w\nw\nw\nw\nw\nw\nw",
+      .attributes = "w",
       .legend = grey,
       .area = testing::Rows(1, 7),
   };
