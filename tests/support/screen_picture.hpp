@@ -24,7 +24,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,8 +58,8 @@ inline Area Rows(int top, int bottom) { return {1, top, kScreenColumns, bottom};
 //   every row.
 // - cursor: the hardware cursor's screen place, where it matters.
 struct Picture {
-  std::string_view text;
-  std::string_view attributes = {};
+  std::string text;
+  std::string attributes = {};
   Legend legend = {};
   std::optional<Place> cursor = std::nullopt;
   Area area = {};
