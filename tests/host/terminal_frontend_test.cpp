@@ -1,6 +1,6 @@
-// The terminal front end on a pseudo-terminal, its output read back through libvterm: cells,
-// colours, cursor, the bytes it costs, the frame policy, keys, graphics and giving the terminal
-// back.
+// The terminal front end on a pseudo-terminal, its output read back through libvterm: frames
+// through the presenter, keys, the waiter's wake-ups, a window change and giving the terminal
+// back. (The frames themselves: frame_presenter_test.cpp, without a terminal.)
 #include "host/terminal_frontend.hpp"
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include "console/text_screen.hpp"
 #include "e2e/vterm_harness.hpp"
 #include "host/signals.hpp"
+#include "host/terminal_layout.hpp"
 #include "term/cga_palette.hpp"
 
 namespace korax {
@@ -101,112 +102,25 @@ class FrontendTest : public ::testing::Test {
     options.clock_ns = &FakeNow;
     return options;
   }
-  // The terminal screen's look: blue on light grey, red labels, a black value.
-  static void DrawLayout(TextScreen& text) {
-    text.SetAttribute(0x71);
-    text.ClearWindow();
-    text.SetForeground(4);
-    text.MoveCursor(1, 1);
-    text.WriteText("Current Working Directory");
-    text.SetForeground(0);
-    text.MoveCursor(27, 1);
-    text.WriteText("/home/service/drives");
-    text.SetForeground(4);
-    text.MoveCursor(30, 8);
-    text.WriteText("Command : ");
-    text.MoveCursor(30, 10);
-    text.WriteText("Answer  : ");
-    text.SetForeground(1);
-    text.MoveCursor(40, 8);
-  }
   TextScreen text_;
   GraphicsScreen graphics_;
 };
 
-TEST_F(FrontendTest, ShowsCellsInTheirCgaColoursWithTheCursorInPlace) {
+// The frames themselves are the presenter's, tested without a terminal; here the front end
+// presents through it on a pseudo-terminal with the capabilities it chose, and a frame held
+// back is the front end's deadline.
+TEST_F(FrontendTest, FramesReachTheTerminalAndAHeldOneSetsTheDeadline) {
   PtyScreen pty;
   TerminalFrontend frontend(Options(pty));
   ASSERT_TRUE(frontend.is_terminal());
   EXPECT_TRUE(frontend.HasGraphics());
-  DrawLayout(text_);
-  text_.MoveCursor(1, 3);
-  text_.SetAttribute(0x1F);
-  for (const int code : {0, 1, 3, 28, 29, 30, 31, 127, 130, 196, 219}) {
-    text_.WriteChar(static_cast<std::uint8_t>(code == 0 ? ' ' : code));
-  }
-  text_.MoveCursor(1, 4);
-  text_.SetAttribute(0xF4);  // blink bit set: shown without blinking, background light grey
-  text_.WriteText("b");
-  text_.MoveCursor(44, 8);
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
+  testing::DrawTerminalLayout(text_);
+  frontend.Present(text_, graphics_, PresentReason::kBusy);
   pty.Pump();
-
   EXPECT_EQ(pty.Text(1, 1, 25), "Current Working Directory");
   EXPECT_EQ(pty.Foreground(1, 1).index, Xterm(4));
   EXPECT_EQ(pty.Background(1, 1).index, Xterm(7));
-  EXPECT_EQ(pty.Text(27, 1, 20), "/home/service/drives");
-  EXPECT_EQ(pty.Foreground(27, 1).index, Xterm(0));
-  EXPECT_EQ(pty.Text(30, 8, 10), "Command : ");
-  EXPECT_EQ(pty.Foreground(60, 12).index, Xterm(1));  // a blank of the base attribute
-  EXPECT_EQ(pty.Background(60, 12).index, Xterm(7));
-  const std::u32string glyphs = U" \u263A\u2665\u221F\u2194\u25B2\u25BC\u2302\u00E9\u2500\u2588";
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    EXPECT_EQ(pty.Glyph(static_cast<int>(i) + 1, 3), glyphs[i]) << i;
-    EXPECT_EQ(pty.Foreground(static_cast<int>(i) + 1, 3).index, Xterm(15));
-    EXPECT_EQ(pty.Background(static_cast<int>(i) + 1, 3).index, Xterm(1));
-  }
-  EXPECT_EQ(pty.Background(1, 4).index, Xterm(7));
-  EXPECT_FALSE(pty.Blink(1, 4));
-  EXPECT_EQ(pty.Cursor(), (std::pair{44, 8}));
-}
-
-TEST_F(FrontendTest, DrawsByDifferencesInFewBytes) {
-  PtyScreen pty;
-  TerminalFrontend frontend(Options(pty));
-  pty.Pump();
-  DrawLayout(text_);
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  const std::size_t full = pty.Pump();
-  EXPECT_LE(full, 6u * 1024u) << "the whole terminal screen from blank";
-
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  EXPECT_EQ(pty.Pump(), 0u) << "nothing changed, nothing sent";
-
-  // A typed character echoed on the command line.
-  text_.WriteChar('x');
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  EXPECT_LE(pty.Pump(), 32u);
-  EXPECT_EQ(pty.Glyph(40, 8), U'x');
-  EXPECT_EQ(pty.Cursor(), (std::pair{41, 8}));
-
-  // One cell elsewhere, in another colour, with the cursor staying on the command line.
-  const Place cursor = text_.HardwareCursor();
-  text_.MoveCursor(20, 6);
-  text_.SetForeground(4);
-  text_.WriteChar('!');
-  text_.MoveCursor(cursor.column, cursor.row);
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  EXPECT_LE(pty.Pump(), 32u);
-  EXPECT_EQ(pty.Glyph(20, 6), U'!');
-  EXPECT_EQ(pty.Foreground(20, 6).index, Xterm(4));
-  EXPECT_EQ(pty.Cursor(), (std::pair{cursor.column, cursor.row}));
-
-  // Every cell changed but one colour scheme: still the whole screen within the limit.
-  text_.SetAttribute(0x1F);
-  text_.ClearWindow();
-  text_.WriteText("Parameter page");
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  EXPECT_LE(pty.Pump(), 6u * 1024u);
-  EXPECT_EQ(pty.Text(1, 1, 14), "Parameter page");
-  EXPECT_EQ(pty.Background(80, 25).index, Xterm(1));
-}
-
-TEST_F(FrontendTest, BusyOutputIsShownAtMostEveryFrameInterval) {
-  PtyScreen pty;
-  TerminalFrontend frontend(Options(pty));
-  DrawLayout(text_);
-  frontend.Present(text_, graphics_, PresentReason::kBusy);
-  pty.Pump();
+  EXPECT_EQ(pty.Cursor(), (std::pair{40, 8}));
   EXPECT_FALSE(frontend.next_deadline_ns().has_value());
 
   g_now_ns += 10 * kMs;
@@ -215,19 +129,19 @@ TEST_F(FrontendTest, BusyOutputIsShownAtMostEveryFrameInterval) {
   EXPECT_EQ(pty.Pump(), 0u) << "held back";
   ASSERT_TRUE(frontend.next_deadline_ns().has_value());
   EXPECT_EQ(*frontend.next_deadline_ns(), g_now_ns - 10 * kMs + FramePresenter::kFrameIntervalNs);
-
   g_now_ns = *frontend.next_deadline_ns();
   frontend.Present(text_, graphics_, PresentReason::kBusy);
-  EXPECT_GT(pty.Pump(), 0u);
+  pty.Pump();
   EXPECT_EQ(pty.Glyph(40, 8), U'1');
   EXPECT_FALSE(frontend.next_deadline_ns().has_value());
 
-  // The program going idle shows the newest screen at once.
-  g_now_ns += 1 * kMs;
-  text_.WriteText("2");
+  // Graphics as the symbols the options ask for.
+  graphics_.set_active(true);
+  graphics_.SetPixel(0, 0, 14);
+  g_now_ns += 100 * kMs;
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   pty.Pump();
-  EXPECT_EQ(pty.Glyph(41, 8), U'2');
+  EXPECT_EQ(pty.Glyph(1, 1), U'\u2801');
 }
 
 TEST_F(FrontendTest, KeysFromTheTerminal) {
@@ -271,7 +185,7 @@ TEST_F(FrontendTest, KeysAreReadWhenThePollSawThemAndCtrlCWithinTheLookIntervalW
 TEST_F(FrontendTest, TheWaitersDescriptorsWakeForKeysAndResizes) {
   PtyScreen pty;
   TerminalFrontend frontend(Options(pty));
-  DrawLayout(text_);
+  testing::DrawTerminalLayout(text_);
   frontend.Present(text_, graphics_, PresentReason::kIdle);
   pty.Pump();
   // A pty hands typed bytes on asynchronously: a wake-up is given a moment to arrive.
@@ -296,72 +210,6 @@ TEST_F(FrontendTest, TheWaitersDescriptorsWakeForKeysAndResizes) {
   EXPECT_EQ(pty.Text(1, 1, 39), "Please enlarge to 80 x 25 (now 60 x 20)");
 }
 
-TEST_F(FrontendTest, GraphicsAsSymbolsAndTheTextScreenBackAfter) {
-  PtyScreen pty;
-  TerminalFrontend frontend(Options(pty));
-  DrawLayout(text_);
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  pty.Pump();
-
-  graphics_.set_active(true);
-  graphics_.background = 1;
-  graphics_.Fill(1);
-  graphics_.SetPixel(0, 0, 14);  // top left dot of cell (1, 1)
-  graphics_.overlay().SetAttribute(0x0F);
-  graphics_.overlay().MoveCursor(1, 3);
-  graphics_.overlay().WriteText("Gain?");
-  g_now_ns += 100 * kMs;
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  pty.Pump();
-  EXPECT_EQ(pty.Glyph(1, 1), U'\u2801');
-  EXPECT_EQ(pty.Foreground(1, 1).index, Xterm(14));
-  EXPECT_EQ(pty.Background(1, 1).index, Xterm(1));
-  EXPECT_EQ(pty.Glyph(2, 1), U' ');
-  EXPECT_EQ(pty.Text(1, 3, 5), "Gain?");
-  EXPECT_EQ(pty.Text(30, 8, 10), "          ") << "the text screen is not shown";
-
-  graphics_.set_active(false);
-  g_now_ns += 100 * kMs;
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  pty.Pump();
-  EXPECT_EQ(pty.Text(1, 1, 25), "Current Working Directory");
-  EXPECT_EQ(pty.Text(1, 3, 5), "     ");
-  EXPECT_EQ(pty.Background(1, 3).index, Xterm(7));
-  EXPECT_EQ(pty.Text(30, 8, 10), "Command : ");
-  EXPECT_EQ(pty.Cursor(), (std::pair{40, 8}));
-}
-
-TEST_F(FrontendTest, TooSmallTerminalAsksToBeEnlargedThenRedrawsFully) {
-  PtyScreen pty;
-  TerminalFrontend frontend(Options(pty));
-  DrawLayout(text_);
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  pty.Pump();
-
-  pty.Resize(70, 20);
-  text_.WriteText("q");
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  pty.Pump();
-  EXPECT_EQ(pty.Text(1, 1, 40), "Please enlarge to 80 x 25 (now 70 x 20) ");
-  EXPECT_EQ(pty.Text(30, 8, 10), "          ");
-
-  pty.Resize(79, 40);
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  pty.Pump();
-  EXPECT_EQ(pty.Text(1, 1, 74),
-            "KORAX needs an 80 x 25 terminal: please enlarge this window (now 79 x 40) ");
-  EXPECT_EQ(pty.Text(30, 8, 10), "          ");
-
-  pty.Resize(100, 30);
-  frontend.Present(text_, graphics_, PresentReason::kIdle);
-  pty.Pump();
-  EXPECT_EQ(pty.Text(1, 1, 25), "Current Working Directory");
-  EXPECT_EQ(pty.Text(30, 8, 11), "Command : q");
-  EXPECT_EQ(pty.Background(80, 25).index, Xterm(7));
-  EXPECT_EQ(pty.Background(81, 25).index, -1)
-      << "outside the 80 x 25 screen the terminal keeps its own look";
-}
-
 TEST_F(FrontendTest, RestoreGivesTheShellItsScreenAndModesBack) {
   PtyScreen pty;
   termios before{};
@@ -373,7 +221,7 @@ TEST_F(FrontendTest, RestoreGivesTheShellItsScreenAndModesBack) {
     termios raw{};
     tcgetattr(pty.slave(), &raw);
     EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
-    DrawLayout(text_);
+    testing::DrawTerminalLayout(text_);
     frontend.Present(text_, graphics_, PresentReason::kIdle);
     pty.Pump();
     EXPECT_EQ(pty.Text(1, 1, 7), "Current");
