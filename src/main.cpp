@@ -79,11 +79,13 @@ struct Session {
 int RunProgram(const Options& options) {
   std::array<std::string, kSerialPorts> devices = options.devices;
 
-  // The simulated drive's fault and values file are option values: checked before anything.
+  // The simulated drive's fault, rate and values file are option values: checked before
+  // anything.
   sim::SimOptions sim;
   if (options.simulate) {
     std::string error;
-    if (!sim::SimOptionsFor(options.sim_values, options.sim_fault, &sim, &error)) {
+    if (!sim::SimOptionsFor(options.sim_values, options.sim_fault, &sim, &error) ||
+        !sim::SimRateFor(options.sim_bps, &sim, &error)) {
       std::fputs(UsageErrorText("korax", error).c_str(), stderr);
       return kUsageExitStatus;
     }

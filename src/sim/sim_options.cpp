@@ -34,6 +34,18 @@ constexpr std::array<OptionSpec, 7> kOptions = {{
     {"version", 0, false},
 }};
 
+// 1200, 4800 or 9600 as the drive's rate; nothing for any other text.
+std::optional<int> DriveRateNamed(std::string_view text) {
+  for (const int bps : {1200, 4800, 9600}) {
+    if (text == std::to_string(bps)) return bps;
+  }
+  return std::nullopt;
+}
+
+std::string UnknownRateText(std::string_view text) {
+  return "unknown bit rate '" + std::string(text) + "' (1200, 4800 or 9600)";
+}
+
 }  // namespace
 
 std::optional<Fault> FaultNamed(std::string_view name) {
@@ -67,6 +79,18 @@ bool SimOptionsFor(const std::string& values_file, std::string_view fault, SimOp
   return values_file.empty() || LoadValuesFile(values_file, values, error);
 }
 
+bool SimRateFor(std::string_view bps, SimOptions* options, std::string* error) {
+  options->takes_first_rate = bps.empty();
+  if (bps.empty()) return true;
+  const std::optional<int> rate = DriveRateNamed(bps);
+  if (!rate) {
+    *error = UnknownRateText(bps);
+    return false;
+  }
+  options->bps = *rate;
+  return true;
+}
+
 TelkSimCommand ParseTelkSimOptions(std::span<const char* const> args) {
   TelkSimCommand c;
   bool help = false;
@@ -78,10 +102,11 @@ TelkSimCommand ParseTelkSimOptions(std::span<const char* const> args) {
             c.drive.values_file = value;
             break;
           case kBps:
-            if (value != "1200" && value != "4800" && value != "9600") {
-              return "unknown bit rate '" + std::string(value) + "' (1200, 4800 or 9600)";
+            if (const std::optional<int> bps = DriveRateNamed(value)) {
+              c.drive.bps = *bps;
+            } else {
+              return UnknownRateText(value);
             }
-            c.drive.bps = std::stoi(std::string(value));
             break;
           case kFault:
             if (const std::optional<Fault> fault = FaultNamed(value)) {
@@ -152,6 +177,7 @@ bool SetUpDrive(const SimOptions& options, SimulatedDrive& drive, DriveLog& log,
   }
   drive.values() = std::move(values);
   drive.set_bps(options.bps);
+  drive.set_takes_first_rate(options.takes_first_rate);
   drive.set_fault(options.fault);
   drive.set_keep_received_lines(false);
   return true;

@@ -19,9 +19,10 @@ std::optional<Fault> FaultNamed(std::string_view name);
 std::string UnknownFaultText(std::string_view name);
 
 struct SimOptions {
-  std::string values_file;  // parameter-record or data-table text; empty: built-in values
-  std::string log_file;     // every line received and sent, with its time; empty: none
-  int bps = 1200;           // the drive's rate at start
+  std::string values_file;        // parameter-record or data-table text; empty: built-in values
+  std::string log_file;           // every line received and sent, with its time; empty: none
+  int bps = 1200;                 // the drive's rate at start
+  bool takes_first_rate = false;  // korax --simulate: the rate of the first byte instead
   Fault fault = Fault::kNone;
 };
 
@@ -29,6 +30,11 @@ struct SimOptions {
 // False with the reason (a usage error) when the fault is unknown or the file cannot be used.
 bool SimOptionsFor(const std::string& values_file, std::string_view fault, SimOptions* options,
                    std::string* error);
+
+// korax --simulate's drive rate: with --sim-bps (1200, 4800 or 9600) the drive starts at that
+// rate as telk-sim --bps does; without it ("") it takes the rate of the PC's first line set-up,
+// so the demo answers at whatever rate the user picks. False with the reason for another rate.
+bool SimRateFor(std::string_view bps, SimOptions* options, std::string* error);
 
 enum class SimAction {
   kRun,

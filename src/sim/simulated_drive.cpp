@@ -17,6 +17,8 @@ std::uint8_t Garble(std::uint8_t byte) { return static_cast<std::uint8_t>(byte ^
 
 bool IsCursorByte(std::uint8_t byte) { return byte >= 28 && byte <= 31; }
 
+bool IsDriveRate(int bps) { return bps == 1200 || bps == 4800 || bps == 9600; }
+
 }  // namespace
 
 SimulatedDrive::SimulatedDrive() : SimulatedDrive(DriveValues::Defaults()) {}
@@ -44,6 +46,13 @@ std::uint32_t SimulatedDrive::NextRandom() {
 }
 
 void SimulatedDrive::Receive(std::uint8_t byte, std::int64_t now_ns, int sender_bps) {
+  if (takes_first_rate_) {
+    takes_first_rate_ = false;
+    if (IsDriveRate(sender_bps) && sender_bps != bps_) {
+      bps_ = sender_bps;
+      Notify(LineEvent::kBitRate, std::to_string(bps_), now_ns);
+    }
+  }
   if (sender_bps != bps_) byte = Garble(byte);
   if (byte == kCr) {
     HandleLine(now_ns);

@@ -70,6 +70,11 @@ class SimulatedDrive : public LinePeer {
 
   int bps() const { return bps_; }
   void set_bps(int bps) { bps_ = bps; }
+  // The demo's drive (korax --simulate) meets the PC at whatever rate the user chose: the first
+  // byte that comes in, sent at the rate of the PC's first line set-up, gives the drive its
+  // rate, if it is one the drive speaks. After that the drive keeps its rate as a real one does
+  // (BH, BM and BL switch it; a PC at another rate is garbage).
+  void set_takes_first_rate(bool takes) { takes_first_rate_ = takes; }
   void set_fault(Fault fault) { fault_ = fault; }
   Fault fault() const { return fault_; }
   void set_fault_options(const FaultOptions& options);
@@ -104,6 +109,7 @@ class SimulatedDrive : public LinePeer {
 
   DriveValues values_;
   int bps_ = 1200;
+  bool takes_first_rate_ = false;
   Fault fault_ = Fault::kNone;
   FaultOptions fault_options_;
   std::uint32_t random_state_ = 1;

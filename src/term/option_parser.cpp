@@ -33,7 +33,11 @@ std::string NamesStartingWith(std::string_view text, std::span<const OptionSpec>
 }  // namespace
 
 std::string ParseArguments(std::span<const char* const> args, std::span<const OptionSpec> table,
-                           const OptionTaker& take) {
+                           const OptionTaker& take, const OperandTaker& operand) {
+  auto take_operand = [&operand](std::string_view arg) {
+    if (!operand) return "unexpected argument '" + std::string(arg) + "'";
+    return operand(arg);
+  };
   std::string short_options = "-:";
   std::vector<option> long_options;
   for (std::size_t i = 0; i < table.size(); ++i) {
@@ -68,7 +72,11 @@ std::string ParseArguments(std::span<const char* const> args, std::span<const Op
         getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(), nullptr);
     if (c == -1) break;
     const std::string_view arg = at < argc ? argv[static_cast<std::size_t>(at)] : "";
-    if (c == 1) return "unexpected argument '" + std::string(optarg) + "'";
+    if (c == 1) {
+      std::string error = take_operand(optarg);
+      if (!error.empty()) return error;
+      continue;
+    }
     if (c == ':') return Dashed(table[index_of(optopt)]) + " needs a value";
     if (c == '?') {
       if (optopt >= kLongBase) return Dashed(table[index_of(optopt)]) + " takes no value";
@@ -86,8 +94,9 @@ std::string ParseArguments(std::span<const char* const> args, std::span<const Op
     std::string error = take(option, value);
     if (!error.empty()) return error;
   }
-  if (optind < argc) {
-    return "unexpected argument '" + std::string(argv[static_cast<std::size_t>(optind)]) + "'";
+  for (int i = optind; i < argc; ++i) {
+    std::string error = take_operand(argv[static_cast<std::size_t>(i)]);
+    if (!error.empty()) return error;
   }
   return {};
 }

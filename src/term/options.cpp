@@ -16,17 +16,19 @@ enum Option : std::size_t {
   kSimulate,
   kSimValues,
   kSimFault,
+  kSimBps,
   kLog,
   kListPorts,
   kHelp,
   kVersion,
 };
-constexpr std::array<OptionSpec, 9> kOptions = {{
+constexpr std::array<OptionSpec, 10> kOptions = {{
     {"com1", 0, true},
     {"com2", 0, true},
     {"simulate", 0, false},
     {"sim-values", 0, true},
     {"sim-fault", 0, true},
+    {"sim-bps", 0, true},
     {"log", 0, true},
     {"list-ports", 0, false},
     {"help", 'h', false},
@@ -34,6 +36,32 @@ constexpr std::array<OptionSpec, 9> kOptions = {{
 }};
 
 bool Set(const char* value) { return value != nullptr && value[0] != '\0'; }
+
+// A device given as the one operand ("korax /dev/ttyUSB0"), as the common serial terminals
+// take it: COM1's device, like --com1. It must be a path, so that a word (a mistyped option
+// or command) is never opened as a device; a second one, or one beside --com1, is refused
+// rather than guessed at.
+struct DeviceOperand {
+  std::string device;
+  bool com1_option = false;
+
+  std::string Take(std::string_view operand) {
+    if (!device.empty()) return "unexpected argument '" + std::string(operand) + "' (one device)";
+    if (operand.find('/') == std::string_view::npos) {
+      return "unexpected argument '" + std::string(operand) +
+             "' (a device is a path, such as /dev/ttyUSB0)";
+    }
+    device = operand;
+    return {};
+  }
+  // Why the device given cannot be used (beside --com1); "" when it can.
+  std::string Check() const {
+    if (!device.empty() && com1_option) {
+      return "--com1 and the device " + device + " both name COM1's device: give one of them";
+    }
+    return {};
+  }
+};
 
 Options Error(std::string text) {
   Options o;
@@ -67,11 +95,14 @@ Options ParseOptions(std::span<const char* const> args, const EnvLookup& env) {
   bool version = false;
   bool list_ports = false;
   bool sim_option_seen = false;
-  const std::string error =
-      ParseArguments(args, kOptions, [&](std::size_t option, std::string_view value) {
+  DeviceOperand operand;
+  const std::string error = ParseArguments(
+      args, kOptions,
+      [&](std::size_t option, std::string_view value) {
         switch (static_cast<Option>(option)) {
           case kCom1:
             o.devices[0] = value;
+            operand.com1_option = true;
             break;
           case kCom2:
             o.devices[1] = value;
@@ -85,6 +116,10 @@ Options ParseOptions(std::span<const char* const> args, const EnvLookup& env) {
             break;
           case kSimFault:
             o.sim_fault = value;
+            sim_option_seen = true;
+            break;
+          case kSimBps:
+            o.sim_bps = value;
             sim_option_seen = true;
             break;
           case kLog:
@@ -101,8 +136,11 @@ Options ParseOptions(std::span<const char* const> args, const EnvLookup& env) {
             break;
         }
         return std::string();
-      });
+      },
+      [&operand](std::string_view arg) { return operand.Take(arg); });
   if (!error.empty()) return Error(error);
+  if (const std::string refused = operand.Check(); !refused.empty()) return Error(refused);
+  if (!operand.device.empty()) o.devices[0] = operand.device;
 
   if (help) {
     o.action = OptionAction::kHelp;
@@ -111,13 +149,13 @@ Options ParseOptions(std::span<const char* const> args, const EnvLookup& env) {
   } else if (list_ports) {
     o.action = OptionAction::kListPorts;
   } else if (sim_option_seen && !o.simulate) {
-    return Error("--sim-values and --sim-fault need --simulate");
+    return Error("--sim-values, --sim-fault and --sim-bps need --simulate");
   }
   return o;
 }
 
 const char* HelpText() {
-  return "Usage: korax [OPTION]...\n"
+  return "Usage: korax [OPTION]... [DEVICE]\n"
          "Service tool for TELK servo drives: a terminal to the drive on a serial line, its\n"
          "parameters, data table and status, graph mode and file transfer.\n"
          "\n"
@@ -127,10 +165,14 @@ const char* HelpText() {
          "  --simulate         run a simulated drive on a pseudo-terminal and use it as COM1\n"
          "  --sim-values FILE  with --simulate: the drive's parameter and table values\n"
          "  --sim-fault FAULT  with --simulate: none, slow, no-cr, noise or silent\n"
+         "  --sim-bps RATE     with --simulate: the drive's own rate, 1200, 4800 or 9600\n"
+         "                     (default: the rate chosen at the bit-rate prompt)\n"
          "  --log FILE         record every byte to and from the drive in FILE (appended)\n"
          "  --list-ports       list the serial ports found, with USB descriptions\n"
          "  -h, --help         show this help and exit\n"
          "  -V, --version      show the version and exit\n"
+         "  DEVICE             the device that COM1 opens, as --com1 (a path, such as\n"
+         "                     /dev/ttyUSB0 or a /dev/serial/by-id name)\n"
          "\n"
          "Environment:\n"
          "  KORAX_COM1, KORAX_COM2   devices for COM1 and COM2 (the options beat them)\n"

@@ -27,6 +27,7 @@ struct Options {
   bool simulate = false;
   std::string sim_values;  // a values file for the simulated drive, or empty
   std::string sim_fault;   // a fault name, checked by the simulated drive; empty is none
+  std::string sim_bps;     // --sim-bps, checked by the simulated drive; empty: the PC's rate
   std::string log_file;    // --log: where every byte on the line is recorded, or empty
   std::string graphics;    // KORAX_GRAPHICS, or empty to ask the terminal
   std::string lpt1;        // KORAX_LPT1, or empty for the print queue
@@ -37,7 +38,8 @@ struct Options {
 using EnvLookup = std::function<const char*(const char*)>;
 
 // `args` are the arguments after the program name. Options beat the environment; an empty
-// variable counts as unset.
+// variable counts as unset. One operand is COM1's device, as --com1 (both together are
+// refused); it must be a path (hold a '/'), so that no mistyped word is opened as a device.
 Options ParseOptions(std::span<const char* const> args, const EnvLookup& env);
 
 // The --help text.

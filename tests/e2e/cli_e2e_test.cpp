@@ -68,13 +68,18 @@ TEST(CommandLine, OptionsThroughTheRealBinary) {
     std::string out_starts, err_has;
   };
   const std::vector<Case> cases = {
-      {{"--help"}, 0, "Usage: korax [OPTION]...\n", ""},
+      {{"--help"}, 0, "Usage: korax [OPTION]... [DEVICE]\n", ""},
       {{"--version"}, 0, "korax 1.95", ""},
       {{"--list-ports"}, 0, "", ""},
       {{"--frobnicate"}, 2, "", "korax: unknown option '--frobnicate'\n"},
       {{"--com1"}, 2, "", "korax: --com1 needs a value\n"},
       {{"--simulate", "--sim-fault", "often"}, 2, "", "unknown fault 'often'"},
       {{"--simulate", "--sim-values", "/nonexistent/drive.prm"}, 2, "", "/nonexistent/drive.prm"},
+      {{"--simulate", "--sim-bps", "2400"}, 2, "", "unknown bit rate '2400'"},
+      // A device as the one argument is COM1's; here it gets as far as the missing terminal.
+      {{"/dev/korax-no-such-port"}, 1, "No graphics hardware detected !\n", ""},
+      {{"/dev/korax-no-such-port", "--com1=/dev/ttyUSB0"}, 2, "", "both name COM1's device"},
+      {{"ttyUSB0"}, 2, "", "a device is a path"},
   };
   for (const Case& c : cases) {
     const Result r = RunKorax(c.args);

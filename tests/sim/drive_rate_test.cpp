@@ -75,6 +75,49 @@ TEST(DriveRate, BytesAtTheOtherRateAreGarbageBothWays) {
   EXPECT_EQ(pc2.heard(), pc.heard());
 }
 
+TEST(DriveRate, TheDemosDriveTakesTheRateOfTheFirstByteAndThenKeepsIt) {
+  struct Case {
+    int pc_bps;
+    int drive_bps;       // after the first byte
+    std::string answer;  // to "#00" at the PC's rate
+  };
+  const std::vector<Case> cases = {
+      {1200, 1200, "2500\r"},
+      {4800, 4800, "2500\r"},
+      {9600, 9600, "2500\r"},
+      {2400, 1200, ""},  // a rate no drive speaks: the drive stays at its own, and hears garbage
+  };
+  for (const Case& c : cases) {
+    SimulatedDrive drive;
+    std::vector<std::string> events;
+    drive.set_observer([&events](LineEvent event, std::string_view text, std::int64_t) {
+      if (event == LineEvent::kBitRate) events.emplace_back(text);
+    });
+    drive.set_takes_first_rate(true);
+    DriveLine line(drive, c.pc_bps);
+    EXPECT_EQ(line.Ask("#00"), c.answer) << c.pc_bps;
+    EXPECT_EQ(drive.bps(), c.drive_bps) << c.pc_bps;
+    EXPECT_EQ(events, c.drive_bps != 1200 ? std::vector<std::string>{std::to_string(c.drive_bps)}
+                                          : std::vector<std::string>{})
+        << c.pc_bps;
+  }
+
+  // Only the first byte decides: a PC that moves to another rate without telling the drive is
+  // garbage to it, and BH still switches it.
+  SimulatedDrive drive;
+  drive.set_takes_first_rate(true);
+  DriveLine line(drive, 4800);
+  EXPECT_EQ(line.Ask("#02"), "8\r");
+  line.set_bps(9600);
+  EXPECT_EQ(line.Ask("#02"), "");
+  EXPECT_EQ(drive.bps(), 4800);
+  line.set_bps(4800);
+  line.Ask("");  // ends the garbled line
+  line.Ask("BH");
+  line.set_bps(9600);
+  EXPECT_EQ(line.Ask("#02"), "8\r");
+}
+
 TEST(DriveMonitor, StreamsASlowSineUntilTheNextLine) {
   SimulatedDrive drive;
   DriveLine line(drive);

@@ -118,6 +118,41 @@ TEST(KoraxSimOptions, FaultNamesAndTheValuesFileAreCheckedBeforeTheDriveStarts) 
   }
 }
 
+// korax --simulate --sim-bps: a fixed rate as telk-sim --bps gives it; without it the drive
+// takes the PC's rate. telk-sim on its own always keeps its fixed rate.
+TEST(KoraxSimOptions, WithoutSimBpsTheDriveTakesThePcsRate) {
+  struct Case {
+    std::string bps;
+    bool takes_first_rate;
+    int start_bps;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"", true, 1200, ""},
+      {"9600", false, 9600, ""},
+      {"4800", false, 4800, ""},
+      {"1200", false, 1200, ""},
+      {"2400", true, 1200, "unknown bit rate '2400' (1200, 4800 or 9600)"},
+  };
+  for (const Case& c : cases) {
+    SimOptions options;
+    options.takes_first_rate = true;
+    std::string error;
+    EXPECT_EQ(SimRateFor(c.bps, &options, &error), c.error.empty()) << c.bps;
+    EXPECT_EQ(error, c.error) << c.bps;
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(options.takes_first_rate, c.takes_first_rate) << c.bps;
+    EXPECT_EQ(options.bps, c.start_bps) << c.bps;
+    SimulatedDrive drive;
+    DriveLog log;
+    ASSERT_TRUE(SetUpDrive(options, drive, log, &error)) << error;
+    DriveLine line(drive, 9600);
+    const bool same_rate = c.takes_first_rate || c.start_bps == 9600;
+    EXPECT_EQ(line.Ask("#02"), same_rate ? "8\r" : "") << c.bps;
+  }
+  EXPECT_FALSE(ParseTelkSimOptions(std::vector<const char*>{}).drive.takes_first_rate);
+}
+
 TEST(DriveSetUp, TheDriveAnswersFromTheValuesFileAndLogsWhatItHandles) {
   const ScratchDir dir("telk-sim");
   SimOptions options;

@@ -79,28 +79,87 @@ TEST(Options, MistakesAreUsageErrorsWithAReason) {
   const std::vector<Case> cases = {
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--help", "-x"}, "unknown option '-x'"},
-      {{"COM1"}, "unexpected argument 'COM1'"},
+      {{"COM1"}, "unexpected argument 'COM1' (a device is a path, such as /dev/ttyUSB0)"},
       {{"--com1"}, "--com1 needs a value"},
       {{"--com1", ""}, "--com1 needs a value"},
       {{"--com2="}, "--com2 needs a value"},
-      {{"--sim-fault", "slow"}, "--sim-values and --sim-fault need --simulate"},
+      {{"--sim-fault", "slow"}, "--sim-values, --sim-fault and --sim-bps need --simulate"},
+      {{"--sim-bps", "9600"}, "--sim-values, --sim-fault and --sim-bps need --simulate"},
       {{"--simulate", "--sim-values"}, "--sim-values needs a value"},
       {{"--log"}, "--log needs a value"},
       {{"--log="}, "--log needs a value"},
       {{"--help=all"}, "--help takes no value"},
       {{"--simulate=yes"}, "--simulate takes no value"},
       {{"--bogus=3"}, "unknown option '--bogus=3'"},
-      {{"--sim", "x"}, "ambiguous option '--sim' (--simulate, --sim-values, --sim-fault)"},
+      {{"--sim", "x"},
+       "ambiguous option '--sim' (--simulate, --sim-values, --sim-fault, --sim-bps)"},
       {{"--co", "/dev/ttyACM1"}, "ambiguous option '--co' (--com1, --com2)"},
-      {{"--", "--help"}, "unexpected argument '--help'"},
-      {{"--com1", "/dev/ttyUSB0", "/dev/ttyUSB1"}, "unexpected argument '/dev/ttyUSB1'"},
-      {{"-"}, "unexpected argument '-'"},
+      {{"--", "--help"}, "unexpected argument '--help' (a device is a path, such as /dev/ttyUSB0)"},
+      {{"--com1", "/dev/ttyUSB0", "/dev/ttyUSB1"},
+       "--com1 and the device /dev/ttyUSB1 both name COM1's device: give one of them"},
+      {{"-"}, "unexpected argument '-' (a device is a path, such as /dev/ttyUSB0)"},
   };
   for (const Case& c : cases) {
     const Options o = Parse(c.args);
     EXPECT_EQ(o.action, OptionAction::kError) << c.args[0];
     EXPECT_EQ(o.error, c.error) << c.args[0];
   }
+}
+
+// "korax /dev/ttyUSB0", as the common serial terminals take a device: COM1's, like --com1. A
+// word that is no path is never taken for a device (it may be a mistyped command), and a
+// device beside --com1 is refused rather than guessed at.
+TEST(Options, OneDeviceArgumentIsCom1) {
+  struct Case {
+    std::vector<const char*> args;
+    Env env;
+    std::string com1;   // when accepted
+    std::string error;  // empty: accepted
+  };
+  const std::string kByIdName = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K-if00-port0";
+  const std::vector<Case> cases = {
+      {{"/dev/ttyUSB0"}, {}, "/dev/ttyUSB0", ""},
+      {{"/dev/ttyUSB0"}, {{"KORAX_COM1", "/dev/ttyS4"}}, "/dev/ttyUSB0", ""},
+      {{"--log", "line.log", "/dev/ttyUSB0", "--com2", "/dev/ttyUSB1"}, {}, "/dev/ttyUSB0", ""},
+      {{kByIdName.c_str()}, {}, kByIdName, ""},
+      {{"./ttyLOCAL"}, {}, "./ttyLOCAL", ""},
+      {{"--", "/dev/ttyUSB0"}, {}, "/dev/ttyUSB0", ""},
+      {{"--", "-/odd"}, {}, "-/odd", ""},
+      {{"/dev/ttyUSB0", "--com1", "/dev/ttyUSB1"},
+       {},
+       "",
+       "--com1 and the device /dev/ttyUSB0 both name COM1's device: give one of them"},
+      {{"--com1=/dev/ttyUSB0", "/dev/ttyUSB0"},
+       {},
+       "",
+       "--com1 and the device /dev/ttyUSB0 both name COM1's device: give one of them"},
+      {{"/dev/ttyUSB0", "/dev/ttyUSB1"}, {}, "", "unexpected argument '/dev/ttyUSB1' (one device)"},
+      {{"ttyUSB0"},
+       {},
+       "",
+       "unexpected argument 'ttyUSB0' (a device is a path, such as /dev/ttyUSB0)"},
+      {{"backup"},
+       {},
+       "",
+       "unexpected argument 'backup' (a device is a path, such as /dev/ttyUSB0)"},
+  };
+  for (const Case& c : cases) {
+    const Options o = Parse(c.args, c.env);
+    const std::string label = c.args[0] + std::string(" ") + (c.args.size() > 1 ? c.args[1] : "");
+    if (c.error.empty()) {
+      EXPECT_EQ(o.action, OptionAction::kRun) << label << " " << o.error;
+      EXPECT_EQ(o.devices[0], c.com1) << label;
+      EXPECT_EQ(o.devices[1], c.args.size() == 5 ? "/dev/ttyUSB1" : "/dev/ttyS1") << label;
+    } else {
+      EXPECT_EQ(o.action, OptionAction::kError) << label;
+      EXPECT_EQ(o.error, c.error) << label;
+    }
+  }
+  // With --simulate the simulated drive is COM1, as it is beside --com1.
+  const Options simulated = Parse({"--simulate", "/dev/ttyUSB0", "--sim-bps", "4800"});
+  EXPECT_EQ(simulated.action, OptionAction::kRun) << simulated.error;
+  EXPECT_TRUE(simulated.simulate);
+  EXPECT_EQ(simulated.sim_bps, "4800");
 }
 
 TEST(Options, SimulatorPrinterGraphicsAndDriveLetters) {
@@ -142,9 +201,10 @@ TEST(Options, LogFileInBothSpellings) {
 
 TEST(Options, HelpNamesEveryOptionAndVariable) {
   const std::string help = HelpText();
-  for (const char* word : {"--com1", "--com2", "--simulate", "--sim-values", "--sim-fault", "--log",
-                           "--list-ports", "--help", "--version", "KORAX_COM1", "KORAX_COM2",
-                           "KORAX_GRAPHICS", "KORAX_LPT1", "KORAX_DRIVE_A"}) {
+  for (const char* word :
+       {"--com1", "--com2", "--simulate", "--sim-values", "--sim-fault", "--sim-bps", "DEVICE",
+        "--log", "--list-ports", "--help", "--version", "KORAX_COM1", "KORAX_COM2",
+        "KORAX_GRAPHICS", "KORAX_LPT1", "KORAX_DRIVE_A"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   EXPECT_EQ(VersionText().rfind("korax 1.95", 0), 0U);

@@ -1,0 +1,70 @@
+// What a new user tries first, through the real program: the demo's drive answering at every
+// rate of the prompt, and a drive's device given as the argument by its stable name.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "e2e/korax_session.hpp"
+
+namespace korax::e2e {
+namespace {
+
+bool Built() { return access(BinaryPath("korax").c_str(), X_OK) == 0; }
+
+TEST(FirstRun, TheDemosDriveAnswersAtEveryRateOfThePrompt) {
+  if (!Built()) GTEST_SKIP() << "korax is not built";
+  struct Case {
+    const char* rate_key;
+    const char* confirmation;
+  };
+  for (const Case& c :
+       {Case{"\r", "1200,n,8,1"}, Case{"2", "9600,n,8,1"}, Case{"3", "4800,n,8,1"}}) {
+    ScratchDir dir("first-run");
+    auto s = StartAtTerminalScreen({"--simulate"}, dir.path(), c.rate_key);
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(s->Row(6).find(c.confirmation), std::string::npos) << s->Dump();
+    s->Send("#00\r");
+    EXPECT_TRUE(s->WaitUntil([&] { return s->Text(40, 10, 5) == "2500 "; }))
+        << c.confirmation << "\n"
+        << s->Dump();
+    s->Send(kF1);
+    EXPECT_EQ(s->WaitForExit(), 0);
+  }
+}
+
+TEST(FirstRun, SimBpsKeepsTheDrivesOwnRate) {
+  if (!Built()) GTEST_SKIP() << "korax is not built";
+  ScratchDir dir("first-run");
+  auto s = StartAtTerminalScreen({"--simulate", "--sim-bps", "4800"}, dir.path(), "2");
+  ASSERT_NE(s, nullptr);
+  s->Send("#00\r");  // at 9600 to a drive at 4800: garbage it does not answer
+  s->Send("BM\r");   // neither does it understand this
+  EXPECT_FALSE(s->WaitUntil([&] { return s->Text(40, 10, 4) != "    "; }, 500ms)) << s->Dump();
+  s->Send(kF1);
+  EXPECT_EQ(s->WaitForExit(), 0);
+}
+
+// A drive plugged into a USB adapter, named as udev names it under /dev/serial/by-id: a link
+// to the device, given as korax's one argument.
+TEST(FirstRun, ADeviceByItsStableNameAsTheArgument) {
+  if (!Built()) GTEST_SKIP() << "korax is not built";
+  ScratchDir dir("first-run");
+  auto drive = SimulatedDriveProcess::Start({"--bps", "9600"});
+  ASSERT_NE(drive, nullptr);
+  const std::filesystem::path by_id = dir.path() / "serial" / "by-id";
+  std::filesystem::create_directories(by_id);
+  const std::filesystem::path name = by_id / "usb-FTDI_FT232R_USB_UART_A10K-if00-port0";
+  std::filesystem::create_symlink(drive->device(), name);
+
+  auto s = StartAtTerminalScreen({name.string()}, dir.path(), "2");
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(s->Row(6).find("9600,n,8,1"), std::string::npos) << s->Dump();
+  s->Send("#03\r");
+  EXPECT_TRUE(s->WaitUntil([&] { return s->Text(40, 10, 4) == "350 "; })) << s->Dump();
+  s->Send(kF1);
+  EXPECT_EQ(s->WaitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace korax::e2e
