@@ -1,10 +1,12 @@
-// Serial port listing through libserialport.
+// Serial port listing through libserialport, and the stable names udev gives the devices.
 #include "host/port_list.hpp"
 
 #include <libserialport.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 
 namespace korax {
 
@@ -12,7 +14,7 @@ namespace {
 std::string Text(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
 }  // namespace
 
-std::vector<PortInfo> ListPorts() {
+std::vector<PortInfo> ListPorts(const std::string& stable_name_directory) {
   std::vector<PortInfo> out;
   sp_port** ports = nullptr;
   if (sp_list_ports(&ports) != SP_OK || ports == nullptr) return out;
@@ -34,7 +36,30 @@ std::vector<PortInfo> ListPorts() {
     out.push_back(std::move(info));
   }
   sp_free_port_list(ports);
+  AddStableNames(out, stable_name_directory);
   return out;
+}
+
+void AddStableNames(std::vector<PortInfo>& ports, const std::string& directory) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  // A link and a port are the same device when both resolve to the same file.
+  std::vector<std::pair<fs::path, std::string>> links;  // (device, link)
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
+    std::error_code e;
+    if (!entry.is_symlink(e)) continue;
+    const fs::path device = fs::canonical(entry.path(), e);
+    if (!e) links.emplace_back(device, entry.path().string());
+  }
+  for (PortInfo& port : ports) {
+    std::error_code e;
+    const fs::path device = fs::canonical(port.name, e);
+    if (e) continue;
+    for (const auto& [target, link] : links) {
+      if (target == device) port.stable_names.push_back(link);
+    }
+    std::sort(port.stable_names.begin(), port.stable_names.end());
+  }
 }
 
 std::string FormatPortList(const std::vector<PortInfo>& ports) {
@@ -56,6 +81,7 @@ std::string FormatPortList(const std::vector<PortInfo>& ports) {
       if (!port.serial.empty()) text += "  serial " + port.serial;
       text += "\n";
     }
+    for (const std::string& name : port.stable_names) text += "    stable name: " + name + "\n";
   }
   return text;
 }

@@ -272,6 +272,32 @@ TEST(SerialDevice, SecondUserOfADeviceGetsAClearProblem) {
   EXPECT_EQ(pty.Read(1), "Y");
 }
 
+// A stable name (udev's /dev/serial/by-id link) opens the device it leads to, and the device is
+// one device whichever name each user gave: the second is refused, named as it was typed.
+TEST(SerialDevice, AStableNameOpensItsDeviceWhoseLockHoldsForEveryName) {
+  const testing::ScratchDir dir("korax-serial");
+  Pty pty;
+  const fs::path by_id = dir.path() / "serial" / "by-id";
+  fs::create_directories(by_id);
+  const std::string link = (by_id / "usb-FTDI_FT232R_USB_UART_A10K-if00-port0").string();
+  fs::create_symlink(pty.name, link);
+  struct Case {
+    std::string first, second;
+  };
+  for (const Case& c : {Case{link, pty.name}, Case{pty.name, link}, Case{link, link}}) {
+    TermiosSerialPort first({c.first, ""});
+    first.PortInit(0, k9600Bps);
+    ASSERT_EQ(first.Problem(0), nullptr) << c.first;
+    SendLine(first, "#00\r");
+    EXPECT_EQ(pty.Read(4), "#00\r") << c.first;
+
+    TermiosSerialPort second({c.second, ""});
+    second.PortInit(0, k9600Bps);
+    ASSERT_NE(second.Problem(0), nullptr) << c.first << " then " << c.second;
+    EXPECT_EQ(std::string(second.Problem(0)), c.second + ": in use by another program");
+  }
+}
+
 TEST(SerialDevice, UnusableDevicesAreReportedAndActAsADeadLine) {
   const testing::ScratchDir dir("korax-serial");
   const std::string plain_file = (dir.path() / "not-a-tty").string();
