@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "console/work_progress.hpp"
 #include "editor/value_text.hpp"
 #include "link/drive_exchange.hpp"
 
@@ -30,7 +31,9 @@ void SelectEntry(Korax& k, int n) {
 
 void ReadDataTable(Korax& k) {
   DiscardWaitingBytes(k);
+  WorkProgress progress(k, Work::kReadingTable, kDataTableEntries);
   for (int n = 0; n < static_cast<int>(kDataTableEntries); ++n) {
+    progress.Done(static_cast<std::uint32_t>(n));
     SelectEntry(k, n);
     SendCommand(k, BuildCommand(k, "*DTPT\r"));
     const int length = ReceiveAnswerUntimed(k);
@@ -40,7 +43,9 @@ void ReadDataTable(Korax& k) {
 }
 
 void SendDataTable(Korax& k) {
+  WorkProgress progress(k, Work::kSendingTable, kDataTableEntries);
   for (int n = 0; n < static_cast<int>(kDataTableEntries); ++n) {
+    progress.Done(static_cast<std::uint32_t>(n));
     // An entry cut on reading is not the drive's value: neither selected nor written.
     if (k.cut.data[static_cast<std::size_t>(n)]) continue;
     SelectEntry(k, n);

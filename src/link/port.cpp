@@ -6,6 +6,7 @@ namespace korax {
 void PortInit(Korax& k, LineSettings settings) {
   k.line_settings = settings;
   k.os.port.PortInit(k.port_index, settings);
+  k.os.display.ShowLine(k.port_index, BitRateOf(settings));
   k.idle.Progress();
 }
 

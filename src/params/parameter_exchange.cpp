@@ -1,4 +1,5 @@
 // Reading the 64 parameters from the drive and writing them back.
+#include "console/work_progress.hpp"
 #include "editor/value_text.hpp"
 #include "link/drive_exchange.hpp"
 #include "params/parameter_set.hpp"
@@ -27,7 +28,9 @@ void ForEachParameterNumber(Body body) {
 
 void ReadParameterSet(Korax& k) {
   DiscardWaitingBytes(k);
-  ForEachParameterNumber([&k](int n, std::uint8_t tens, std::uint8_t units) {
+  WorkProgress progress(k, Work::kReadingParameters, kParameterCount);
+  ForEachParameterNumber([&k, &progress](int n, std::uint8_t tens, std::uint8_t units) {
+    progress.Done(static_cast<std::uint32_t>(n));
     k.CommandBuffer[0] = '#';
     k.CommandBuffer[1] = tens;
     k.CommandBuffer[2] = units;
@@ -42,7 +45,9 @@ void ReadParameterSet(Korax& k) {
 }
 
 void SendParameterSet(Korax& k) {
-  ForEachParameterNumber([&k](int n, std::uint8_t tens, std::uint8_t units) {
+  WorkProgress progress(k, Work::kSendingParameters, kParameterCount);
+  ForEachParameterNumber([&k, &progress](int n, std::uint8_t tens, std::uint8_t units) {
+    progress.Done(static_cast<std::uint32_t>(n));
     // A value cut on reading is not the drive's: writing it would change what nobody touched.
     if (k.cut.parameters[static_cast<std::size_t>(n)]) return;
     SendByte(k, '#');

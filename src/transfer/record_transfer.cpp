@@ -1,6 +1,7 @@
 // Record mode: the body of one serial-numbered record of a parameter file, up to the next
 // header line, sent line by line without looking at anything the drive says.
 #include "console/console.hpp"
+#include "console/work_progress.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
 #include "records/dos_name.hpp"
@@ -31,10 +32,13 @@ bool SendRecordBody(Korax& k, std::string_view name) {
   // The body ends at the next record's header line.
   const std::uint32_t losses = LineLosses(k);
   RecordBody body(file);
+  WorkProgress progress(k, Work::kSendingRecord, 0);
+  std::uint32_t lines = 0;
   for (int c = body.Get(); c != kEndOfFile; c = body.Get()) {
     const auto byte = static_cast<std::uint8_t>(c == kLf ? kCr : c);
     KeyWaiting(k);
     SendByte(k, byte);
+    if (byte == kCr) progress.Done(++lines);
   }
   return SentOverALiveLine(k, losses);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/console.hpp"
+#include "console/work_progress.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
 #include "records/dos_name.hpp"
@@ -81,14 +82,30 @@ void ShowEnd(Korax& k, bool lost, int line, bool log_whole) {
   ShowTransferMessage(k, text.data());
 }
 
+// The lines the file goes out as (a last line without its line end counts), for the progress
+// beside the screen; 0 when it cannot be read again. Reading the file once more at disk speed
+// costs nothing next to sending it at the line's speed.
+std::uint32_t CountLines(Korax& k, const std::string& path) {
+  DosTextReader file(k, path);
+  std::uint32_t lines = 0;
+  int last = kLf;
+  for (int c = file.Get(); c != kEndOfFile; c = file.Get()) {
+    if (c == kLf) ++lines;
+    last = c;
+  }
+  return last == kLf ? lines : lines + 1;
+}
+
 }  // namespace
 
 bool SendWholeFile(Korax& k, std::string_view name) {
-  DosTextReader file(k, DosPath(k, name));
+  const std::string path = DosPath(k, name);
+  DosTextReader file(k, path);
   if (!file.IsOpen()) {
     ShowTransferMessage(k, "Cannot open the file!");
     return false;
   }
+  WorkProgress progress(k, Work::kSendingFile, CountLines(k, path));
   // The transfer does not depend on its log: one that cannot be kept is reported at the end.
   TransferLog log(k);
   Transfer t{k, log};
@@ -104,6 +121,7 @@ bool SendWholeFile(Korax& k, std::string_view name) {
     // A CR that went to a lost line may not have reached the drive: it is not counted.
     lost = LineLostSince(k, losses);
     if (byte == kCr && !lost) ++t.line;
+    progress.Done(static_cast<std::uint32_t>(t.line));
   }
   if (lost) {
     std::array<char, kReportChars> text{};

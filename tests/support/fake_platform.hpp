@@ -161,9 +161,13 @@ class FakeDisplay : public Display {
   }
   bool HasGraphics() override { return has_graphics; }
   void Bell() override { ++bells; }
+  void ShowLine(int port, int bps) override { lines.emplace_back(port, bps); }
+  void ShowProgress(const Progress& p) override { progress.push_back(p); }
 
   bool has_graphics = true;
   int bells = 0;
+  std::vector<std::pair<int, int>> lines;  // every line set-up told: (port, bps)
+  std::vector<Progress> progress;          // every progress told, in order
   int presents_ = 0;
   int idle_presents_ = 0;
 };
