@@ -37,9 +37,13 @@ namespace {
 constexpr int kInternalErrorStatus = 70;
 constexpr int kCannotStartStatus = 1;
 
-FrontendOptions FrontendOptionsOf(const Options& options) {
+FrontendOptions FrontendOptionsOf(const Options& options,
+                                  const std::array<std::string, kSerialPorts>& devices) {
   FrontendOptions frontend;
   frontend.graphics = options.graphics;
+  // The window title names the ports by their devices; the demo's pty by what it is.
+  frontend.port_names = {options.simulate ? std::string("simulated drive") : devices[0],
+                         devices[1]};
   return frontend;
 }
 
@@ -51,7 +55,7 @@ struct Session {
           LineLog* line_log)
       : port(devices),
         printer(options.lpt1),
-        frontend(FrontendOptionsOf(options)),
+        frontend(FrontendOptionsOf(options, devices)),
         logging_port(LoggingPortOf(port, line_log)),
         waiter(clock, port, &frontend, line_log),
         korax(Platform{logging_port ? static_cast<SerialPort&>(*logging_port) : port, clock,

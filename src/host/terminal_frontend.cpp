@@ -56,6 +56,10 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
   const TerminalCapabilities capabilities{modes_.colour_depth(), modes_.utf8(),
                                           ChoosePictures(options_, term, input_)};
   presenter_.emplace(output_, capabilities);
+  TitleSequences titles = TitleSequencesFor(term);
+  if (titles.usable()) modes_.AddCrashBytes(titles.restore);
+  title_.emplace(output_, std::move(titles), options_.port_names);
+  title_->Enter(options_.clock_ns());
   SetTerminalHandover(this);
   CheckSize(true);
 }
@@ -72,6 +76,7 @@ void TerminalFrontend::Restore() {
 void TerminalFrontend::HandBack() {
   if (!modes_.active() || modes_.handed_back()) return;
   presenter_->Leave();
+  title_->Leave();
   modes_.HandBack();
 }
 
@@ -79,14 +84,17 @@ void TerminalFrontend::TakeBack() {
   if (!modes_.active()) return;
   modes_.TakeBack();
   presenter_->Forget();
+  title_->Enter(options_.clock_ns());
   CheckSize(true);
 }
 
 std::optional<std::int64_t> TerminalFrontend::next_deadline_ns() const {
   std::optional<std::int64_t> deadline = input_.deadline_ns();
   if (presenter_) {
-    const std::optional<std::int64_t> frame = presenter_->next_deadline_ns();
-    if (frame && (!deadline || *frame < *deadline)) deadline = frame;
+    for (const std::optional<std::int64_t> due :
+         {presenter_->next_deadline_ns(), title_->next_deadline_ns()}) {
+      if (due && (!deadline || *due < *deadline)) deadline = due;
+    }
   }
   return deadline;
 }
@@ -101,11 +109,21 @@ void TerminalFrontend::Present(const TextScreen& text, const GraphicsScreen& gra
                                PresentReason reason) {
   if (!modes_.active()) return;
   CheckSize();
-  presenter_->Present(text, graphics, reason, options_.clock_ns());
+  const std::int64_t now = options_.clock_ns();
+  presenter_->Present(text, graphics, reason, now);
+  title_->Flush(now);
 }
 
 void TerminalFrontend::Bell() {
   if (modes_.active()) presenter_->Bell();
+}
+
+void TerminalFrontend::ShowLine(int port, int bps) {
+  if (modes_.active()) title_->ShowLine(port, bps, options_.clock_ns());
+}
+
+void TerminalFrontend::ShowProgress(const Progress& progress) {
+  if (modes_.active()) title_->ShowProgress(progress, options_.clock_ns());
 }
 
 }  // namespace korax

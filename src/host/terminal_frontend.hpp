@@ -1,8 +1,9 @@
 // The terminal front end: the real Display and Keyboard, put together from the terminal's
-// modes, its input and the frame presenter; what the waiter watches of it; and the terminal
-// handed back around a stop and given back as it was on every way out.
+// modes, its input, the frame presenter and the window title; what the waiter watches of it;
+// and the terminal handed back around a stop and given back as it was on every way out.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "host/terminal_input.hpp"
 #include "host/terminal_modes.hpp"
 #include "host/terminal_wake.hpp"
+#include "host/window_title.hpp"
 #include "host/write_all.hpp"
 #include "platform/display.hpp"
 #include "platform/keyboard.hpp"
@@ -25,6 +27,7 @@ struct FrontendOptions {
   int output_fd = 1;
   std::string term;                              // empty: $TERM
   std::int64_t (*clock_ns)() = &MonotonicNowNs;  // a test gives a clock of its own
+  std::array<std::string, 2> port_names;         // COM1's and COM2's devices, for the title
 };
 
 class TerminalFrontend : public Display,
@@ -54,6 +57,8 @@ class TerminalFrontend : public Display,
                PresentReason reason) override;
   bool HasGraphics() override { return terminal_; }
   void Bell() override;
+  void ShowLine(int port, int bps) override;
+  void ShowProgress(const Progress& progress) override;
 
   bool KeyWaiting() override { return input_.KeyWaiting(); }
   std::uint8_t TakeKey() override { return input_.TakeKey(); }
@@ -68,6 +73,7 @@ class TerminalFrontend : public Display,
   TerminalInput input_;
   DescriptorSink output_;
   std::optional<FramePresenter> presenter_;  // while the terminal is ours
+  std::optional<WindowTitle> title_;         // likewise
   bool terminal_ = false;
 };
 

@@ -152,6 +152,14 @@ void TerminalModes::Restore() {
   curses_.reset();
 }
 
+void TerminalModes::AddCrashBytes(const std::string& bytes) {
+  if (!active_) return;
+  const std::size_t room = g_crash.bytes.size() - g_crash.length;
+  if (bytes.size() > room) return;  // never half a sequence
+  std::memcpy(g_crash.bytes.data() + g_crash.length, bytes.data(), bytes.size());
+  g_crash.length += bytes.size();
+}
+
 void TerminalModes::CrashRestore() {
   if (!g_crash.armed.exchange(false)) return;
   WriteAll(g_crash.output_fd, g_crash.bytes.data(), g_crash.length, WhenFull::kWait);

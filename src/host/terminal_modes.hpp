@@ -45,6 +45,8 @@ class TerminalModes {
   void Restore();
   // The same from a crash handler: only writes and tcsetattr, no allocation or locks.
   static void CrashRestore();
+  // More bytes a crash writes to give the terminal back (the window title); after Start.
+  void AddCrashBytes(const std::string& bytes);
 
  private:
   struct Curses;

@@ -74,6 +74,12 @@ VtermReader::VtermReader(int columns, int rows, int reply_fd)
     return c;
   }();
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  static VTermParserCallbacks fallbacks = [] {
+    VTermParserCallbacks c{};
+    c.csi = &VtermReader::OnUnknownCsi;
+    return c;
+  }();
+  vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks, this);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -82,6 +88,30 @@ VtermReader::~VtermReader() { vterm_free(vt_); }
 int VtermReader::OnTermProp(int prop, void* value, void* user) {
   auto* reader = static_cast<VtermReader*>(user);
   if (prop == VTERM_PROP_ALTSCREEN) reader->alt_screen_ = static_cast<VTermValue*>(value)->boolean;
+  if (prop == VTERM_PROP_TITLE) {
+    const char* text = static_cast<VTermValue*>(value)->string;
+    reader->title_ = text != nullptr ? text : "";
+    reader->titles_.push_back(reader->title_);
+  }
+  return 1;
+}
+
+int VtermReader::OnUnknownCsi(const char* leader, const long args[], int argcount,
+                              const char* intermed, char command, void* user) {
+  auto* reader = static_cast<VtermReader*>(user);
+  if (leader != nullptr || intermed != nullptr || command != 't' || argcount < 1) return 0;
+  const long op = CSI_ARG(args[0]);
+  const long which = argcount > 1 && !CSI_ARG_IS_MISSING(args[1]) ? CSI_ARG(args[1]) : 0;
+  if (which != 0 && which != 2) return 0;  // the icon's name alone: not kept here
+  if (op == 22) {
+    reader->title_stack_.push_back(reader->title_);
+  } else if (op == 23 && !reader->title_stack_.empty()) {
+    reader->title_ = reader->title_stack_.back();
+    reader->title_stack_.pop_back();
+    reader->titles_.push_back(reader->title_);
+  } else {
+    return 0;
+  }
   return 1;
 }
 

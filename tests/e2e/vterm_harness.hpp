@@ -66,6 +66,10 @@ class VtermReader {
   std::pair<int, int> Cursor() const;  // (column, row)
   bool AnyText() const;                // something other than blanks is shown
   bool AltScreen() const { return alt_screen_; }
+  // The window title (OSC 0 and 2), with xterm's title stack (CSI 22;0t keeps it, CSI 23;0t
+  // gives it back), which libvterm leaves to its user; and every title it was given, in order.
+  const std::string& Title() const { return title_; }
+  const std::vector<std::string>& Titles() const { return titles_; }
   // The whole screen as text, for failure messages.
   std::string Dump() const;
 
@@ -74,6 +78,8 @@ class VtermReader {
 
  private:
   static int OnTermProp(int prop, void* value, void* user);
+  static int OnUnknownCsi(const char* leader, const long args[], int argcount,
+                          const char* intermed, char command, void* user);
 
   int columns_;
   int rows_;
@@ -81,6 +87,9 @@ class VtermReader {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool alt_screen_ = false;
+  std::string title_;
+  std::vector<std::string> titles_;
+  std::vector<std::string> title_stack_;
 };
 
 // A program in a pseudo-terminal whose other side is a VtermReader.

@@ -9,8 +9,10 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -235,6 +237,104 @@ TEST_F(FrontendTest, RestoreGivesTheShellItsScreenAndModesBack) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+// The window title beside the picture: the port and rate, long work's progress at most a few
+// times a second, and the terminal's own title given back at the end and around a stop.
+TEST_F(FrontendTest, TheWindowTitleShowsTheLineAndProgressAndIsGivenBack) {
+  PtyScreen pty;
+  pty.Feed("\x1b]2;shell title\x07");  // what the terminal showed before korax
+  ASSERT_EQ(pty.Title(), "shell title");
+  FrontendOptions options = Options(pty);
+  options.port_names = {"/dev/ttyUSB0", "/dev/ttyS1"};
+  {
+    TerminalFrontend frontend(options);
+    pty.Pump();
+    EXPECT_EQ(pty.Title(), "KORAX");
+    testing::DrawTerminalLayout(text_);
+    frontend.Present(text_, graphics_, PresentReason::kIdle);
+    pty.Pump();
+    const std::string picture = pty.Dump();
+
+    g_now_ns += 500 * kMs;
+    frontend.ShowLine(0, 9600);
+    pty.Pump();
+    EXPECT_EQ(pty.Title(), "KORAX: COM1 /dev/ttyUSB0, 9600 bps");
+
+    // 64 parameters at 7 ms each: the title follows at most every 250 ms, and the last
+    // state is written when its turn comes.
+    const std::size_t before = pty.Titles().size();
+    const std::int64_t line_shown = g_now_ns;
+    for (std::uint32_t n = 0; n < 64; ++n) {
+      g_now_ns += 7 * kMs;
+      frontend.ShowProgress({Work::kReadingParameters, n, 64});
+      frontend.Present(text_, graphics_, PresentReason::kIdle);
+      pty.Pump();
+    }
+    ASSERT_EQ(pty.Titles().size() - before, 1u) << "one title in 448 ms";
+    EXPECT_EQ(pty.Titles()[before], "KORAX: reading parameter 36 of 64, 54 %");
+    ASSERT_TRUE(frontend.next_deadline_ns().has_value());
+    EXPECT_EQ(*frontend.next_deadline_ns(), line_shown + 252 * kMs + WindowTitle::kIntervalNs);
+    g_now_ns = *frontend.next_deadline_ns();
+    frontend.Present(text_, graphics_, PresentReason::kIdle);
+    pty.Pump();
+    EXPECT_EQ(pty.Title(), "KORAX: reading parameter 64 of 64, 98 %");
+    EXPECT_FALSE(frontend.next_deadline_ns().has_value());
+
+    g_now_ns += 300 * kMs;
+    frontend.ShowProgress({});
+    pty.Pump();
+    EXPECT_EQ(pty.Title(), "KORAX: COM1 /dev/ttyUSB0, 9600 bps");
+    EXPECT_EQ(pty.Dump(), picture) << "the title never touches the picture";
+
+    // A stop gives the shell its title, the continue takes ours again.
+    frontend.HandBack();
+    pty.Pump();
+    EXPECT_EQ(pty.Title(), "shell title");
+    frontend.TakeBack();
+    pty.Pump();
+    EXPECT_EQ(pty.Title(), "KORAX: COM1 /dev/ttyUSB0, 9600 bps");
+    // A stop without a word (SIGSTOP): another program's title meanwhile, ours again after.
+    pty.Feed("\x1b]2;vim\x07");
+    frontend.TakeBack();
+    pty.Pump();
+    EXPECT_EQ(pty.Title(), "KORAX: COM1 /dev/ttyUSB0, 9600 bps");
+    frontend.Restore();
+    pty.Pump();
+    EXPECT_EQ(pty.Title(), "shell title");
+  }
+
+  // A terminal without a title (the Linux console) is sent none.
+  options.term = "linux";
+  const std::size_t titles = pty.Titles().size();
+  TerminalFrontend console(options);
+  console.ShowLine(0, 1200);
+  console.Restore();
+  pty.Pump();
+  EXPECT_EQ(pty.Titles().size(), titles);
+}
+
+TEST_F(FrontendTest, ACrashGivesTheShellItsTitleBackToo) {
+  PtyScreen pty;
+  pty.Feed("\x1b]2;shell title\x07");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    InstallSignalHandlers();
+    TerminalFrontend frontend(Options(pty));
+    g_now_ns += 1000 * kMs;
+    frontend.ShowLine(0, 1200);
+    raise(SIGSEGV);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV);
+  pty.Pump();
+  EXPECT_NE(std::find(pty.Titles().begin(), pty.Titles().end(), "KORAX: COM1, 1200 bps"),
+            pty.Titles().end());
+  EXPECT_EQ(pty.Title(), "shell title");
+  EXPECT_FALSE(pty.AltScreen());
 }
 
 TEST(FrontendWithoutTerminal, ReadsKeysFromItsInputAndShowsNothing) {
