@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kLineBack = "Serial line is back.";
 
 // Copies the text, cut to the buffer, so it can be compared on later passes.
-void Keep(std::array<char, 81>& out, const char* text) {
+void Keep(std::array<char, kLineProblemBytes>& out, const char* text) {
   std::size_t i = 0;
   for (; text != nullptr && i + 1 < out.size() && text[i] != '\0'; ++i) out[i] = text[i];
   out[i] = '\0';
@@ -18,7 +18,7 @@ void Keep(std::array<char, 81>& out, const char* text) {
 
 // Whether the text, cut as Keep cuts it, is the kept one; looked at on every pass, so without
 // a copy.
-bool Same(const std::array<char, 81>& kept, const char* text) {
+bool Same(const std::array<char, kLineProblemBytes>& kept, const char* text) {
   std::size_t i = 0;
   for (; text != nullptr && i + 1 < kept.size() && text[i] != '\0'; ++i) {
     if (kept[i] != text[i]) return false;

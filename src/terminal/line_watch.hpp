@@ -8,6 +8,10 @@
 
 namespace korax {
 
+// Room for a port's whole problem text: a stable device name (/dev/serial/by-id/...) and its
+// reason run past 80 characters, and row 6 shows the reason whatever the name's length.
+inline constexpr std::size_t kLineProblemBytes = 160;
+
 class LineWatch {
  public:
   // Takes the device's state as start-up left it, already shown on row 6.
@@ -16,8 +20,8 @@ class LineWatch {
   void Check(Korax& k);
 
  private:
-  std::array<char, 81> problem_{};  // the text last shown, empty while the line works
-  std::uint32_t losses_ = 0;        // the device's losses when it was last looked at
+  std::array<char, kLineProblemBytes> problem_{};  // the text last shown, empty while it works
+  std::uint32_t losses_ = 0;                       // the device's losses when it was last looked at
 };
 
 }  // namespace korax

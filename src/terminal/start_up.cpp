@@ -58,8 +58,7 @@ void AskPortAndDrawScreen(Korax& k) {
   PortInit(k, choice.settings);
   // A device that cannot be opened is not reported as a finished initialisation.
   const char* problem = k.os.port.Problem(k.port_index);
-  const char* text = problem != nullptr ? problem : choice.confirmation;
-  WriteToRowEnd(k, text, std::strlen(text));
+  WriteEndToRowEnd(k, problem != nullptr ? problem : choice.confirmation);
   DrawLineLabels(k);
   k.screen.MoveCursor(kCommandLine);
 }

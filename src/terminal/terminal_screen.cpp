@@ -41,6 +41,18 @@ void WriteToRowEnd(Korax& k, const char* text, std::size_t capacity) {
   }
 }
 
+void WriteEndToRowEnd(Korax& k, const char* text) {
+  constexpr std::size_t kDots = 3;
+  const auto room = static_cast<std::size_t>(kScreenColumns - k.screen.CursorColumn() + 1);
+  const std::size_t length = std::strlen(text);
+  if (length <= room || room <= kDots) {
+    WriteToRowEnd(k, text, length);
+    return;
+  }
+  k.screen.WriteText("...");
+  WriteToRowEnd(k, text + length - (room - kDots), room - kDots);
+}
+
 void ShowAxisPrefix(Korax& k) {
   k.screen.MoveCursor(kAxisPrefixPlace);
   WriteToRowEnd(k, k.AxisPrefix.data(), k.AxisPrefix.size());
@@ -72,7 +84,7 @@ void ShowRowSixMessage(Korax& k, const char* text) {
   k.screen.MoveCursor(kMessagePlace);
   k.screen.ClearToEol();
   k.screen.SetForeground(kRed);
-  WriteToRowEnd(k, text, std::strlen(text));
+  WriteEndToRowEnd(k, text);
   k.screen.SetForeground(kBlue);
 }
 

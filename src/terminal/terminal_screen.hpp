@@ -31,8 +31,11 @@ void DrawLineLabels(Korax& k);
 void ShowAxisPrefix(Korax& k);
 // Writes text at the cursor, at most `capacity` bytes and never past the row's end.
 void WriteToRowEnd(Korax& k, const char* text, std::size_t capacity);
-// A message on row 6 from column 20 in red, cut at the screen's edge; the foreground is blue
-// after it and the cursor is left behind the text.
+// The same, but a text too long for the row loses its front to "...", so that a device's
+// problem ("/dev/serial/by-id/usb-...-port0: in use by another program") keeps its reason.
+void WriteEndToRowEnd(Korax& k, const char* text);
+// A message on row 6 from column 20 in red, as WriteEndToRowEnd fits it; the foreground is
+// blue after it and the cursor is left behind the text.
 void ShowRowSixMessage(Korax& k, const char* text);
 
 }  // namespace korax

@@ -25,8 +25,9 @@ class FlakyPort : public SerialPort {
   std::uint16_t PortStatus(int p) override { return port_.PortStatus(p); }
   const char* Problem(int) override {
     const std::int64_t now = time_.now_ns();
-    return now >= lost_ns && now < back_ns ? "/dev/ttyUSB0: no such device" : nullptr;
+    return now >= lost_ns && now < back_ns ? problem : nullptr;
   }
+  const char* problem = "/dev/ttyUSB0: no such device";
   std::uint32_t Losses(int) override { return lost_ns > 0 && time_.now_ns() >= lost_ns ? 1 : 0; }
   std::int64_t lost_ns = 0;
   std::int64_t back_ns = 0;
@@ -41,12 +42,13 @@ struct Outcome {
   Place cursor;
 };
 
-Outcome RunWithProblem(std::int64_t lost_ns, std::int64_t back_ns) {
+Outcome RunWithProblem(std::int64_t lost_ns, std::int64_t back_ns, const char* problem = nullptr) {
   ScriptedPeer peer;
   Rig rig(&peer);
   FlakyPort port(rig.port, rig.time);
   port.lost_ns = lost_ns;
   port.back_ns = back_ns;
+  if (problem != nullptr) port.problem = problem;
   Korax k(Platform{port, rig.clock, rig.keys, rig.display, rig.printer, rig.waiter, rig.files});
   Outcome out;
   // Keys at 1 s and 3 s give the loop passes while the device is gone and after it is back.
@@ -84,6 +86,19 @@ TEST(LineWatch, ALostLineAndItsReturnAreShown) {
     const Outcome out = RunWithProblem(c.lost, c.back);
     EXPECT_EQ(out.row6_at_end, Padded(c.row6).substr(0, 61)) << c.row6;
     EXPECT_EQ(out.cursor, (Place{40, 8})) << c.row6;
+  }
+}
+
+// A stable name is long: what does not fit on row 6 goes from its front, so the reason stays,
+// at start-up and when the line is lost.
+TEST(LineWatch, ALongDeviceNameGivesWayToTheReason) {
+  const char* problem =
+      "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K-if00-port0: in use by another program";
+  const std::string shown = "...FT232R_USB_UART_A10K-if00-port0: in use by another program";
+  for (const std::int64_t lost : {std::int64_t{0}, Ms(1500)}) {
+    const Outcome out = RunWithProblem(lost, 10 * testing::kNsPerSecond, problem);
+    EXPECT_EQ(out.row6_at_end, shown) << lost;
+    EXPECT_EQ(out.cursor, (Place{40, 8})) << lost;
   }
 }
 
