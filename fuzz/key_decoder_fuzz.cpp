@@ -21,9 +21,14 @@ constexpr std::int64_t kMs = 1'000'000;
 }
 
 bool IsScanCode(std::uint8_t scan) {
-  // F1-F10, the cursor block and Alt+letters.
+  // F1-F10, the cursor block and Alt+letters; Shift, Ctrl and Alt with F1-F10 (84-113) and the
+  // cursor keys; F11 and F12 with theirs (133-140) and the enhanced keyboard's Ctrl and Alt
+  // cursor keys.
   return (scan >= 59 && scan <= 68) || (scan >= 71 && scan <= 83) || (scan >= 16 && scan <= 25) ||
-         (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50);
+         (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50) || (scan >= 84 && scan <= 113) ||
+         (scan >= 115 && scan <= 119) || (scan >= 132 && scan <= 141) ||
+         (scan >= 145 && scan <= 147) ||
+         (scan >= 151 && scan <= 163 && scan != 154 && scan != 156 && scan != 158);
 }
 
 // Takes every queued key; an extended key's 0 must come with a real scan code behind it.
@@ -111,7 +116,7 @@ const std::vector<Token>& Tokens() {
       {"\x1bOH", {0, 71}},
       {"\x1bOP", {0, 59}},
       {"\x1bOS", {0, 62}},
-      {"\x1bO2P", {0, 59}},
+      {"\x1bO2P", {0, 84}},
       {"\x1bOM", {13}},
       {"\x1b[1~", {0, 71}},
       {"\x1b[2~", {0, 82}},
@@ -123,8 +128,15 @@ const std::vector<Token>& Tokens() {
       {"\x1b[15~", {0, 63}},
       {"\x1b[17~", {0, 64}},
       {"\x1b[21~", {0, 68}},
-      {"\x1b[3;5~", {0, 83}},
-      {"\x1b[1;5A", {0, 72}},
+      {"\x1b[3;5~", {0, 147}},
+      {"\x1b[1;5A", {0, 141}},
+      {"\x1b[1;2P", {0, 84}},
+      {"\x1b[1;5Q", {0, 95}},
+      {"\x1b[23~", {0, 133}},
+      {"\x1b[24;3~", {0, 140}},
+      {"\x1b[23$", {0, 135}},
+      {"\x1b[11^", {0, 94}},
+      {"\x1bOd", {0, 115}},
       {"\x1b[[A", {0, 59}},
       {"\x1b[[E", {0, 63}},
       {"\x1b"
@@ -134,7 +146,7 @@ const std::vector<Token>& Tokens() {
       {"\x1b"
        "1",
        {27, '1'}},
-      {"\x1b\x1b[A", {27, 0, 72}},
+      {"\x1b\x1b[A", {0, 152}},
       {"\x1b[200~", {}},
       {"\x1b[201~", {}},
       {"\x1b[?1;2c", {}},

@@ -53,6 +53,7 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
     return;
   }
   terminal_ = true;
+  if (term.starts_with("linux")) input_.set_dialect(KeyDialect::kLinuxConsole);
   const TerminalCapabilities capabilities{modes_.colour_depth(), modes_.utf8(),
                                           ChoosePictures(options_, term, input_)};
   presenter_.emplace(output_, capabilities);

@@ -22,6 +22,8 @@ class TerminalInput : public Keyboard {
   // gives CLOCK_MONOTONIC or a test's time.
   TerminalInput(int fd, std::int64_t (*clock_ns)()) : fd_(fd), clock_ns_(clock_ns) {}
 
+  // How the terminal's keys are spelt where terminals differ (see KeyDialect).
+  void set_dialect(KeyDialect dialect) { decoder_.set_dialect(dialect); }
   // Bytes that came before the input was read here: keys typed during the graphics probe.
   void Feed(std::string_view bytes);
 

@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kCtrlC = 3;
-constexpr std::uint8_t kF1 = 59;
 
 // PC scan codes of the letters, for Alt+letter.
 constexpr std::array<std::uint8_t, 26> kLetterScan = {
@@ -17,42 +16,142 @@ constexpr std::array<std::uint8_t, 26> kLetterScan = {
     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
 };
 
-struct FinalKey {
-  std::uint8_t final_byte;
-  std::uint8_t scan;
+// xterm's modifier parameter is 1 plus these bits.
+constexpr unsigned kShift = 1;
+constexpr unsigned kAlt = 2;
+constexpr unsigned kCtrl = 4;
+constexpr unsigned kMeta = 8;
+
+// A function or cursor key's PC scan codes: plain, with Shift, with Ctrl and with Alt. Shift
+// leaves the cursor keys as they are on the PC.
+struct PcKey {
+  std::uint8_t plain, shift, ctrl, alt;
 };
 
-// ESC [ x and ESC O x, by the final byte.
-constexpr std::array<FinalKey, 10> kFinalKeys = {{
-    {'A', 72},       // Up
-    {'B', 80},       // Down
-    {'C', 77},       // Right
-    {'D', 75},       // Left
-    {'H', 71},       // Home
-    {'F', 79},       // End
-    {'P', kF1},      // F1
-    {'Q', kF1 + 1},  // F2
-    {'R', kF1 + 2},  // F3
-    {'S', kF1 + 3},  // F4
+// The keys terminals name, by index: F1-F12, then the cursor block.
+constexpr std::array<PcKey, 22> kPcKeys = {{
+    {59, 84, 94, 104},     // F1
+    {60, 85, 95, 105},     // F2
+    {61, 86, 96, 106},     // F3
+    {62, 87, 97, 107},     // F4
+    {63, 88, 98, 108},     // F5
+    {64, 89, 99, 109},     // F6
+    {65, 90, 100, 110},    // F7
+    {66, 91, 101, 111},    // F8
+    {67, 92, 102, 112},    // F9
+    {68, 93, 103, 113},    // F10
+    {133, 135, 137, 139},  // F11, as the enhanced keyboard gives it
+    {134, 136, 138, 140},  // F12
+    {71, 71, 119, 151},    // Home
+    {72, 72, 141, 152},    // Up
+    {73, 73, 132, 153},    // PgUp
+    {75, 75, 115, 155},    // Left
+    {77, 77, 116, 157},    // Right
+    {79, 79, 117, 159},    // End
+    {80, 80, 145, 160},    // Down
+    {81, 81, 118, 161},    // PgDn
+    {82, 82, 146, 162},    // Ins
+    {83, 83, 147, 163},    // Del
 }};
 
-std::uint8_t FinalKeyScan(std::uint8_t final_byte) {
-  for (const FinalKey& key : kFinalKeys) {
-    if (key.final_byte == final_byte) return key.scan;
-  }
-  return 0;
+constexpr std::uint8_t kNoKey = 0xFF;
+constexpr std::uint8_t kKeyF1 = 0;
+constexpr std::uint8_t kKeyF3 = 2;
+constexpr std::uint8_t kKeyHome = 12;
+constexpr std::uint8_t kKeyUp = 13;
+constexpr std::uint8_t kKeyPgUp = 14;
+constexpr std::uint8_t kKeyLeft = 15;
+constexpr std::uint8_t kKeyRight = 16;
+constexpr std::uint8_t kKeyEnd = 17;
+constexpr std::uint8_t kKeyDown = 18;
+constexpr std::uint8_t kKeyPgDn = 19;
+constexpr std::uint8_t kKeyIns = 20;
+constexpr std::uint8_t kKeyDel = 21;
+
+// The PC's choice when several modifiers are held: Alt before Ctrl before Shift.
+std::uint8_t ScanOf(std::uint8_t key, unsigned modifiers) {
+  const PcKey& pc = kPcKeys[key];
+  if ((modifiers & (kAlt | kMeta)) != 0) return pc.alt;
+  if ((modifiers & kCtrl) != 0) return pc.ctrl;
+  if ((modifiers & kShift) != 0) return pc.shift;
+  return pc.plain;
 }
 
-// ESC [ n ~, by n: 1 and 7 Home, 2 Ins, 3 Del, 4 and 8 End, 5 PgUp, 6 PgDn, 11-15 and 17-21
-// the function keys (16 was never used).
-constexpr std::array<std::uint8_t, 22> kTildeKeys = {
-    0,   71,      82,      83,      79,      73, 81,      71,      79,      0,       0,
-    kF1, kF1 + 1, kF1 + 2, kF1 + 3, kF1 + 4, 0,  kF1 + 5, kF1 + 6, kF1 + 7, kF1 + 8, kF1 + 9,
+// xterm's modifier parameter as bits; 0 and 1 mean none.
+unsigned ModifierBits(int parameter) {
+  return parameter >= 2 ? static_cast<unsigned>(parameter - 1) : 0;
+}
+
+// ESC [ x and ESC O x, by the final byte; rxvt's lower-case arrows carry a modifier of their own
+// (Shift after ESC [, Ctrl after ESC O).
+std::uint8_t FinalKey(std::uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A':
+    case 'a':
+      return kKeyUp;
+    case 'B':
+    case 'b':
+      return kKeyDown;
+    case 'C':
+    case 'c':
+      return kKeyRight;
+    case 'D':
+    case 'd':
+      return kKeyLeft;
+    case 'H':
+      return kKeyHome;
+    case 'F':
+      return kKeyEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return static_cast<std::uint8_t>(kKeyF1 + (final_byte - 'P'));
+    default:
+      return kNoKey;
+  }
+}
+
+struct TildeKey {
+  std::uint8_t key = kNoKey;
+  unsigned modifiers = 0;
 };
 
-std::uint8_t TildeKeyScan(int number) {
-  if (number < 0 || number >= static_cast<int>(kTildeKeys.size())) return 0;
-  return kTildeKeys[static_cast<std::size_t>(number)];
+// ESC [ n ~, by n: 1 and 7 Home, 2 Ins, 3 Del, 4 and 8 End, 5 PgUp, 6 PgDn, 11-15 and 17-21
+// F1-F10, 23 and 24 F11 and F12 (16 and 22 were never used); 25-34 the shifted function keys
+// of rxvt and the Linux console, counted by the dialect. rxvt sends Shift-F1 and Shift-F2 as F11
+// and F12: a slip of Shift is never F1.
+TildeKey TildeKeyOf(int number, KeyDialect dialect) {
+  constexpr std::array<std::uint8_t, 25> kPlain = {
+      kNoKey, kKeyHome, kKeyIns, kKeyDel, kKeyEnd, kKeyPgUp, kKeyPgDn, kKeyHome, kKeyEnd,
+      kNoKey, kNoKey,   0,       1,       2,       3,        4,        kNoKey,   5,
+      6,      7,        8,       9,       kNoKey,  10,       11,
+  };
+  // Shift and eight function keys from F3 (from F1 on the console).
+  constexpr std::array<int, 8> kShifted = {25, 26, 28, 29, 31, 32, 33, 34};
+  if (number >= 0 && number < static_cast<int>(kPlain.size())) {
+    return {kPlain[static_cast<std::size_t>(number)], 0};
+  }
+  for (std::size_t i = 0; i < kShifted.size(); ++i) {
+    if (kShifted[i] != number) continue;
+    const std::size_t first = dialect == KeyDialect::kLinuxConsole ? kKeyF1 : kKeyF3;
+    return {static_cast<std::uint8_t>(first + i), kShift};
+  }
+  return {};
+}
+
+// rxvt's finals for the ESC [ n forms: $ Shift, ^ Ctrl, @ Ctrl and Shift.
+unsigned TildeFinalModifiers(std::uint8_t final_byte) {
+  switch (final_byte) {
+    case '$':
+      return kShift;
+    case '^':
+      return kCtrl;
+    case '@':
+      return kCtrl | kShift;
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
@@ -71,9 +170,15 @@ void KeyDecoder::Tick(std::int64_t now_ns) {
   if (state_ == State::kGround) return;
   if (now_ns - sequence_start_ns_ < kEscapeTimeoutNs) return;
   if (state_ == State::kEscape) {
+    if (held_escape_) Push(kEsc);
     Push(kEsc);
-  } else if (state_ == State::kSs3 && params_[0] == 0) {
+    held_escape_ = false;
+  } else if (state_ == State::kSs3 && !saw_digit_) {
+    if (sequence_alt_) Push(kEsc);
     PushExtended(kLetterScan['o' - 'a']);  // ESC O and nothing more: Alt+O
+    sequence_alt_ = false;
+  } else {
+    PushKey(kNoKey, 0);  // a sequence broken off
   }
   state_ = State::kGround;
 }
@@ -109,11 +214,22 @@ void KeyDecoder::PushExtended(std::uint8_t scan) {
   Push(scan);
 }
 
+void KeyDecoder::PushKey(std::uint8_t key, unsigned modifiers) {
+  if (key == kNoKey) {
+    if (sequence_alt_) Push(kEsc);
+  } else {
+    PushExtended(ScanOf(key, modifiers | (sequence_alt_ ? kAlt : 0)));
+  }
+  sequence_alt_ = false;
+}
+
 void KeyDecoder::StartParams() {
   params_ = {};
   param_index_ = 0;
   private_marker_ = false;
   intermediate_ = false;
+  saw_digit_ = false;
+  in_subparameter_ = false;
 }
 
 void KeyDecoder::Byte(std::uint8_t byte) {
@@ -132,7 +248,9 @@ void KeyDecoder::Byte(std::uint8_t byte) {
       return;
     case State::kLinuxFkey:
       state_ = State::kGround;
-      if (byte >= 'A' && byte <= 'E') PushExtended(static_cast<std::uint8_t>(kF1 + byte - 'A'));
+      PushKey(
+          byte >= 'A' && byte <= 'E' ? static_cast<std::uint8_t>(kKeyF1 + (byte - 'A')) : kNoKey,
+          0);
       return;
     case State::kString:
       if (byte == kEsc) state_ = State::kStringEsc;
@@ -193,20 +311,23 @@ void KeyDecoder::Utf8Byte(std::uint8_t byte) {
 
 void KeyDecoder::EscapeByte(std::uint8_t byte) {
   StartParams();
-  if (byte == '[') {
-    state_ = State::kCsi;
+  if (byte == kEsc) {
+    // ESC ESC: rxvt's Alt in front of a key's sequence, or Esc pressed twice; a third ESC
+    // makes the first a plain Esc.
+    if (held_escape_) Push(kEsc);
+    held_escape_ = true;
     return;
   }
-  if (byte == 'O') {
-    state_ = State::kSs3;
+  const bool held = held_escape_;
+  held_escape_ = false;
+  if (byte == '[' || byte == 'O') {
+    state_ = byte == '[' ? State::kCsi : State::kSs3;
+    sequence_alt_ = held;
     return;
   }
+  if (held) Push(kEsc);
   if (byte == ']' || byte == '_') {
     state_ = State::kString;  // OSC and APC: terminal replies, dropped whole
-    return;
-  }
-  if (byte == kEsc) {
-    Push(kEsc);  // ESC ESC: the first was the Esc key; the second starts afresh
     return;
   }
   state_ = State::kGround;
@@ -226,14 +347,27 @@ void KeyDecoder::CsiByte(std::uint8_t byte) {
     state_ = State::kLinuxFkey;
     return;
   }
+  // rxvt's Shift form ESC [ n $ ends in what is otherwise an intermediate byte; a report with
+  // one ($ y) has more than one number or a private marker.
+  if (byte == '$' && param_index_ == 0 && params_[0] > 0 && !private_marker_ && !intermediate_) {
+    state_ = State::kGround;
+    FinishTilde(byte);
+    return;
+  }
   if (byte >= '0' && byte <= '9') {
-    if (param_index_ < static_cast<int>(params_.size())) {
+    if (!in_subparameter_ && param_index_ < static_cast<int>(params_.size())) {
       int& value = params_[static_cast<std::size_t>(param_index_)];
       if (value < 10000) value = value * 10 + (byte - '0');
     }
     return;
   }
-  if (byte == ';' || byte == ':') {
+  if (byte == ':') {
+    in_subparameter_ = true;  // kitty's event type behind the modifier and the like
+    return;
+  }
+  if (byte == ';') {
+    in_subparameter_ = false;
+    // Counted up to one past the numbers kept: a third number makes it no key.
     if (param_index_ < static_cast<int>(params_.size())) ++param_index_;
     return;
   }
@@ -251,36 +385,56 @@ void KeyDecoder::CsiByte(std::uint8_t byte) {
     return;
   }
   // A control byte inside a sequence: the sequence is broken; drop it, keep the byte.
+  PushKey(kNoKey, 0);
   GroundByte(byte);
 }
 
 void KeyDecoder::FinishCsi(std::uint8_t final_byte) {
-  if (private_marker_ || intermediate_) return;  // device reports, mouse, not keys
-  if (final_byte == '~') {
-    // ESC [ 200 ~ / 201 ~ (paste markers) and unknown numbers map to nothing.
-    if (const std::uint8_t scan = TildeKeyScan(params_[0])) PushExtended(scan);
-    return;
+  // Reports, mouse and sequences of more than two numbers are not keys.
+  if (private_marker_ || intermediate_ || param_index_ >= static_cast<int>(params_.size())) {
+    return PushKey(kNoKey, 0);
   }
+  if (final_byte == '~' || final_byte == '^' || final_byte == '@') return FinishTilde(final_byte);
   // ESC [ A and ESC [ 1 ; 5 A: a first number other than 1 is a report (a cursor position
   // report ends in R, like F3), not a key.
-  if (params_[0] > 1) return;
-  if (const std::uint8_t scan = FinalKeyScan(final_byte)) PushExtended(scan);
+  if (params_[0] > 1) return PushKey(kNoKey, 0);
+  const unsigned rxvt_shift = final_byte >= 'a' && final_byte <= 'd' ? kShift : 0;
+  PushKey(FinalKey(final_byte), ModifierBits(params_[1]) | rxvt_shift);
+}
+
+void KeyDecoder::FinishTilde(std::uint8_t final_byte) {
+  // ESC [ 200 ~ / 201 ~ (paste markers) and unknown numbers map to nothing.
+  const TildeKey key = TildeKeyOf(params_[0], dialect_);
+  PushKey(key.key, key.modifiers | TildeFinalModifiers(final_byte) | ModifierBits(params_[1]));
 }
 
 void KeyDecoder::Ss3Byte(std::uint8_t byte) {
-  if ((byte >= '0' && byte <= '9') || byte == ';') {
-    params_[0] = 1;  // a modifier: ESC O 2 P and the like
+  // A modifier: ESC O 2 P, ESC O 1 ; 5 A and the like.
+  if (byte >= '0' && byte <= '9') {
+    saw_digit_ = true;
+    int& value = params_[static_cast<std::size_t>(param_index_)];
+    if (value < 10000) value = value * 10 + (byte - '0');
+    return;
+  }
+  if (byte == ';') {
+    saw_digit_ = true;
+    if (param_index_ + 1 < static_cast<int>(params_.size())) ++param_index_;
     return;
   }
   state_ = State::kGround;
   if (byte >= 0x40 && byte <= 0x7E) {
-    if (const std::uint8_t scan = FinalKeyScan(byte)) {
-      PushExtended(scan);
-    } else if (byte == 'M') {
+    if (byte == 'M') {
+      if (sequence_alt_) Push(kEsc);
+      sequence_alt_ = false;
       Push(13);  // keypad Enter in application mode
+      return;
     }
+    const unsigned rxvt_ctrl = byte >= 'a' && byte <= 'd' ? kCtrl : 0;
+    PushKey(FinalKey(byte),
+            ModifierBits(params_[static_cast<std::size_t>(param_index_)]) | rxvt_ctrl);
     return;
   }
+  PushKey(kNoKey, 0);
   GroundByte(byte);
 }
 

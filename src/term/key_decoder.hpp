@@ -1,5 +1,6 @@
 // Turns the bytes a terminal sends for keys into PC key bytes (extended keys as 0 and the scan
-// code) and Ctrl-Break notices. Pure: bytes and the time they arrived go in, keys come out.
+// code, Shift, Ctrl and Alt with the function and cursor keys as the PC's own scan codes) and
+// Ctrl-Break notices. Pure: bytes and the time they arrived go in, keys come out.
 #pragma once
 
 #include <array>
@@ -9,8 +10,16 @@
 
 namespace korax {
 
+// Where terminals disagree on a sequence: the Linux console numbers its shifted function keys
+// from Shift-F1 on (ESC [ 25 ~), while rxvt and the VT220 tradition count Shift-F1 and Shift-F2
+// as F11 and F12 and start ESC [ 25 ~ at Shift-F3.
+enum class KeyDialect { kXterm, kLinuxConsole };
+
 class KeyDecoder {
  public:
+  // The terminal's dialect, from its name; xterm's unless told.
+  void set_dialect(KeyDialect dialect) { dialect_ = dialect; }
+
   // A lone ESC becomes the Esc key once nothing follows it for this long; bytes of one key
   // sequence arrive well within it.
   static constexpr std::int64_t kEscapeTimeoutNs = 25'000'000;
@@ -48,11 +57,16 @@ class KeyDecoder {
   void CsiByte(std::uint8_t byte);
   void Ss3Byte(std::uint8_t byte);
   void FinishCsi(std::uint8_t final_byte);
+  void FinishTilde(std::uint8_t final_byte);
   void Utf8Byte(std::uint8_t byte);
   void StartParams();
   void Push(std::uint8_t byte);
   void PushExtended(std::uint8_t scan);
+  // A function or cursor key (an index into the key table, or none) with xterm's modifier
+  // bits; a sequence that names no key is dropped, and the ESC in front of it is the Esc key.
+  void PushKey(std::uint8_t key, unsigned modifiers);
 
+  KeyDialect dialect_ = KeyDialect::kXterm;
   State state_ = State::kGround;
   std::int64_t sequence_start_ns_ = 0;
   // Numeric parameters of the sequence being read; the first two are all a key needs.
@@ -60,6 +74,10 @@ class KeyDecoder {
   int param_index_ = 0;
   bool private_marker_ = false;  // '?', '<', '=' or '>' first: a report, never a key
   bool intermediate_ = false;
+  bool in_subparameter_ = false;  // behind a ':' until the next ';'
+  bool saw_digit_ = false;        // ESC O followed by a modifier, not ESC O alone
+  bool held_escape_ = false;      // ESC ESC: the first may be Alt for what the second starts
+  bool sequence_alt_ = false;     // the sequence being read had such an ESC in front
   char32_t utf8_value_ = 0;
   int utf8_remaining_ = 0;
 

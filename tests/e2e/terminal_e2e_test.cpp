@@ -50,6 +50,34 @@ TEST_F(TerminalEndToEnd, CommandHelpAndHistory) {
   EXPECT_EQ(s_->WaitForExit(), 0) << s_->Dump();
 }
 
+// Shift, Ctrl and Alt with the function keys are keys of their own, as on the PC: Shift-F1
+// starts a line with "T" and never ends the session, Ctrl-F2 clears nothing, Alt-F3 draws no
+// graph.
+TEST_F(TerminalEndToEnd, ModifiedFunctionKeysStartLinesInsteadOfActing) {
+  struct KeyCase {
+    const char* name;
+    const char* sequence;
+    const char* starts;
+  };
+  const KeyCase cases[] = {
+      {"Shift-F1", "\033[1;2P", "T"},
+      {"Ctrl-F2", "\033[1;5Q", "_"},
+      {"Alt-F3", "\033[1;3R", "j"},
+      {"rxvt Ctrl-F1", "\033[11^", "^"},
+  };
+  for (const KeyCase& c : cases) {
+    s_->Send(c.sequence);
+    s_->Send("X");
+    ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(40, 8, 3) == std::string(c.starts) + "X "; }))
+        << c.name << "\n"
+        << s_->Dump();
+    s_->Send("\r");
+    EXPECT_EQ(s_->Text(30, 8, 10), "Command : ") << c.name;
+  }
+  s_->Send(kF1);
+  EXPECT_EQ(s_->WaitForExit(), 0) << s_->Dump();
+}
+
 TEST_F(TerminalEndToEnd, DiskModeShowsASavedRecord) {
   {
     std::ofstream file(dir_.path() / "SET1.PRM", std::ios::binary);

@@ -46,12 +46,8 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
       {"Linux console F1-F5",
        "\033[[A\033[[B\033[[C\033[[D\033[[E",
        {0, 59, 0, 60, 0, 61, 0, 62, 0, 63}},
-      {"modified F-keys read as plain",
-       "\033[1;2P\033[1;5R\033O2S\033[15;2~\033[21;5~",
-       {0, 59, 0, 61, 0, 62, 0, 63, 0, 68}},
       {"cursor keys CSI", "\033[A\033[B\033[C\033[D", {0, 72, 0, 80, 0, 77, 0, 75}},
       {"cursor keys SS3", "\033OA\033OB\033OC\033OD", {0, 72, 0, 80, 0, 77, 0, 75}},
-      {"modified cursor key", "\033[1;5A", {0, 72}},
       {"Home all forms", "\033[H\033OH\033[1~\033[7~", {0, 71, 0, 71, 0, 71, 0, 71}},
       {"End all forms", "\033[F\033OF\033[4~\033[8~", {0, 79, 0, 79, 0, 79, 0, 79}},
       {"PgUp PgDn Ins Del", "\033[5~\033[6~\033[2~\033[3~", {0, 73, 0, 81, 0, 82, 0, 83}},
@@ -61,6 +57,8 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
       {"ESC O alone is Alt+O", "\033O", {0, 24}},
       {"lone ESC after time-out", "\033", {27}},
       {"ESC ESC", "\033\033", {27, 27}},
+      {"ESC ESC ESC x", "\033\033\033x", {27, 27, 0, 45}},
+      {"ESC ESC and a report", "\033\033[?62c", {27}},
       {"ESC then digit",
        "\033"
        "5",
@@ -74,17 +72,130 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
       {"UTF-8 outside the code page dropped", "x\xe2\x82\xac\xf0\x9f\x98\x80y", {'x', 'y'}},
       {"UTF-8 broken off, next byte kept", "\xc3z\x80", {'z'}},
       {"paste markers dropped, text kept", "\033[200~hi\033[201~", {'h', 'i'}},
-      {"unknown CSI dropped whole", "\033[99~\033[23~\033[1;2X\033[Zk", {'k'}},
+      {"unknown CSI dropped whole", "\033[99~\033[16~\033[22~\033[1;2X\033[Zk", {'k'}},
       {"device reports dropped", "\033[?62;4c\033[12;40R\033[>1;2c", {}},
       {"kitty reply dropped", "\033_Gi=31;OK\033\\x", {'x'}},
       {"OSC reply ended by BEL dropped", "\033]11;rgb:0000/0000/0000\x07y", {'y'}},
       {"mouse report dropped", "\033[<0;12;5M", {}},
       {"long parameters do not leak",
        "\033[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17Pq\033[99999999999~r",
-       {0, 59, 'q', 'r'}},
+       {'q', 'r'}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Decode(c.input), c.keys) << c.name;
+  }
+}
+
+// Shift, Ctrl and Alt with the function and cursor keys, in the forms xterm (and the terminals
+// that follow it), rxvt and the Linux console send, are the PC's own scan codes.
+TEST(KeyDecoder, ModifiedKeysAreThePcsOwnScanCodes) {
+  struct ScanCase {
+    const char* name;
+    std::string input;
+    int scan;
+  };
+  const std::vector<ScanCase> cases = {
+      // xterm: CSI 1 ; m P-S for F1-F4, CSI n ; m ~ for the rest; m is 1 + Shift 1, Alt 2, Ctrl 4.
+      {"Shift-F1", "\033[1;2P", 84},
+      {"Shift-F2", "\033[1;2Q", 85},
+      {"Shift-F3", "\033[1;2R", 86},
+      {"Shift-F4", "\033[1;2S", 87},
+      {"Shift-F5", "\033[15;2~", 88},
+      {"Shift-F10", "\033[21;2~", 93},
+      {"Ctrl-F1", "\033[1;5P", 94},
+      {"Ctrl-F2", "\033[1;5Q", 95},
+      {"Ctrl-F10", "\033[21;5~", 103},
+      {"Alt-F1", "\033[1;3P", 104},
+      {"Alt-F3", "\033[1;3R", 106},
+      {"Alt-F10", "\033[21;3~", 113},
+      {"Meta-F1 as Alt", "\033[1;9P", 104},
+      {"Ctrl-Shift-F1: Ctrl wins", "\033[1;6P", 94},
+      {"Ctrl-Alt-F1: Alt wins", "\033[1;7P", 104},
+      {"F3 as a numbered key", "\033[13;2~", 86},
+      {"kitty's event type after a colon", "\033[1;2:1P", 84},
+      {"F11", "\033[23~", 133},
+      {"F12", "\033[24~", 134},
+      {"Shift-F11", "\033[23;2~", 135},
+      {"Shift-F12", "\033[24;2~", 136},
+      {"Ctrl-F11", "\033[23;5~", 137},
+      {"Ctrl-F12", "\033[24;5~", 138},
+      {"Alt-F11", "\033[23;3~", 139},
+      {"Alt-F12", "\033[24;3~", 140},
+      {"Ctrl-Left", "\033[1;5D", 115},
+      {"Ctrl-Right", "\033[1;5C", 116},
+      {"Ctrl-End", "\033[1;5F", 117},
+      {"Ctrl-PgDn", "\033[6;5~", 118},
+      {"Ctrl-Home", "\033[1;5H", 119},
+      {"Ctrl-PgUp", "\033[5;5~", 132},
+      {"Ctrl-Up", "\033[1;5A", 141},
+      {"Ctrl-Down", "\033[1;5B", 145},
+      {"Ctrl-Ins", "\033[2;5~", 146},
+      {"Ctrl-Del", "\033[3;5~", 147},
+      {"Alt-Home", "\033[1;3H", 151},
+      {"Alt-Up", "\033[1;3A", 152},
+      {"Alt-PgUp", "\033[5;3~", 153},
+      {"Alt-Left", "\033[1;3D", 155},
+      {"Alt-Right", "\033[1;3C", 157},
+      {"Alt-End", "\033[1;3F", 159},
+      {"Alt-Down", "\033[1;3B", 160},
+      {"Alt-PgDn", "\033[6;3~", 161},
+      {"Alt-Ins", "\033[2;3~", 162},
+      {"Alt-Del", "\033[3;3~", 163},
+      {"Shift-Up stays Up, as on the PC", "\033[1;2A", 72},
+      {"Shift-Del stays Del", "\033[3;2~", 83},
+      // The SS3 forms some terminals send with a modifier.
+      {"SS3 Shift-F1", "\033O2P", 84},
+      {"SS3 Ctrl-F4 with its 1", "\033O1;5S", 97},
+      {"SS3 Ctrl-Up", "\033O5A", 141},
+      // rxvt: $ Shift, ^ Ctrl, @ Ctrl-Shift; shifted F-keys numbered on from F11; Alt as ESC.
+      {"rxvt Ctrl-F1", "\033[11^", 94},
+      {"rxvt Ctrl-F10", "\033[21^", 103},
+      {"rxvt Ctrl-F12", "\033[24^", 138},
+      {"rxvt Shift-F11", "\033[23$", 135},
+      {"rxvt Shift-F12", "\033[24$", 136},
+      {"rxvt Shift-F3", "\033[25~", 86},
+      {"rxvt Shift-F10", "\033[34~", 93},
+      {"rxvt Ctrl-Shift-F3: Ctrl wins", "\033[25^", 96},
+      {"rxvt Ctrl-Shift-F1", "\033[11@", 94},
+      {"rxvt Ctrl-Home", "\033[7^", 119},
+      {"rxvt Ctrl-End", "\033[8^", 117},
+      {"rxvt Ctrl-PgUp", "\033[5^", 132},
+      {"rxvt Ctrl-Del", "\033[3^", 147},
+      {"rxvt Shift-Home stays Home", "\033[7$", 71},
+      {"rxvt Ctrl-Left", "\033Od", 115},
+      {"rxvt Ctrl-Right", "\033Oc", 116},
+      {"rxvt Ctrl-Up", "\033Oa", 141},
+      {"rxvt Ctrl-Down", "\033Ob", 145},
+      {"rxvt Shift-Left stays Left", "\033[d", 75},
+      {"rxvt Alt-F1", "\033\033[11~", 104},
+      {"rxvt Alt-Up", "\033\033[A", 152},
+      {"rxvt Alt-Ctrl-Left", "\033\033Od", 155},
+      // The Linux console's F1-F5.
+      {"console F1", "\033[[A", 59},
+      {"console F5", "\033[[E", 63},
+  };
+  for (const ScanCase& c : cases) {
+    EXPECT_EQ(Decode(c.input), (std::vector<int>{0, c.scan})) << c.name;
+  }
+}
+
+// The console counts its shifted function keys from Shift-F1; elsewhere ESC [ 25 ~ is Shift-F3.
+TEST(KeyDecoder, TheLinuxConsoleNumbersItsShiftedFunctionKeysFromShiftF1) {
+  struct DialectCase {
+    std::string input;
+    std::vector<int> console, others;
+  };
+  const std::vector<DialectCase> cases = {
+      {"\033[25~", {0, 84}, {0, 86}},   {"\033[26~", {0, 85}, {0, 87}},
+      {"\033[28~", {0, 86}, {0, 88}},   {"\033[34~", {0, 91}, {0, 93}},
+      {"\033[23~", {0, 133}, {0, 133}},  // F11 on both, never F1
+  };
+  for (const DialectCase& c : cases) {
+    KeyDecoder console;
+    console.set_dialect(KeyDialect::kLinuxConsole);
+    console.Feed(Bytes(c.input), 0);
+    EXPECT_EQ(Drain(console), c.console) << c.input.substr(1);
+    EXPECT_EQ(Decode(c.input), c.others) << c.input.substr(1);
   }
 }
 
