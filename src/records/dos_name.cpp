@@ -1,9 +1,10 @@
-// DOS names to Linux paths: drive letters, backslashes, and the case-blind find of DOS.
+// DOS names to Linux paths: drive letters, backslashes, PC letters as UTF-8, and the case-blind
+// find of DOS.
 #include "records/dos_name.hpp"
 
 #include <filesystem>
 
-#include "records/serial_record.hpp"
+#include "term/cp437.hpp"
 
 namespace korax {
 
@@ -11,20 +12,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The entry of `dir` named `component` in any letter case; the component as typed when there
-// is none (a file about to be created).
+// The entry of `dir` that the typed `component` (PC characters) names in any letter case, as
+// its name on disk, never converted back, so a name read from the disk reaches the same file;
+// the component as typed, its letters in UTF-8, when there is none (a file about to be created).
 std::string FindComponent(const fs::path& dir, const std::string& component) {
+  const std::string typed = LinuxFromCp437(component);
   std::error_code error;
-  const fs::path exact = dir.empty() ? fs::path(component) : dir / component;
-  if (fs::exists(fs::symlink_status(exact, error))) return component;
+  const fs::path exact = dir.empty() ? fs::path(typed) : dir / typed;
+  if (fs::exists(fs::symlink_status(exact, error))) return typed;
   const fs::path where = dir.empty() ? fs::path(".") : dir;
   fs::directory_iterator it(where, error);
-  if (error) return component;
+  if (error) return typed;
   for (const fs::directory_entry& entry : it) {
     const std::string name = entry.path().filename().string();
-    if (EqualIgnoringCase(name, component)) return name;
+    if (Cp437NameMatches(component, name)) return name;
   }
-  return component;
+  return typed;
 }
 
 }  // namespace

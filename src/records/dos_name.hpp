@@ -1,5 +1,6 @@
-// Typed DOS file names on Linux: a drive letter picks a directory, backslashes separate, and an
-// existing file or directory is found whatever the case of its name.
+// Typed DOS file names on Linux: a drive letter picks a directory, backslashes separate, the PC's
+// letters are UTF-8 on disk, and an existing file or directory is found whatever the case of
+// its name.
 #pragma once
 
 #include <string>
@@ -11,9 +12,9 @@ namespace korax {
 
 // The Linux path for a typed name. "A:" maps to k.drive_directories[0] (empty: the current
 // directory, which is also the drive of a name without a letter); each component that exists
-// in any letter case is taken with its case on disk, a component that does not exist is kept
-// as typed. A rooted name starts at its drive's directory and ".." never climbs above it.
-// A name stops at its first zero byte.
+// in any letter case (the code page's accented letters fold too) is taken as it is on disk, a
+// component that does not exist is kept as typed, its PC letters in UTF-8. A rooted name starts
+// at its drive's directory and ".." never climbs above it. A name stops at its first zero byte.
 std::string DosPath(const Korax& k, std::string_view name);
 
 // The drive of a name that starts with a letter and a colon (0 for A:), or -1.

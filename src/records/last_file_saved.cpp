@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "records/dos_name.hpp"
+#include "term/cp437.hpp"
 
 namespace korax {
 
@@ -21,7 +22,8 @@ void ShowLastFileSaved(Korax& k, std::string_view name) {
   const std::string path = DosPath(k, name);
   std::error_code error;
   if (path.empty() || !std::filesystem::is_regular_file(path, error)) return;
-  std::string absolute = AbsolutePath(path);
+  // Shown and cut in PC characters, one for each character of the Linux path.
+  std::string absolute = Cp437FromLinux(AbsolutePath(path));
   if (absolute.size() > kMaxPathChars) {
     absolute = "..." + absolute.substr(absolute.size() - (kMaxPathChars - 3));
   }

@@ -7,8 +7,8 @@
 
 namespace korax {
 
-// Writes the report at the cursor in the current colours; the text alone when the file is not
-// found.
+// Writes the report at the cursor in the current colours, the path in PC characters; the text
+// alone when the file is not found.
 void ShowLastFileSaved(Korax& k, std::string_view name);
 
 }  // namespace korax

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "term/utf8.hpp"
+
 namespace korax {
 
 namespace {
@@ -33,6 +35,20 @@ constexpr std::array<char32_t, 128> kHigh = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0'};
 
+// A character as a typed name means it: the ASCII half as itself, control bytes included, the
+// high half as the code page's letters.
+char32_t TypedCharacter(std::uint8_t code) { return code < 128 ? code : kHigh[code - 128u]; }
+
+// Lower case for the letters that matter to PC names: ASCII, Latin-1 and Greek capitals (the
+// code page's own pairs are among them), and Y with diaeresis, whose small letter the PC has.
+char32_t FoldCase(char32_t ch) {
+  if (ch >= U'A' && ch <= U'Z') return ch + 0x20;
+  if (ch >= 0xC0 && ch <= 0xDE && ch != 0xD7) return ch + 0x20;
+  if (ch >= 0x391 && ch <= 0x3A9 && ch != 0x3A2) return ch + 0x20;
+  if (ch == 0x178) return 0xFF;
+  return ch;
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t code) {
@@ -49,6 +65,36 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t ch) {
     if (kHigh[i] == ch) return static_cast<std::uint8_t>(128 + i);
   }
   return std::nullopt;
+}
+
+std::string Cp437FromLinux(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::optional<char32_t> ch = DecodeUtf8(text, at);
+    const std::optional<std::uint8_t> code = ch ? UnicodeToCp437(*ch) : std::nullopt;
+    out.push_back(static_cast<char>(code.value_or(kNoCp437Letter)));
+  }
+  return out;
+}
+
+std::string LinuxFromCp437(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (const char c : cp437) AppendUtf8(TypedCharacter(static_cast<std::uint8_t>(c)), out);
+  return out;
+}
+
+bool Cp437NameMatches(std::string_view typed, std::string_view name) {
+  std::size_t at = 0;
+  for (const char c : typed) {
+    if (at >= name.size()) return false;
+    const std::optional<char32_t> ch = DecodeUtf8(name, at);
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code == kNoCp437Letter && (!ch || !UnicodeToCp437(*ch))) continue;
+    if (!ch || FoldCase(*ch) != FoldCase(TypedCharacter(code))) return false;
+  }
+  return at == name.size();
 }
 
 }  // namespace korax

@@ -1,6 +1,7 @@
 // Following the serial device's problems on row 6.
 #include "terminal/line_watch.hpp"
 
+#include "term/cp437.hpp"
 #include "terminal/terminal_screen.hpp"
 
 namespace korax {
@@ -39,10 +40,12 @@ void LineWatch::Check(Korax& k) {
   if (Same(problem_, problem) && losses == losses_ && k.messages.line_loss == nullptr) return;
   losses_ = losses;
   Keep(problem_, problem);
+  // The device's problem names a Linux path: it is shown in PC characters.
+  const std::string shown_problem = Cp437FromLinux(problem_.data());
   // What a loss did to a send matters more than that the line was lost or is back.
   const char* text = k.messages.line_loss != nullptr
                          ? k.messages.line_loss
-                         : (problem_[0] != '\0' ? problem_.data() : kLineBack);
+                         : (problem_[0] != '\0' ? shown_problem.c_str() : kLineBack);
   k.messages.line_loss = nullptr;
   const WindowPlace cursor = k.screen.Cursor();
   const std::uint8_t attribute = k.screen.Attribute();

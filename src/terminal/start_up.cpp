@@ -3,9 +3,11 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "console/console.hpp"
 #include "link/port.hpp"
+#include "term/cp437.hpp"
 #include "terminal/break_handler.hpp"
 #include "terminal/terminal_loop.hpp"
 #include "terminal/terminal_screen.hpp"
@@ -56,9 +58,11 @@ void AskPortAndDrawScreen(Korax& k) {
   k.screen.MoveCursor(kMessagePlace);
   const RateChoice& choice = ChooseRate(rate_key);
   PortInit(k, choice.settings);
-  // A device that cannot be opened is not reported as a finished initialisation.
+  // A device that cannot be opened is not reported as a finished initialisation; its problem
+  // names a Linux path, shown in PC characters.
   const char* problem = k.os.port.Problem(k.port_index);
-  WriteEndToRowEnd(k, problem != nullptr ? problem : choice.confirmation);
+  const std::string text = problem != nullptr ? Cp437FromLinux(problem) : choice.confirmation;
+  WriteEndToRowEnd(k, text.c_str());
   DrawLineLabels(k);
   k.screen.MoveCursor(kCommandLine);
 }

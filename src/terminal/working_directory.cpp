@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "term/cp437.hpp"
+
 namespace korax {
 
 void ShortenDirectory(std::string_view path, std::span<char> out) {
@@ -29,7 +31,8 @@ void ShortenDirectory(std::string_view path, std::span<char> out) {
 void ReadWorkingDirectory(Korax& k) {
   std::error_code error;
   const std::filesystem::path current = std::filesystem::current_path(error);
-  const std::string text = error ? std::string() : current.string();
+  // In PC characters, so the limit counts the characters shown, not the bytes of UTF-8.
+  const std::string text = error ? std::string() : Cp437FromLinux(current.string());
   ShortenDirectory(text, k.WorkingDirectory);
 }
 

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "e2e/korax_session.hpp"
+#include "term/utf8.hpp"
 
 namespace korax::e2e {
 namespace {
@@ -105,6 +109,56 @@ TEST_F(TerminalEndToEnd, DiskModeShowsASavedRecord) {
   ASSERT_TRUE(s_->WaitForText("Command : ")) << s_->Dump();
   s_->Send(kF1);
   EXPECT_EQ(s_->WaitForExit(), 0) << s_->Dump();
+}
+
+// Letters beyond ASCII in Linux names: the working directory on row 1 shows as its own letters,
+// and a record file is found by its name typed in either case.
+TEST(NamesEndToEnd, AccentedNamesShowAndAreFoundWhateverTheirCase) {
+  if (access(BinaryPath("korax").c_str(), X_OK) != 0) GTEST_SKIP() << "korax is not built";
+  ScratchDir dir("names");
+  const std::filesystem::path here = dir.path() / "caf\u00e9-Gr\u00f6\u00dfe";
+  std::filesystem::create_directory(here);
+  {
+    std::ofstream file(here / "M\u00fcller.PRM", std::ios::binary);
+    file << "SA1\r\n";
+    for (int n = 0; n < 64; ++n) file << "#" << n / 10 << n % 10 << "=" << n << "\r\n";
+  }
+  std::unique_ptr<TerminalSession> s = StartAtTerminalScreen({"--simulate"}, here, "\r");
+  ASSERT_NE(s, nullptr);
+  // Counted in letters: a path of more than 49 keeps its last 46 behind "...", and row 1 shows
+  // 43 of them before "Axis".
+  std::vector<std::string> letters;
+  const std::string path = here.string();
+  for (std::size_t at = 0; at < path.size();) {
+    const std::size_t from = at;
+    ASSERT_TRUE(DecodeUtf8(path, at).has_value());
+    letters.push_back(path.substr(from, at - from));
+  }
+  if (letters.size() > 49) {
+    letters.erase(letters.begin(), letters.end() - 46);
+    letters.insert(letters.begin(), 3, ".");
+  }
+  letters.resize(std::min<std::size_t>(letters.size(), 43));
+  std::string shown;
+  for (const std::string& letter : letters) shown += letter;
+  EXPECT_EQ(s->Text(27, 1, static_cast<int>(letters.size())), shown) << s->Dump();
+
+  s->Send(kF7);
+  ASSERT_TRUE(s->WaitForText("2-----working with disk")) << s->Dump();
+  s->Send("2");
+  ASSERT_TRUE(s->WaitForText("F2:Look")) << s->Dump();
+  s->Send(kF2);
+  ASSERT_TRUE(s->WaitForText("Input filename:")) << s->Dump();
+  s->Send("a:M\u00dcLLER.prm\r");
+  ASSERT_TRUE(s->WaitForText("Input serial number:")) << s->Dump();
+  s->Send("a1\r");
+  ASSERT_TRUE(s->WaitForText("Please press Enter key to see next page!")) << s->Dump();
+  EXPECT_EQ(s->Text(21, 2, 4), "# 1=");
+  s->Send("\r\r\r");
+  s->Send(kF1);
+  ASSERT_TRUE(s->WaitForText("Command : ")) << s->Dump();
+  s->Send(kF1);
+  EXPECT_EQ(s->WaitForExit(), 0) << s->Dump();
 }
 
 // Answers the drive sends unasked, one after the other, on the answer line: a shorter answer

@@ -38,6 +38,45 @@ TEST(DosPath, FindsExistingNamesWhateverTheirCase) {
   for (const auto& c : cases) EXPECT_EQ(DosPath(rig.k, c.typed), c.path) << c.typed;
 }
 
+// The PC's letters in a typed name are UTF-8 on disk, and found whatever their case; a name on
+// disk that the PC has no letter for is typed with the stand-in it is shown with, and reaches
+// the same file by its own bytes.
+TEST(DosPath, PcLettersAreUtf8OnDiskAndFoundWhateverTheirCase) {
+  Rig rig;
+  TempDrive drive(rig.k);
+  drive.Write("M\xc3\xbcller.PRM", "x");  // Mueller with its umlaut
+  std::filesystem::create_directory(drive.path() /
+                                    "Gr\xc3\xb6\xc3\x9f"
+                                    "e");
+  drive.Write(
+      "\xe2\x82\xac"
+      "uro.prm",
+      "y");  // the euro sign, which the PC lacks
+  drive.Write(
+      "\xfc"
+      "ber.prm",
+      "z");  // a Latin-1 name, not UTF-8
+  const std::string root = drive.path().string();
+  const struct {
+    const char* typed;
+    std::string path;
+  } cases[] = {
+      {"a:m\x81ller.prm", root + "/M\xc3\xbcller.PRM"},
+      {"A:M\x9aLLER.PRM", root + "/M\xc3\xbcller.PRM"},
+      {"a:\x81n\x8b.prm", root + "/\xc3\xbcn\xc3\xaf.prm"},  // new: as typed, in UTF-8
+      {"A:\\GR\x99\xe1"
+       "E\\\x81n\x8b.prm",
+       root + "/Gr\xc3\xb6\xc3\x9f"
+              "e/\xc3\xbcn\xc3\xaf.prm"},
+      {"a:?uro.prm", root + "/\xe2\x82\xac"
+                            "uro.prm"},
+      {"a:?BER.PRM", root + "/\xfc"
+                            "ber.prm"},
+      {"a:muller.prm", root + "/muller.prm"},  // an accent is part of the letter
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosPath(rig.k, c.typed), c.path) << c.typed;
+}
+
 TEST(DosPath, DriveLettersPickTheirDirectoriesAndNoLetterIsTheCurrentDirectory) {
   Rig rig;
   rig.k.drive_directories[2] = "/tmp/c-drive";

@@ -51,6 +51,32 @@ TEST(SaveRecord, AppendsToANewDefaultFileAndReportsItsPath) {
   EXPECT_EQ(s.drive.Names(), std::set<std::string>{"VELDAR.PRM"});
 }
 
+// A name typed with the PC's letters is saved under its UTF-8 name, or into the file it names
+// whatever the case; the report shows the path in PC letters.
+TEST(SaveRecord, PcLettersInTheNameAreUtf8OnDisk) {
+  const struct {
+    const char* typed;
+    std::string existing;  // on disk before, with one record
+    std::string saved_to;  // the only file after
+    std::string shown;     // its name as row 24 shows it
+  } cases[] = {
+      {"a:\x81n\x8b", "", "\xc3\xbcn\xc3\xaf.prm", "\x81n\x8b.prm"},
+      {"a:m\x81ller.prm", "M\xc3\xbcller.PRM", "M\xc3\xbcller.PRM", "M\x81ller.PRM"},
+  };
+  for (const auto& c : cases) {
+    SaveRig s;
+    if (!c.existing.empty()) s.drive.Write(c.existing, Dos("S1\n#00=1\n"));
+    s.rig.keys.Type(c.typed).Enter().Type("12").Enter();
+    EXPECT_EQ(s.Save(), testing::kReturned) << c.typed;
+    EXPECT_EQ(s.drive.Names(), std::set<std::string>{c.saved_to}) << c.typed;
+    const std::string before = c.existing.empty() ? "" : Dos("S1\n#00=1\n");
+    EXPECT_EQ(s.drive.Read(c.saved_to), before + Dos("S12\n") + kNewBody) << c.typed;
+    EXPECT_EQ(RowTrimmed(s.rig.k.screen, 24),
+              "Last file saved to " + s.drive.path().string() + "/" + c.shown)
+        << c.typed;
+  }
+}
+
 TEST(SaveRecord, AppendLeavesEarlierContentAndMendsItsEnd) {
   // The new record goes behind the text that readers see: in front of a Ctrl-Z, which stays
   // with everything behind it.

@@ -27,10 +27,10 @@ class FlakyPort : public SerialPort {
     const std::int64_t now = time_.now_ns();
     return now >= lost_ns && now < back_ns ? problem : nullptr;
   }
-  const char* problem = "/dev/ttyUSB0: no such device";
   std::uint32_t Losses(int) override { return lost_ns > 0 && time_.now_ns() >= lost_ns ? 1 : 0; }
   std::int64_t lost_ns = 0;
   std::int64_t back_ns = 0;
+  const char* problem = "/dev/ttyUSB0: no such device";
 
  private:
   testing::FakeSerialPort& port_;
@@ -68,6 +68,16 @@ Outcome RunWithProblem(std::int64_t lost_ns, std::int64_t back_ns, const char* p
 TEST(LineWatch, AProblemAtStartUpReplacesTheConfirmation) {
   const Outcome out = RunWithProblem(0, 10 * testing::kNsPerSecond);
   EXPECT_EQ(out.row6_at_end, Padded("/dev/ttyUSB0: no such device").substr(0, 61));
+}
+
+// The device's path is Linux text: shown in PC letters, at start-up and when the line is lost.
+TEST(LineWatch, ADevicePathIsShownInPcLetters) {
+  constexpr const char* kProblem = "/dev/serial/by-id/usb-M\xc3\xbcller_\xe2\x82\xac-if00: gone";
+  const std::string shown = "/dev/serial/by-id/usb-M\x81ller_?-if00: gone";
+  for (const std::int64_t lost : {std::int64_t{0}, Ms(1500)}) {
+    const Outcome out = RunWithProblem(lost, 10 * testing::kNsPerSecond, kProblem);
+    EXPECT_EQ(out.row6_at_end, Padded(shown).substr(0, 61)) << lost;
+  }
 }
 
 TEST(LineWatch, ALostLineAndItsReturnAreShown) {

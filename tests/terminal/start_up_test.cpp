@@ -9,6 +9,7 @@
 #include "console/font_files.hpp"
 #include "console/keys.hpp"
 #include "support/scratch_dir.hpp"
+#include "terminal/terminal_screen.hpp"
 #include "terminal/title_screen.hpp"
 #include "terminal/working_directory.hpp"
 #include "terminal_rig.hpp"
@@ -226,7 +227,47 @@ TEST(StartUp, GraphicsInitialisationErrorEndsWithStatusOne) {
   const int status = RunStartUp(rig);
   SetStrokeFontPath({});
   EXPECT_EQ(status, 1);
-  EXPECT_STREQ(rig.k.messages.at_exit.data(), "initgraph error: Font file not found (rowmant.jhf).\n");
+  EXPECT_STREQ(rig.k.messages.at_exit.data(),
+               "initgraph error: Font file not found (rowmant.jhf).\n");
+}
+
+// Row 1 shows the current directory in PC letters, and its limit of 49 counts characters.
+TEST(WorkingDirectory, ShownInPcLettersAndCountedInCharacters) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  const ScratchDir scratch("korax-wd");
+  const std::string base = scratch.path().string() + "/";
+  const int room = 49 - static_cast<int>(base.size());
+  ASSERT_GE(room, 12) << "set a shorter TMPDIR";
+  const auto many = [](int n, const std::string& letter) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += letter;
+    return out;
+  };
+  const struct {
+    std::string name;   // the directory's own name, in UTF-8
+    std::string shown;  // what row 1 shows from column 27, in PC characters
+  } cases[] = {
+      {"caf\xc3\xa9-Gr\xc3\xb6\xc3\x9f"
+       "e",
+       base + "caf\x82-Gr\x94\xe1"
+              "e"},
+      {many(room, "\xc3\xa9"), base + many(room, "\x82")},  // 49 letters: whole
+      {many(room + 1, "\xc3\xa9"), "..." + (base + many(room + 1, "\x82")).substr(4)},
+      {"\xe2\x82\xac-\xff", base + "?-?"},
+  };
+  for (const auto& c : cases) {
+    const std::filesystem::path here = scratch.path() / c.name;
+    std::filesystem::create_directory(here);
+    std::filesystem::current_path(here);
+    Rig rig;
+    ReadWorkingDirectory(rig.k);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(std::string(rig.k.WorkingDirectory.data()), c.shown) << c.name;
+    // Row 1 shows it up to "Axis" at column 70.
+    DrawTerminalScreen(rig.k);
+    EXPECT_EQ(Row(rig.k.screen, 1, 27, 43), (c.shown + std::string(43, ' ')).substr(0, 43))
+        << c.name;
+  }
 }
 
 TEST(WorkingDirectory, ShortenedAtTheFront) {
