@@ -112,6 +112,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # the package itself (above).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "hershey-fonts-data")
+# The terminal descriptions of kitty, foot, alacritty and many more; without them korax draws
+# with a close known one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ncurses-term")
 # The printer LPT1 goes to the default print queue through lp unless KORAX_LPT1 names a device.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 

@@ -133,6 +133,7 @@ int RunProgram(const Options& options) {
   int status = 0;
   std::array<char, kExitMessageBytes + 96> message{};
   std::string print_failures;
+  std::string terminal_note;
   {
     // On the heap: the program's state holds its screens and buffers.
     const auto session =
@@ -160,12 +161,15 @@ int RunProgram(const Options& options) {
       std::memcpy(message.data(), kept.data(), std::min(length, message.size() - 1));
     }
     print_failures = session->printer.failures().ExitReport();
+    terminal_note = session->frontend.note();
     // The screen goes back first, so the message lands on the user's own terminal.
     session->frontend.Restore();
   }
   WriteAll(STDOUT_FILENO, message.data(), strnlen(message.data(), message.size()));
   // The screen only said "Cannot open the printer!"; here is why, in the printer's words.
   WriteAll(STDERR_FILENO, print_failures.data(), print_failures.size());
+  // Why there was no screen, or which terminal description stood in for a missing one.
+  WriteAll(STDERR_FILENO, terminal_note.data(), terminal_note.size());
   if (line_log) {
     line_log->Finish();
     if (line_log->problem() != nullptr) {

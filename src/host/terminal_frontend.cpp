@@ -7,6 +7,8 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "host/signals.hpp"
 #include "host/terminal_probe.hpp"
@@ -35,6 +37,35 @@ Pictures ChoosePictures(const FrontendOptions& options, const std::string& term,
   return Pictures::kSymbols;
 }
 
+// Why the program cannot draw on its standard streams, as a line for standard error; empty when
+// it can.
+std::string NoTerminalReason(int input_fd, int output_fd, const std::string& term) {
+  if (isatty(output_fd) != 1) {
+    return "korax: the standard output is not a terminal; korax shows its screen on one\n";
+  }
+  if (isatty(input_fd) != 1) {
+    return "korax: the standard input is not a terminal; korax reads its keys from one\n";
+  }
+  if (term.empty()) return "korax: TERM is not set, so the terminal's type is unknown\n";
+  if (term == "dumb") return "korax: TERM=dumb is a terminal that cannot show a screen\n";
+  return {};
+}
+
+// Which known description stood in for the terminal's missing one, or that none could.
+std::string EntryNote(const std::string& term, const std::string& fallback) {
+  std::string note = "korax: this system has no terminal description for TERM=" + term;
+  if (fallback.empty()) {
+    const std::vector<std::string> tried = TerminfoStandIns(term);
+    for (std::size_t i = 0; i < tried.size(); ++i) {
+      note += i == 0 ? ", nor for " : i + 1 == tried.size() ? " or " : ", ";
+      note += tried[i];
+    }
+  } else {
+    note += "; " + fallback + "'s was used instead";
+  }
+  return note + " (the package ncurses-term has many more)\n";
+}
+
 }  // namespace
 
 TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
@@ -48,10 +79,11 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
   if (term.empty()) {
     if (const char* env = std::getenv("TERM")) term = env;
   }
-  if (isatty(options_.input_fd) != 1 || isatty(options_.output_fd) != 1 || term.empty() ||
-      term == "dumb" || !modes_.Start(term)) {
-    return;
-  }
+  note_ = NoTerminalReason(options_.input_fd, options_.output_fd, term);
+  if (!note_.empty()) return;
+  const bool started = modes_.Start(term);
+  if (!started || !modes_.fallback().empty()) note_ = EntryNote(term, modes_.fallback());
+  if (!started) return;
   terminal_ = true;
   if (term.starts_with("linux")) input_.set_dialect(KeyDialect::kLinuxConsole);
   const TerminalCapabilities capabilities{modes_.colour_depth(), modes_.utf8(),

@@ -48,6 +48,9 @@ class TerminalFrontend : public Display,
   void HandBack() override;
   void TakeBack() override;
   bool is_terminal() const { return terminal_; }
+  // Why the terminal could not be taken, or which known description stood in for its missing
+  // one: a line for standard error once the terminal is given back; empty when all is well.
+  const std::string& note() const { return note_; }
 
   int input_fd() const override { return input_.input_fd(); }
   std::optional<std::int64_t> next_deadline_ns() const override;
@@ -75,6 +78,7 @@ class TerminalFrontend : public Display,
   std::optional<FramePresenter> presenter_;  // while the terminal is ours
   std::optional<WindowTitle> title_;         // likewise
   bool terminal_ = false;
+  std::string note_;
 };
 
 }  // namespace korax

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "console/text_screen.hpp"
 #include "host/signals.hpp"
@@ -19,6 +20,17 @@
 #include "term/sequences.hpp"
 
 namespace korax {
+
+std::vector<std::string> TerminfoStandIns(const std::string& term) {
+  const bool no_colours = term.ends_with("-mono") || term.ends_with("-m");
+  const bool few_colours =
+      term.find("color") != std::string::npos && term.find("256color") == std::string::npos;
+  std::vector<std::string> entries;
+  if (!no_colours && !few_colours) entries.emplace_back("xterm-256color");
+  if (!no_colours) entries.emplace_back("xterm");
+  entries.emplace_back("vt100");
+  return entries;
+}
 
 namespace {
 
@@ -73,7 +85,15 @@ bool TerminalModes::Start(const std::string& term) {
     return false;
   }
   curses_->screen = newterm(term.c_str(), curses_->out, curses_->in);
+  fallback_.clear();
+  for (const std::string& entry : TerminfoStandIns(term)) {
+    if (curses_->screen != nullptr) break;
+    if (entry == term) continue;
+    curses_->screen = newterm(entry.c_str(), curses_->out, curses_->in);
+    fallback_ = entry;
+  }
   if (curses_->screen == nullptr) {
+    fallback_.clear();
     curses_.reset();
     return false;
   }

@@ -7,11 +7,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "term/colour_mapping.hpp"
 #include "term/terminal_size.hpp"
 
 namespace korax {
+
+// The known terminfo entries that may stand in for a terminal's missing one, closest first:
+// terminals of today speak xterm's language and most have 256 colours, but a name that says it
+// has fewer colours, or none, is not given more than it has.
+std::vector<std::string> TerminfoStandIns(const std::string& term);
 
 class TerminalModes {
  public:
@@ -21,8 +27,12 @@ class TerminalModes {
   TerminalModes& operator=(const TerminalModes&) = delete;
 
   // Raw mode and the alternate screen for the terminal type `term`, and the crash restore
-  // armed; false, with nothing changed, when ncurses cannot drive it.
+  // armed. Without a terminfo entry for `term` (a terminal newer than the system's list, or
+  // without ncurses-term) the closest known entry stands in (see fallback()). False, with
+  // nothing changed, when ncurses can drive none of them.
   bool Start(const std::string& term);
+  // The entry that stood in for the terminal's missing one; empty when its own was found.
+  const std::string& fallback() const { return fallback_; }
   // In our modes (not yet restored); handed_back() while a stop has the shell's modes on.
   bool active() const { return active_; }
   bool handed_back() const { return handed_back_; }
@@ -55,6 +65,7 @@ class TerminalModes {
   int output_fd_;
   bool active_ = false;
   bool handed_back_ = false;
+  std::string fallback_;
   termios saved_termios_{};
   bool have_saved_termios_ = false;
   std::unique_ptr<Curses> curses_;

@@ -101,6 +101,7 @@ TEST(CommandLine, WithoutATerminalThereIsNoGraphicsAndStatusOne) {
   const Result r = RunKorax({"--com1", "/dev/korax-no-such-port"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "No graphics hardware detected !\n");
+  EXPECT_EQ(r.err, "korax: the standard output is not a terminal; korax shows its screen on one\n");
 }
 
 // Reads the pty until `want` bytes came or the time is up.

@@ -78,6 +78,8 @@ if [ -n "$deb" ]; then
   for dep in hershey-fonts-data libncursesw6 libchafa0 libserialport0; do
     grep -q "$dep" <<<"$depends" || fail "$deb: Depends lacks $dep: $depends"
   done
+  grep -q ncurses-term <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+    fail "$deb: Recommends lacks ncurses-term"
   # The bitmap font travels in the package: nothing that sets up keyboards or consoles is
   # pulled in, not even as a recommendation (apt installs those by default).
   relations="$depends, $(dpkg-deb -f "$deb" Recommends)"
