@@ -105,7 +105,7 @@ void CellPainter::AppendGlyph(char32_t ch, std::string& out) const {
 }
 
 void CellPainter::Put(const TermCell& cell, int column, int row, std::string& out) {
-  const TerminalColours colours = MapColours(depth_, cell.fg, cell.bg);
+  const TerminalColours colours = MapColours(depth_, cell.fg, cell.bg, IsBlankGlyph(cell.ch));
   AppendSgr(depth_, colours_, colours, out);
   colours_ = colours;
   AppendGlyph(cell.ch, out);
@@ -126,7 +126,8 @@ void CellPainter::MoveTo(const TermFrame& frame, int column, int row, std::strin
       bool cheap = true;
       for (int c = at_->column; c < column && cheap; ++c) {
         const TermCell& cell = frame[Index(c, row)];
-        cheap = cell.ch < 0x80 && MapColours(depth_, cell.fg, cell.bg) == *colours_;
+        cheap = cell.ch < 0x80 &&
+                MapColours(depth_, cell.fg, cell.bg, IsBlankGlyph(cell.ch)) == *colours_;
       }
       if (cheap) {
         for (int c = at_->column; c < column; ++c) Put(frame[Index(c, row)], c, row, out);

@@ -1,6 +1,8 @@
 // PC colours to terminal colours and the SGR sequences between them.
 #include "term/colour_mapping.hpp"
 
+#include <array>
+
 #include "term/append_number.hpp"
 #include "term/cga_palette.hpp"
 
@@ -13,7 +15,25 @@ ColourDepth DepthForColours(int colours) {
   return ColourDepth::kNone;
 }
 
-TerminalColours MapColours(ColourDepth depth, std::uint8_t fg, std::uint8_t bg) {
+namespace {
+
+// Without colours the PC's screens keep apart what their colours keep apart: a light background
+// (the terminal screen, help, the status panel, the highlighted row and the legends) is reverse
+// video, a bright foreground bold, and red text (labels, compare results, messages) underlined.
+TerminalColours Monochrome(std::uint8_t fg, std::uint8_t bg, bool blank) {
+  // Green, cyan, brown and light grey: the backgrounds brighter than a third of white.
+  constexpr std::array<bool, 8> kLightBackground = {false, false, true, true,
+                                                    false, false, true, true};
+  TerminalColours out;
+  out.bold = fg >= 8;
+  out.underline = (fg & 7) == 4 && !blank;
+  out.reverse = kLightBackground[bg & 7];
+  return out;
+}
+
+}  // namespace
+
+TerminalColours MapColours(ColourDepth depth, std::uint8_t fg, std::uint8_t bg, bool blank) {
   fg &= 0x0F;
   bg &= 0x0F;
   switch (depth) {
@@ -26,7 +46,7 @@ TerminalColours MapColours(ColourDepth depth, std::uint8_t fg, std::uint8_t bg) 
     case ColourDepth::kNone:
       break;
   }
-  return {-1, -1, fg >= 8};
+  return Monochrome(fg, bg, blank);
 }
 
 namespace {
@@ -50,8 +70,10 @@ void AppendColour(ColourDepth depth, int colour, int base, std::string& out) {
 
 void AppendSgr(ColourDepth depth, const std::optional<TerminalColours>& from,
                const TerminalColours& to, std::string& out) {
-  // Bold can only be switched off portably by a reset, which then names everything.
-  const bool reset = !from.has_value() || (from->bold && !to.bold);
+  // Bold, underline and reverse can only be switched off portably (a VT100 knows no other way)
+  // by a reset, which then names everything.
+  const bool reset = !from.has_value() || (from->bold && !to.bold) ||
+                     (from->underline && !to.underline) || (from->reverse && !to.reverse);
   if (!reset && *from == to) return;
   out.append("\x1b[");
   bool first = true;
@@ -66,6 +88,14 @@ void AppendSgr(ColourDepth depth, const std::optional<TerminalColours>& from,
   if (to.bold && (reset || !from->bold)) {
     separate();
     out.push_back('1');
+  }
+  if (to.underline && (reset || !from->underline)) {
+    separate();
+    out.push_back('4');
+  }
+  if (to.reverse && (reset || !from->reverse)) {
+    separate();
+    out.push_back('7');
   }
   if (depth != ColourDepth::kNone) {
     if (reset ? to.fg >= 0 : to.fg != from->fg) {

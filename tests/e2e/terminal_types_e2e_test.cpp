@@ -1,5 +1,6 @@
-// The real korax on terminals that the system does not describe: a close known description
-// stands in, the screen works in it, and the end says which one was used.
+// The real korax on terminals that the system does not describe (a close known description
+// stands in, the screen works in it, and the end says which one was used) and on one without
+// colours.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -43,6 +44,20 @@ TEST(TerminalTypes, AKnownDescriptionStandsInForAMissingOneAndTheEndSaysWhich) {
         << s->Dump();
     EXPECT_FALSE(s->AltScreen()) << c.term;
   }
+}
+
+// A VT100 has no colours: the terminal screen is shown in reverse video, its labels underlined.
+TEST(TerminalTypes, ATerminalWithoutColoursShowsAttributes) {
+  if (access(BinaryPath("korax").c_str(), X_OK) != 0) GTEST_SKIP() << "korax is not built";
+  ScratchDir dir("types");
+  auto s = StartAtTerminalScreen({"--simulate"}, dir.path(), "\r", {{"TERM", "vt100"}});
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Text(30, 8, 10), "Command : ");
+  EXPECT_TRUE(s->Reverse(30, 8) && s->Underline(30, 8)) << s->Dump();
+  EXPECT_TRUE(s->Reverse(60, 12) && !s->Underline(60, 12)) << s->Dump();
+  s->Send(kF1);
+  EXPECT_EQ(s->WaitForExit(), 0) << s->Dump();
+  EXPECT_EQ(ScreenText(*s).find("korax:"), std::string::npos) << s->Dump();
 }
 
 }  // namespace

@@ -173,6 +173,14 @@ bool VtermReader::Blink(int column, int row) const {
   return CellOf(screen_, column, row).attrs.blink != 0;
 }
 
+bool VtermReader::Underline(int column, int row) const {
+  return CellOf(screen_, column, row).attrs.underline != 0;
+}
+
+bool VtermReader::Reverse(int column, int row) const {
+  return CellOf(screen_, column, row).attrs.reverse != 0;
+}
+
 std::pair<int, int> VtermReader::Cursor() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

@@ -63,6 +63,8 @@ class VtermReader {
   CellColour Background(int column, int row) const;
   bool Bold(int column, int row) const;
   bool Blink(int column, int row) const;
+  bool Underline(int column, int row) const;
+  bool Reverse(int column, int row) const;
   std::pair<int, int> Cursor() const;  // (column, row)
   bool AnyText() const;                // something other than blanks is shown
   bool AltScreen() const { return alt_screen_; }
