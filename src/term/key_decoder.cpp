@@ -82,34 +82,35 @@ unsigned ModifierBits(int parameter) {
   return parameter >= 2 ? static_cast<unsigned>(parameter - 1) : 0;
 }
 
+struct FinalKey {
+  std::uint8_t final_byte;
+  std::uint8_t key;
+};
+
 // ESC [ x and ESC O x, by the final byte; rxvt's lower-case arrows carry a modifier of their own
 // (Shift after ESC [, Ctrl after ESC O).
-std::uint8_t FinalKey(std::uint8_t final_byte) {
-  switch (final_byte) {
-    case 'A':
-    case 'a':
-      return kKeyUp;
-    case 'B':
-    case 'b':
-      return kKeyDown;
-    case 'C':
-    case 'c':
-      return kKeyRight;
-    case 'D':
-    case 'd':
-      return kKeyLeft;
-    case 'H':
-      return kKeyHome;
-    case 'F':
-      return kKeyEnd;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return static_cast<std::uint8_t>(kKeyF1 + (final_byte - 'P'));
-    default:
-      return kNoKey;
+constexpr std::array<FinalKey, 14> kFinalKeys = {{
+    {'A', kKeyUp},
+    {'B', kKeyDown},
+    {'C', kKeyRight},
+    {'D', kKeyLeft},
+    {'H', kKeyHome},
+    {'F', kKeyEnd},
+    {'P', kKeyF1},
+    {'Q', kKeyF1 + 1},
+    {'R', kKeyF1 + 2},
+    {'S', kKeyF1 + 3},
+    {'a', kKeyUp},
+    {'b', kKeyDown},
+    {'c', kKeyRight},
+    {'d', kKeyLeft},
+}};
+
+std::uint8_t FinalKeyOf(std::uint8_t final_byte) {
+  for (const FinalKey& key : kFinalKeys) {
+    if (key.final_byte == final_byte) return key.key;
   }
+  return kNoKey;
 }
 
 struct TildeKey {
@@ -215,7 +216,7 @@ void KeyDecoder::PushExtended(std::uint8_t scan) {
 }
 
 void KeyDecoder::PushKey(std::uint8_t key, unsigned modifiers) {
-  if (key == kNoKey) {
+  if (key >= kPcKeys.size()) {
     if (sequence_alt_) Push(kEsc);
   } else {
     PushExtended(ScanOf(key, modifiers | (sequence_alt_ ? kAlt : 0)));
@@ -399,7 +400,7 @@ void KeyDecoder::FinishCsi(std::uint8_t final_byte) {
   // report ends in R, like F3), not a key.
   if (params_[0] > 1) return PushKey(kNoKey, 0);
   const unsigned rxvt_shift = final_byte >= 'a' && final_byte <= 'd' ? kShift : 0;
-  PushKey(FinalKey(final_byte), ModifierBits(params_[1]) | rxvt_shift);
+  PushKey(FinalKeyOf(final_byte), ModifierBits(params_[1]) | rxvt_shift);
 }
 
 void KeyDecoder::FinishTilde(std::uint8_t final_byte) {
@@ -430,7 +431,7 @@ void KeyDecoder::Ss3Byte(std::uint8_t byte) {
       return;
     }
     const unsigned rxvt_ctrl = byte >= 'a' && byte <= 'd' ? kCtrl : 0;
-    PushKey(FinalKey(byte),
+    PushKey(FinalKeyOf(byte),
             ModifierBits(params_[static_cast<std::size_t>(param_index_)]) | rxvt_ctrl);
     return;
   }
