@@ -23,9 +23,6 @@ std::uint32_t TicksIn(std::int64_t elapsed_ns);
 class MonotonicClock : public TickClock {
  public:
   MonotonicClock();
-  // Sleeps until CLOCK_MONOTONIC reaches `at_ns` (at once for a time past); a signal handler's
-  // interruption goes back to sleep.
-  void SleepUntilNs(std::int64_t at_ns);
 
   // Whole ticks of 65536/1193182 s since the clock was made.
   std::uint32_t ElapsedTicks() override;

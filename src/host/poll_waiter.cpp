@@ -1,5 +1,5 @@
-// One poll() over the terminal, the serial devices and the signals' descriptor, with the earliest
-// deadline that matters as its timeout.
+// One epoll wait over the terminal, the serial devices and the signals' descriptor, with the
+// earliest deadline that matters as its timeout, to the nanosecond.
 #include "host/poll_waiter.hpp"
 
 #include <poll.h>
@@ -8,20 +8,17 @@
 
 #include <array>
 #include <cerrno>
-#include <limits>
 
 #include "host/line_log.hpp"
 #include "host/signals.hpp"
 
 namespace korax {
 
-int PollWaiter::TimeoutMs(std::optional<std::int64_t> deadline_ns, std::int64_t now_ns) {
-  if (!deadline_ns) return -1;
-  const std::int64_t left = *deadline_ns - now_ns;
-  if (left <= 0) return 0;
-  const std::int64_t ms = (left + 999'999) / 1'000'000;
-  return ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                              : static_cast<int>(ms);
+std::optional<timespec> PollWaiter::TimeLeft(std::optional<std::int64_t> deadline_ns,
+                                             std::int64_t now_ns) {
+  if (!deadline_ns) return std::nullopt;
+  const std::int64_t left = *deadline_ns > now_ns ? *deadline_ns - now_ns : 0;
+  return timespec{static_cast<time_t>(left / kNsPerSecond), static_cast<long>(left % kNsPerSecond)};
 }
 
 void PollWaiter::Wait(std::optional<std::uint32_t> wake_tick) { Sleep(wake_tick, std::nullopt); }
@@ -62,7 +59,23 @@ bool PollWaiter::Watch(std::size_t slot, int fd, short events, std::uint32_t ope
   return true;
 }
 
-bool PollWaiter::WaitForSlots(const std::array<Watched, kSlots>& want, int timeout_ms,
+int PollWaiter::EpollWait(epoll_event* ready, int size, const timespec* timeout) {
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 35)
+  if (pwait2_) {
+    const int n = epoll_pwait2(epoll_fd_, ready, size, timeout, nullptr);
+    if (n >= 0 || errno != ENOSYS) return n;
+    pwait2_ = false;
+  }
+#endif
+  // The set's own descriptor is readable while one of its descriptors is ready: ppoll sleeps on
+  // it to the nanosecond, then the set says which.
+  pollfd set{epoll_fd_, POLLIN, 0};
+  const int n = ppoll(&set, 1, timeout, nullptr);
+  if (n <= 0) return n;
+  return epoll_wait(epoll_fd_, ready, size, 0);
+}
+
+bool PollWaiter::WaitForSlots(const std::array<Watched, kSlots>& want, const timespec* timeout,
                               std::array<short, kSlots>& revents) {
   if (epoll_fd_ < 0 && !epoll_failed_) {
     epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
@@ -83,7 +96,7 @@ bool PollWaiter::WaitForSlots(const std::array<Watched, kSlots>& want, int timeo
     // The set is kept between waits: the kernel hands back only what is ready, without
     // looking at every descriptor on each wait.
     std::array<epoll_event, kSlots> ready{};
-    const int n = epoll_wait(epoll_fd_, ready.data(), static_cast<int>(ready.size()), timeout_ms);
+    const int n = EpollWait(ready.data(), static_cast<int>(ready.size()), timeout);
     if (n < 0) return false;  // EINTR
     for (int i = 0; i < n; ++i) {
       const std::uint64_t slot = ready[static_cast<std::size_t>(i)].data.u64;
@@ -101,7 +114,7 @@ bool PollWaiter::WaitForSlots(const std::array<Watched, kSlots>& want, int timeo
     fds[count] = pollfd{want[slot].fd, static_cast<short>(want[slot].events), 0};
     slot_of[count++] = slot;
   }
-  if (poll(fds.data(), count, timeout_ms) < 0) return false;  // EINTR
+  if (ppoll(fds.data(), count, timeout, nullptr) < 0) return false;  // EINTR
   for (std::size_t i = 0; i < count; ++i) revents[slot_of[i]] = fds[i].revents;
   return true;
 }
@@ -129,10 +142,11 @@ void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
     consider(w.at_ns);
   }
 
-  const int timeout = TimeoutMs(deadline, now);
+  const std::optional<timespec> timeout = TimeLeft(deadline, now);
+  const bool due = timeout && timeout->tv_sec == 0 && timeout->tv_nsec == 0;
   std::array<short, kSlots> revents{};
   // A deadline already due waits for nothing: then the ports are read as they are.
-  const bool polled = timeout != 0 && WaitForSlots(want, timeout, revents);
+  const bool polled = !due && WaitForSlots(want, timeout ? &*timeout : nullptr, revents);
   if (!polled) {
     port_.Service();
     ThrowIfSignalled();

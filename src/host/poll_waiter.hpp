@@ -1,6 +1,9 @@
-// The waiter on Linux: sleeps in poll() on the terminal and the serial line until a key, a
-// byte, a transmitter change or a deadline, and never spins.
+// The waiter on Linux: sleeps in epoll on the terminal and the serial line until a key, a byte,
+// a transmitter change or a deadline, to the nanosecond, and never spins.
 #pragma once
+
+#include <sys/epoll.h>
+#include <time.h>
 
 #include <array>
 #include <cstdint>
@@ -33,9 +36,14 @@ class PollWaiter : public Waiter {
   // that was really waiting for that key cannot stall.
   void WaitForLine(std::optional<std::uint32_t> wake_tick) override;
 
-  // The poll() timeout in milliseconds for a deadline: -1 without one, rounded up so the
-  // sleep never ends before it.
-  static int TimeoutMs(std::optional<std::int64_t> deadline_ns, std::int64_t now_ns);
+  // The sleep's timeout for a deadline, to the nanosecond: nothing without one, zero once it is
+  // due. A byte at 9600 bps is 1.04 ms: a timeout in whole milliseconds would wake the sender
+  // late for the next one and leave the line idle.
+  static std::optional<timespec> TimeLeft(std::optional<std::int64_t> deadline_ns,
+                                          std::int64_t now_ns);
+
+  // Sleeps as a kernel without epoll_pwait2 (before 5.11) makes it, for the tests.
+  void WithoutPwait2ForTest() { pwait2_ = false; }
 
  private:
   // One watched descriptor of the kept epoll set: the signals' descriptor, the terminal, each port.
@@ -53,12 +61,17 @@ class PollWaiter : public Waiter {
   // Brings a slot of the set to `fd` and `events` (none: not watched); false when the set
   // could not take it, and then this wait polls instead.
   bool Watch(std::size_t slot, int fd, short events, std::uint32_t opening);
-  // Sleeps until a watched descriptor is ready or timeout_ms; false when it could not wait.
-  bool WaitForSlots(const std::array<Watched, kSlots>& want, int timeout_ms,
+  // Sleeps until a watched descriptor is ready or the timeout (null: none) has passed; false
+  // when it could not wait.
+  bool WaitForSlots(const std::array<Watched, kSlots>& want, const timespec* timeout,
                     std::array<short, kSlots>& revents);
+  // epoll_wait with a timeout to the nanosecond; as epoll_wait, -1 with errno on a failure.
+  int EpollWait(epoll_event* ready, int size, const timespec* timeout);
 
   int epoll_fd_ = -1;
   bool epoll_failed_ = false;
+  // Until the kernel says it lacks epoll_pwait2.
+  bool pwait2_ = true;
   std::array<Watched, kSlots> watched_{};
   MonotonicClock& clock_;
   TermiosSerialPort& port_;

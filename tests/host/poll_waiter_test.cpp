@@ -55,20 +55,31 @@ constexpr std::uint32_t kTicksTillLongWait = 37;
 
 double MsSince(std::int64_t start) { return static_cast<double>(MonotonicNowNs() - start) / 1e6; }
 
-TEST(PollWaiter, TimeoutIsRoundedUpAndAbsentWithoutADeadline) {
+TEST(PollWaiter, TimeoutIsExactToTheNanosecondAndAbsentWithoutADeadline) {
   struct Case {
     std::optional<std::int64_t> deadline;
-    int ms;
+    std::optional<std::int64_t> left_ns;
   };
   const std::int64_t now = 5'000'000'000;
-  for (const Case& c : {Case{std::nullopt, -1}, Case{now - 1, 0}, Case{now, 0}, Case{now + 1, 1},
-                        Case{now + 1'000'000, 1}, Case{now + 1'500'000, 2},
-                        Case{now + 3'600'000'000'000, 3'600'000}}) {
-    EXPECT_EQ(PollWaiter::TimeoutMs(c.deadline, now), c.ms);
+  const std::int64_t kByteAt9600 = 1'041'667;
+  for (const Case& c :
+       {Case{std::nullopt, std::nullopt}, Case{now - 1, 0}, Case{now, 0}, Case{now + 1, 1},
+        Case{now + kByteAt9600, kByteAt9600}, Case{now + 1'999'999'999, 1'999'999'999},
+        Case{now + 3'600'000'000'000, 3'600'000'000'000}}) {
+    const std::optional<timespec> t = PollWaiter::TimeLeft(c.deadline, now);
+    ASSERT_EQ(t.has_value(), c.left_ns.has_value());
+    if (!t) continue;
+    EXPECT_LT(t->tv_nsec, kNsPerSecond);
+    EXPECT_EQ(t->tv_sec * kNsPerSecond + t->tv_nsec, *c.left_ns);
   }
 }
 
-TEST(PollWaiter, WakesForAByteOnTheLineAKeyAndTheWakeTick) {
+// Both ways of sleeping: epoll_pwait2, and ppoll on the set where the kernel lacks it.
+class PollWaiterSleeps : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(EitherSleep, PollWaiterSleeps, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Pwait2" : "PpollOnTheSet"; });
+
+TEST_P(PollWaiterSleeps, WakesForAByteOnTheLineAKeyAndTheWakeTick) {
   InstallSignalHandlers();
   PtyLine line;
   Pipe keys;
@@ -78,6 +89,7 @@ TEST(PollWaiter, WakesForAByteOnTheLineAKeyAndTheWakeTick) {
   FakeTerminal terminal;
   terminal.fd = keys.fds[0];
   PollWaiter waiter(clock, port, &terminal);
+  if (!GetParam()) waiter.WithoutPwait2ForTest();
 
   // A byte from the drive: the wait ends and the port shows it at once.
   std::thread drive([&] {
@@ -109,6 +121,13 @@ TEST(PollWaiter, WakesForAByteOnTheLineAKeyAndTheWakeTick) {
   waiter.Wait(wake);
   EXPECT_GE(clock.ElapsedTicks(), wake);
   EXPECT_LT(MsSince(start), 1000);
+
+  // A deadline less than a millisecond away: the sleep does not end before it.
+  for (const std::int64_t ahead : {1, 300'000, 999'999}) {
+    terminal.deadline = MonotonicNowNs() + ahead;
+    waiter.Wait(std::nullopt);
+    EXPECT_GE(MonotonicNowNs(), *terminal.deadline) << ahead;
+  }
 }
 
 TEST(PollWaiter, WakesForTheTransmitterAndTheTerminalDeadline) {
