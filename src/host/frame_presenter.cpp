@@ -21,7 +21,9 @@ constexpr int kDefaultCellHeightPx = 16;
 }  // namespace
 
 FramePresenter::FramePresenter(ByteSink& out, const TerminalCapabilities& capabilities)
-    : sink_(out), capabilities_(capabilities), painter_(capabilities.depth, capabilities.utf8) {}
+    : sink_(out),
+      capabilities_(capabilities),
+      painter_(capabilities.depth, capabilities.utf8, capabilities.erase) {}
 
 FramePresenter::~FramePresenter() = default;
 
@@ -36,7 +38,7 @@ bool FramePresenter::Resize(const TerminalSize& size) {
   size_ = size;
   if (!cells_changed) return false;
   too_small_ = size.columns < kScreenColumns || size.rows < kScreenRows;
-  painter_.set_terminal_columns(size.columns);
+  painter_.set_terminal_size(size);
   if (first) return false;
   // Terminals reflow or drop cells on a resize: start from a clear screen.
   out_ += kClearScreen;

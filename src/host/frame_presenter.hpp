@@ -29,6 +29,7 @@ struct TerminalCapabilities {
   ColourDepth depth = ColourDepth::k256;
   bool utf8 = true;
   Pictures pictures = Pictures::kSymbols;
+  EraseAbilities erase;  // none known: every blank is written
 };
 
 class FramePresenter {

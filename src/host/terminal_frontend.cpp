@@ -87,7 +87,7 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
   terminal_ = true;
   if (term.starts_with("linux")) input_.set_dialect(KeyDialect::kLinuxConsole);
   const TerminalCapabilities capabilities{modes_.colour_depth(), modes_.utf8(),
-                                          ChoosePictures(options_, term, input_)};
+                                          ChoosePictures(options_, term, input_), modes_.erase()};
   presenter_.emplace(output_, capabilities);
   TitleSequences titles = TitleSequencesFor(term);
   if (titles.usable()) modes_.AddCrashBytes(titles.restore);

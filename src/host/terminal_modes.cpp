@@ -52,6 +52,12 @@ bool TerminfoString(const char* name, std::string& out) {
   return true;
 }
 
+// terminfo has the capability `name`, and it is `ansi`, the form the painter writes.
+bool TerminfoIs(const char* name, const char* ansi) {
+  std::string value;
+  return TerminfoString(name, value) && value == ansi;
+}
+
 }  // namespace
 
 struct TerminalModes::Curses {
@@ -123,6 +129,12 @@ bool TerminalModes::Start(const std::string& term) {
 
 ColourDepth TerminalModes::colour_depth() const {
   return DepthForColours(active_ ? tigetnum("colors") : 0);
+}
+
+EraseAbilities TerminalModes::erase() const {
+  if (!active_) return {};
+  return {TerminfoIs("ech", "\x1b[%p1%dX"), TerminfoIs("el", "\x1b[K"), TerminfoIs("ed", "\x1b[J"),
+          tigetflag("bce") > 0};
 }
 
 bool TerminalModes::utf8() const { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "term/cell_painter.hpp"
 #include "term/colour_mapping.hpp"
 #include "term/terminal_size.hpp"
 
@@ -40,6 +41,8 @@ class TerminalModes {
   // terminfo's colour count as a depth, and whether the locale's characters are UTF-8.
   ColourDepth colour_depth() const;
   bool utf8() const;
+  // The erase sequences terminfo gives in the ANSI forms the painter writes, and its bce.
+  EraseAbilities erase() const;
   // The window's size now; 80 x 25 cells when the terminal does not say.
   TerminalSize Size() const;
   // Tells ncurses the window changed, so its idea of the screen stays true.

@@ -1,6 +1,8 @@
 // The difference painter for the 80 x 25 cells.
 #include "term/cell_painter.hpp"
 
+#include <algorithm>
+
 #include "term/append_number.hpp"
 #include "term/cp437.hpp"
 #include "term/utf8.hpp"
@@ -25,6 +27,30 @@ void AppendCursorPosition(Place place, std::string& out) {
 
 // Unchanged cells worth rewriting instead of skipping with a cursor movement.
 constexpr int kMaxRewrittenGap = 4;
+
+bool IsBlank(const TermCell& cell) { return cell.ch == U' '; }
+
+// What a blank shows of its colours: the background; a foreground or boldness draws nothing.
+TerminalColours BlankLook(TerminalColours colours) {
+  colours.fg = -1;
+  colours.bold = false;
+  return colours;
+}
+
+// The bytes of CSI n and a final byte, n left out when it is 1.
+int CountedSequenceBytes(int n) {
+  int bytes = 3;
+  if (n > 1) {
+    for (; n > 0; n /= 10) ++bytes;
+  }
+  return bytes;
+}
+
+void AppendCountedSequence(int n, char final_byte, std::string& out) {
+  out.append("\x1b[");
+  if (n > 1) AppendNumber(n, out);
+  out.push_back(final_byte);
+}
 
 }  // namespace
 
@@ -104,13 +130,38 @@ void CellPainter::AppendGlyph(char32_t ch, std::string& out) const {
   AppendUtf8(ch, out);
 }
 
-void CellPainter::Put(const TermCell& cell, int column, int row, std::string& out) {
-  const TerminalColours colours = MapColours(depth_, cell.fg, cell.bg, IsBlankGlyph(cell.ch));
+TerminalColours CellPainter::BlankLookOf(const TermCell& cell) const {
+  return BlankLook(MapColours(depth_, cell.fg, cell.bg, true));
+}
+
+TerminalColours CellPainter::ColoursFor(const TermCell& cell) const {
+  const TerminalColours own = MapColours(depth_, cell.fg, cell.bg, IsBlankGlyph(cell.ch));
+  if (!IsBlank(cell) || !colours_.has_value()) return own;
+  if (BlankLook(*colours_) == BlankLook(own)) return *colours_;
+  // Only what a blank shows changes: foreground and boldness stay, so the SGR names the rest.
+  TerminalColours kept = *colours_;
+  kept.bg = own.bg;
+  kept.underline = own.underline;
+  kept.reverse = own.reverse;
+  return kept;
+}
+
+void CellPainter::SetColours(const TerminalColours& colours, std::string& out) {
   AppendSgr(depth_, colours_, colours, out);
   colours_ = colours;
+}
+
+void CellPainter::SetColoursFor(const TermCell& cell, std::string& out) {
+  SetColours(ColoursFor(cell), out);
+  foreground_borrowed_ =
+      !(*colours_ == MapColours(depth_, cell.fg, cell.bg, IsBlankGlyph(cell.ch)));
+}
+
+void CellPainter::Put(const TermCell& cell, int column, int row, std::string& out) {
+  SetColoursFor(cell, out);
   AppendGlyph(cell.ch, out);
   shown_[Index(column, row)] = cell;
-  if (column >= terminal_columns_) {
+  if (column >= window_.columns) {
     at_.reset();
   } else {
     at_ = Place{column + 1, row};
@@ -126,8 +177,7 @@ void CellPainter::MoveTo(const TermFrame& frame, int column, int row, std::strin
       bool cheap = true;
       for (int c = at_->column; c < column && cheap; ++c) {
         const TermCell& cell = frame[Index(c, row)];
-        cheap = cell.ch < 0x80 &&
-                MapColours(depth_, cell.fg, cell.bg, IsBlankGlyph(cell.ch)) == *colours_;
+        cheap = cell.ch < 0x80 && ColoursFor(cell) == *colours_;
       }
       if (cheap) {
         for (int c = at_->column; c < column; ++c) Put(frame[Index(c, row)], c, row, out);
@@ -143,21 +193,121 @@ void CellPainter::MoveTo(const TermFrame& frame, int column, int row, std::strin
   at_ = Place{column, row};
 }
 
+bool CellPainter::Wrong(const TermFrame& frame, int column, int row) const {
+  if (!valid_) return true;
+  const TermCell& shown = shown_[Index(column, row)];
+  const TermCell& cell = frame[Index(column, row)];
+  if (shown.ch != cell.ch) return true;
+  if (!IsBlank(cell)) return !(shown == cell);
+  return !(BlankLookOf(shown) == BlankLookOf(cell));
+}
+
+int CellPainter::EraseBlanks(const TermFrame& frame, int column, int row, std::string& out,
+                             bool& screen_done) {
+  const TermCell& first = frame[Index(column, row)];
+  const TerminalColours look = BlankLookOf(first);
+  // Without bce an erased cell takes the default colours: right only for a default background.
+  if (!erase_.bce && look.bg >= 0) return 0;
+  const auto alike = [&](int c, int r) {
+    const TermCell& cell = frame[Index(c, r)];
+    return IsBlank(cell) && BlankLookOf(cell) == look;
+  };
+  int end = column;  // the run of blanks that look alike
+  while (end < kScreenColumns && alike(end + 1, row)) ++end;
+  int last = end;  // its last wrong cell
+  while (!Wrong(frame, last, row)) --last;
+  const int count = last - column + 1;
+  const bool to_row_end = end == kScreenColumns;
+  // EL and ED reach to the window's edges: only where those are the screen's.
+  const bool line_is_ours = window_.columns == kScreenColumns;
+  const bool screen_is_ours = line_is_ours && window_.rows == kScreenRows;
+
+  enum class How { kSpaces, kCells, kLine, kScreen };
+  How how = How::kSpaces;
+  int cost = count;  // and the cursor is right after them
+  if (erase_.ech) {
+    // The cursor stays: moving it past the erased cells is paid for unless the row is done.
+    const int ech = CountedSequenceBytes(count) + (to_row_end ? 0 : CountedSequenceBytes(count));
+    if (ech < cost) {
+      how = How::kCells;
+      cost = ech;
+    }
+  }
+  if (to_row_end && erase_.el && line_is_ours && 3 < cost) {
+    how = How::kLine;
+    cost = 3;
+  }
+  if (to_row_end && erase_.ed && screen_is_ours && row < kScreenRows) {
+    // Worth it when a row below needs it and every row below is blank alike: each such row
+    // would cost a cursor move and an erase of its own.
+    bool below_wrong = false;
+    bool below_alike = true;
+    for (int r = row + 1; r <= kScreenRows && below_alike; ++r) {
+      for (int c = 1; c <= kScreenColumns && below_alike; ++c) {
+        below_alike = alike(c, r);
+        below_wrong = below_wrong || Wrong(frame, c, r);
+      }
+    }
+    if (below_alike && below_wrong) how = How::kScreen;
+  }
+  if (how == How::kSpaces) return 0;
+
+  MoveTo(frame, column, row, out);
+  SetColoursFor(first, out);
+  int made_right = last;
+  if (how == How::kCells) {
+    AppendCountedSequence(count, 'X', out);
+  } else {
+    out.append(how == How::kLine ? "\x1b[K" : "\x1b[J");
+    made_right = kScreenColumns;
+  }
+  for (int c = column; c <= made_right; ++c) shown_[Index(c, row)] = frame[Index(c, row)];
+  if (how == How::kScreen) {
+    const std::size_t below = Index(1, row + 1);
+    std::copy(frame.begin() + static_cast<std::ptrdiff_t>(below), frame.end(),
+              shown_.begin() + static_cast<std::ptrdiff_t>(below));
+    screen_done = true;
+  }
+  at_ = Place{column, row};  // an erase leaves the cursor where it was
+  return made_right;
+}
+
+bool CellPainter::PaintRow(const TermFrame& frame, int row, std::string& out) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    if (!Wrong(frame, column, row)) continue;
+    const TermCell& cell = frame[Index(column, row)];
+    if (IsBlank(cell)) {
+      bool screen_done = false;
+      const int made_right = EraseBlanks(frame, column, row, out, screen_done);
+      if (screen_done) return true;
+      if (made_right > 0) {
+        column = made_right;
+        continue;
+      }
+    }
+    MoveTo(frame, column, row, out);
+    Put(cell, column, row, out);
+  }
+  return false;
+}
+
 void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out, RowSet rows) {
   if (!valid_) rows = kAllRows;
   for (int row = 1; row <= kScreenRows; ++row) {
     if ((rows & (RowSet{1} << (row - 1))) == 0) continue;
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const TermCell& cell = frame[Index(column, row)];
-      if (valid_ && shown_[Index(column, row)] == cell) continue;
-      MoveTo(frame, column, row, out);
-      Put(cell, column, row, out);
-    }
+    if (PaintRow(frame, row, out)) break;
   }
   valid_ = true;
   if (cursor.column < 1 || cursor.column > kScreenColumns || cursor.row < 1 ||
       cursor.row > kScreenRows) {
     return;
+  }
+  // A character typed next goes to the cursor, as a rule in the colours its blank was cleared
+  // with. When the last cells painted were blanks in a foreground not their own, that is set
+  // now, so the character costs one byte.
+  const TermCell& under = frame[Index(cursor.column, cursor.row)];
+  if (foreground_borrowed_ && IsBlank(under)) {
+    SetColours(MapColours(depth_, under.fg, under.bg, true), out);
   }
   if (!at_.has_value() || !(*at_ == cursor)) {
     AppendCursorPosition(cursor, out);

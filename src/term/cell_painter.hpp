@@ -1,6 +1,8 @@
 // Brings a terminal from the 80 x 25 cells it shows to new ones with as few bytes as it can:
-// only changed cells are written, colours are switched only when they change, and the cursor
-// is moved only when it is not already where the next cell goes.
+// only changed cells are written, runs of blanks are erased where the terminal erases them in
+// the right background, colours are switched only when a cell shows them (a blank shows only
+// its background), and the cursor is moved only when it is not already where the next cell
+// goes.
 #pragma once
 
 #include <array>
@@ -11,6 +13,7 @@
 #include "console/place.hpp"
 #include "console/text_screen.hpp"
 #include "term/colour_mapping.hpp"
+#include "term/terminal_size.hpp"
 
 namespace korax {
 
@@ -50,14 +53,28 @@ char AsciiStandIn(char32_t ch);
 // which `frame` changed.
 RowSet FrameFromText(const TextScreen& text, TermFrame& frame, TextFrameCache& cache);
 
+// The erase sequences a terminal has in their ANSI forms, and whether erased cells take the
+// current background (bce); without bce they take the terminal's default colours, which are
+// right only for a cell drawn in the default colours.
+struct EraseAbilities {
+  bool ech = false;  // CSI n X: n cells from the cursor, which stays
+  bool el = false;   // CSI K: to the end of the line
+  bool ed = false;   // CSI J: to the end of the screen
+  bool bce = false;
+  friend bool operator==(const EraseAbilities&, const EraseAbilities&) = default;
+};
+
 class CellPainter {
  public:
   CellPainter() = default;
-  CellPainter(ColourDepth depth, bool utf8) : depth_(depth), utf8_(utf8) {}
+  CellPainter(ColourDepth depth, bool utf8, EraseAbilities erase = {})
+      : depth_(depth), utf8_(utf8), erase_(erase) {}
 
-  // The terminal's width: writing its last column leaves the cursor in a wrap state that
-  // differs between terminals, so the next cell is placed explicitly.
-  void set_terminal_columns(int columns) { terminal_columns_ = columns; }
+  // The terminal's window. Writing its last column leaves the cursor in a wrap state that
+  // differs between terminals, so the next cell is placed explicitly; and a line or the screen
+  // is erased to its end only when that end is the 80 x 25 screen's, so a larger window keeps
+  // its own look around the screen.
+  void set_terminal_size(const TerminalSize& size) { window_ = size; }
 
   // What the terminal shows is unknown (cleared, resized, drawn over): the next Paint writes
   // every cell.
@@ -72,17 +89,36 @@ class CellPainter {
   void Paint(const TermFrame& frame, Place cursor, std::string& out, RowSet rows = kAllRows);
 
  private:
+  // The terminal does not show the frame's cell there yet.
+  bool Wrong(const TermFrame& frame, int column, int row) const;
+  // Paints the row's wrong cells; true when it erased the rest of the screen with them.
+  bool PaintRow(const TermFrame& frame, int row, std::string& out);
+  // Erases the run of blanks that begins at the wrong blank (column, row) when that takes
+  // fewer bytes than writing them: returns the last column it made right, 0 when it did
+  // nothing, and sets `screen_done` when it erased every row below as well.
+  int EraseBlanks(const TermFrame& frame, int column, int row, std::string& out, bool& screen_done);
   void MoveTo(const TermFrame& frame, int column, int row, std::string& out);
+  // What a blank in the cell's colours shows: its background.
+  TerminalColours BlankLookOf(const TermCell& cell) const;
+  // The colours a cell is written in: its own, or for a blank the current ones when they show
+  // the same background, so a blank switches no foreground.
+  TerminalColours ColoursFor(const TermCell& cell) const;
+  void SetColours(const TerminalColours& colours, std::string& out);
+  // The colours for painting `cell`, noting whether the pen's foreground is another's.
+  void SetColoursFor(const TermCell& cell, std::string& out);
   void Put(const TermCell& cell, int column, int row, std::string& out);
   void AppendGlyph(char32_t ch, std::string& out) const;
 
   ColourDepth depth_ = ColourDepth::k256;
   bool utf8_ = true;
-  int terminal_columns_ = kScreenColumns;
+  EraseAbilities erase_;
+  TerminalSize window_{kScreenRows, kScreenColumns, 0, 0};
   TermFrame shown_{};
   bool valid_ = false;
   std::optional<Place> at_;
   std::optional<TerminalColours> colours_;
+  // The last cells painted were blanks in a foreground other than their own.
+  bool foreground_borrowed_ = false;
 };
 
 }  // namespace korax

@@ -48,7 +48,10 @@ class StartupTest : public ::testing::Test {
         << "at (" << column << "," << row << ")\n"
         << session_->Dump();
     for (int c = column; c < column + static_cast<int>(text.size()); ++c) {
-      EXPECT_EQ(session_->Foreground(c, row).index, fg) << "(" << c << "," << row << ")";
+      // A blank shows its background alone: its foreground is not drawn.
+      if (text[static_cast<std::size_t>(c - column)] != ' ') {
+        EXPECT_EQ(session_->Foreground(c, row).index, fg) << "(" << c << "," << row << ")";
+      }
       EXPECT_EQ(session_->Background(c, row).index, bg) << "(" << c << "," << row << ")";
     }
   }

@@ -1,7 +1,11 @@
-// Which known terminal descriptions stand in for a terminal whose own is missing.
+// Which known terminal descriptions stand in for a terminal whose own is missing, and what the
+// terminal modes take from terminfo for the painter: the erase sequences only in the ANSI forms
+// the painter writes, and whether erasing paints the current background.
 #include "host/terminal_modes.hpp"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -27,6 +31,32 @@ TEST(TerminfoStandIns, CloseKnownDescriptionsFirstNeverMoreColoursThanTheNameSay
       {"vt420-m", {"vt100"}},
   };
   for (const auto& c : cases) EXPECT_EQ(TerminfoStandIns(c.term), c.stand_ins) << c.term;
+}
+
+TEST(TerminalModes, EraseAbilitiesComeFromTerminfo) {
+  struct Case {
+    const char* term;
+    EraseAbilities erase;
+  };
+  const Case cases[] = {
+      {"xterm-256color", {true, true, true, true}},
+      {"linux", {true, true, true, true}},
+      {"screen-256color", {false, true, true, false}},  // no ech, no bce
+      {"vt100", {false, false, false, false}},          // el and ed carry padding
+  };
+  for (const Case& c : cases) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    {
+      TerminalModes modes(slave, slave);
+      EXPECT_EQ(modes.erase(), EraseAbilities{}) << "not started";
+      ASSERT_TRUE(modes.Start(c.term)) << c.term;
+      EXPECT_EQ(modes.erase(), c.erase) << c.term;
+    }
+    close(master);
+    close(slave);
+  }
 }
 
 }  // namespace

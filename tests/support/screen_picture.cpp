@@ -193,7 +193,8 @@ std::string Compare(const Shown& shown, const Expectation& want, const char* exp
       const Expected& w = want.At(column, row);
       const ShownCell s = shown.At(column, row);
       const bool glyph_ok = w.glyph == s.glyph;
-      const bool attr_ok = w.attr < 0 || w.attr == s.attr;
+      const bool attr_ok = w.attr < 0 || w.attr == s.attr ||
+                           (!s.shows_foreground && s.attr >= 0 && (w.attr ^ s.attr) >> 4 == 0);
       attrs_compared |= w.attr >= 0;
       row_text += glyph_ok ? 0 : 1;
       row_attrs += attr_ok ? 0 : 1;
@@ -201,7 +202,7 @@ std::string Compare(const Shown& shown, const Expectation& want, const char* exp
       AppendUtf8(s.glyph, shown_text);
       text_marks += glyph_ok ? ' ' : '^';
       want_letters += w.attr < 0 ? '.' : LetterOf(w.attr, legend);
-      shown_letters += LetterOf(s.attr, legend);
+      shown_letters += LetterOf(attr_ok && w.attr >= 0 ? w.attr : s.attr, legend);
       attr_marks += attr_ok ? ' ' : '^';
     }
     char label[8];

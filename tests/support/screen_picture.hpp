@@ -70,6 +70,8 @@ struct Picture {
 struct ShownCell {
   char32_t glyph = U' ';
   int attr = -1;
+  // A terminal's blank shows only its background: its foreground is not compared.
+  bool shows_foreground = true;
 };
 struct Shown {
   int columns = kScreenColumns;

@@ -1,7 +1,7 @@
 // A terminal screen read back through libvterm, as a screen picture compares it: each cell's
 // glyph, and its two colours as the PC attribute drawn in them (on a 256-colour terminal the
-// front end draws the CGA colours as their nearest xterm entries). A test that includes this
-// links the libvterm reader.
+// front end draws the CGA colours as their nearest xterm entries); of a blank only the
+// background, the one colour it shows. A test that includes this links the libvterm reader.
 #pragma once
 
 #include "e2e/vterm_harness.hpp"
@@ -24,9 +24,12 @@ inline Shown ShownOn(const e2e::VtermReader& screen) {
   shown.rows = screen.rows();
   for (int row = 1; row <= screen.rows(); ++row) {
     for (int column = 1; column <= screen.columns(); ++column) {
-      const int fg = CgaColourOf(screen.Foreground(column, row));
+      const char32_t glyph = screen.Glyph(column, row);
+      const bool blank = glyph == U' ';
+      // A blank's foreground is whatever the pen had: not drawn, so taken as black.
+      const int fg = blank ? 0 : CgaColourOf(screen.Foreground(column, row));
       const int bg = CgaColourOf(screen.Background(column, row));
-      shown.cells.push_back({screen.Glyph(column, row), fg < 0 || bg < 0 ? -1 : bg << 4 | fg});
+      shown.cells.push_back({glyph, fg < 0 || bg < 0 ? -1 : bg << 4 | fg, !blank});
     }
   }
   const auto [column, row] = screen.Cursor();
