@@ -22,8 +22,8 @@ struct StringSink : ByteSink {
 // What a VT100 shows for the text screen.
 std::unique_ptr<e2e::VtermReader> ShownWithoutColours(const TextScreen& text) {
   StringSink sink;
-  FramePresenter presenter(sink,
-                           TerminalCapabilities{ColourDepth::kNone, true, Pictures::kSymbols});
+  FramePresenter presenter(
+      sink, TerminalCapabilities{ColourDepth::kNone, true, Pictures::kSymbols, EraseAbilities{}});
   presenter.Resize({kScreenRows, kScreenColumns, 0, 0});
   const GraphicsScreen graphics;
   presenter.Present(text, graphics, PresentReason::kIdle, 0);
