@@ -142,7 +142,8 @@ void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
     consider(w.at_ns);
   }
 
-  const std::optional<timespec> timeout = TimeLeft(deadline, now);
+  // Timed from just before the sleep, so the look at the ports above does not make it late.
+  const std::optional<timespec> timeout = TimeLeft(deadline, MonotonicNowNs());
   const bool due = timeout && timeout->tv_sec == 0 && timeout->tv_nsec == 0;
   std::array<short, kSlots> revents{};
   // A deadline already due waits for nothing: then the ports are read as they are.
