@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/vterm_harness.hpp"
+#include "host/terminal_layout.hpp"
 #include "term/cp437.hpp"
 
 namespace korax {
@@ -155,22 +156,12 @@ int ErasesIn(const std::string& bytes) {
 // box over it and the screen given back, a tool page with its highlighted row, legend and
 // compare results, a blank page, a window cleared in another colour, a row cleared from its
 // middle.
+// The terminal screen with a legend row of red keys and black words.
 void DrawTerminalScreen(TextScreen& s) {
   s.SetWindow(1, 1, 80, 25);
-  s.SetAttribute(0x71);
-  s.ClearWindow();
-  s.SetForeground(4);
-  s.WriteText("Current Working Directory");
-  s.MoveCursor(70, 1);
-  s.WriteText("Axis");
-  s.SetForeground(0);
-  s.WriteText(" *:");
-  s.SetForeground(4);
-  s.MoveCursor(30, 8);
-  s.WriteText("Command : ");
-  s.MoveCursor(30, 10);
-  s.WriteText("Answer  : ");
+  testing::DrawTerminalLayout(s);
   s.MoveCursor(2, 24);
+  s.SetForeground(4);
   s.WriteText("F1");
   s.SetForeground(0);
   s.WriteText(" Exit  F2 Clear  F3 Graphic  F4 Help");
