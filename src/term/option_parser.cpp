@@ -15,7 +15,7 @@ namespace {
 // Long options are told apart from the one-letter ones by values above any character.
 constexpr int kLongBase = 256;
 
-std::string Dashed(const OptionSpec& spec) { return std::string("--") + spec.name; }
+std::string Dashed(const OptionSpec& option) { return std::string("--") + option.name; }
 
 // The names `text` ("--sim" or "--sim=x") is the start of, for the message when it is ambiguous.
 std::string NamesStartingWith(std::string_view text, std::span<const OptionSpec> table) {
@@ -23,9 +23,9 @@ std::string NamesStartingWith(std::string_view text, std::span<const OptionSpec>
   text = text.substr(0, text.find('='));
   std::string names;
   int count = 0;
-  for (const OptionSpec& spec : table) {
-    if (std::string_view(spec.name).substr(0, text.size()) != text) continue;
-    names += (count++ == 0 ? "" : ", ") + Dashed(spec);
+  for (const OptionSpec& option : table) {
+    if (std::string_view(option.name).substr(0, text.size()) != text) continue;
+    names += (count++ == 0 ? "" : ", ") + Dashed(option);
   }
   return count > 1 ? names : std::string();
 }

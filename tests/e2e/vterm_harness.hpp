@@ -80,8 +80,8 @@ class VtermReader {
 
  private:
   static int OnTermProp(int prop, void* value, void* user);
-  static int OnUnknownCsi(const char* leader, const long args[], int argcount,
-                          const char* intermed, char command, void* user);
+  static int OnUnknownCsi(const char* leader, const long args[], int argcount, const char* intermed,
+                          char command, void* user);
 
   int columns_;
   int rows_;
