@@ -33,20 +33,28 @@ void WriteNewRecord(Korax& k, const SerialKey& key, const RecordKind& kind, DosT
   kind.write_body(k, out);
 }
 
+// The last character a reader sees in a block as stored (CRs are not seen); `before` when the
+// block shows none.
+int LastSeen(std::span<const std::uint8_t> stored, int before) {
+  for (auto c = stored.rbegin(); c != stored.rend(); ++c) {
+    if (*c != kCr) return *c;
+  }
+  return before;
+}
+
 // The old file's bytes as they are, with the new record behind the text that readers see: on a
 // line of its own, and in front of a Ctrl-Z, the end of the data for every reader; whatever
 // stands behind the Ctrl-Z stays behind it.
 bool CopyAppending(Korax& k, DosTextReader& in, const SerialKey& key, const RecordKind& kind,
                    DosTextWriter& out, std::uint64_t& body_at) {
   int last = kLf;  // the last character a reader sees; none yet
-  int c = in.GetRaw();
-  for (; c != kEndOfFile && c != kCtrlZ; c = in.GetRaw()) {
-    out.PutRaw(static_cast<std::uint8_t>(c));
-    if (c != kCr) last = c;
+  for (auto block = in.GetStored(); !block.empty(); block = in.GetStored()) {
+    out.PutRaw(block);
+    last = LastSeen(block, last);
   }
   if (last != kLf) out.Put(kLf);
   WriteNewRecord(k, key, kind, out, body_at);
-  if (c == kCtrlZ) {
+  if (in.at_ctrl_z()) {
     out.PutRaw(kCtrlZ);
     return CopyRaw(in, out);
   }
@@ -64,15 +72,18 @@ bool CopyReplacing(Korax& k, DosTextReader& in, const SerialKey& key, const Reco
   bool at_line_start = true;
   bool replaced = false;
   int last = kLf;
-  for (int c = in.Get(); c != kEndOfFile; c = in.Get()) {
-    if (replaced || !at_line_start || !StartsHeaderLine(c)) {
-      out.Put(static_cast<std::uint8_t>(c));
-      last = c;
-      at_line_start = c == kLf;
-      continue;
-    }
+  for (;;) {
+    // The text up to the next header line, or once the record is in place all of the rest.
+    bool found = false;
+    std::span<const std::uint8_t> block;
+    do {
+      block = replaced ? in.GetStored() : in.GetStoredToLine(kHeaderStart, at_line_start, found);
+      out.PutStored(block);
+      last = LastSeen(block, last);
+    } while (!block.empty() && !found);
+    if (!found) break;
     HeaderCandidate header;
-    const bool match = MatchSerialHere(k, in, c, key, &header) && !header.at_end;
+    const bool match = MatchSerialHere(k, in, in.Get(), key, &header) && !header.at_end;
     for (int i = 0; i < header.length; ++i) {
       last = static_cast<std::uint8_t>(header.text[static_cast<std::size_t>(i)]);
       out.Put(static_cast<std::uint8_t>(last));
@@ -80,7 +91,7 @@ bool CopyReplacing(Korax& k, DosTextReader& in, const SerialKey& key, const Reco
     at_line_start = header.has_lf;
     if (!match) continue;
     if (!header.has_lf) {  // the rest of a header line longer than a candidate
-      for (c = in.Get(); c != kEndOfFile && c != kLf; c = in.Get()) {
+      for (int c = in.Get(); c != kEndOfFile && c != kLf; c = in.Get()) {
         out.Put(static_cast<std::uint8_t>(c));
       }
       out.Put(kLf);
@@ -90,7 +101,7 @@ bool CopyReplacing(Korax& k, DosTextReader& in, const SerialKey& key, const Reco
     RecordBody old(in);
     while (old.Get() != kEndOfFile) {
     }
-    if (old.at_header()) out.Put('S');
+    if (old.at_header()) out.Put(kHeaderStart);
     replaced = true;
   }
   if (!replaced) {

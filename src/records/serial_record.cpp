@@ -75,13 +75,11 @@ bool FindSerialRecord(Korax& k, DosTextReader& file, const SerialKey& key,
   HeaderCandidate& read = candidate != nullptr ? *candidate : local;
   bool at_line_start = true;
   for (;;) {
-    const int c = file.Get();
-    if (c == kEndOfFile) return false;
-    if (!at_line_start || !StartsHeaderLine(c)) {
-      at_line_start = c == kLf;
-      continue;
+    bool found = false;
+    while (!file.GetStoredToLine(kHeaderStart, at_line_start, found).empty() && !found) {
     }
-    if (MatchSerialHere(k, file, c, key, &read)) {
+    if (!found) return false;
+    if (MatchSerialHere(k, file, file.Get(), key, &read)) {
       if (!read.has_lf) {
         int rest = 0;
         do {

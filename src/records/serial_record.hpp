@@ -40,8 +40,9 @@ struct HeaderCandidate {
   bool at_end = false;  // the file ended inside the candidate
 };
 
-// Whether a line that begins with `c` is a record's header line.
-inline constexpr bool StartsHeaderLine(int c) { return c == 'S'; }
+// A record's header line is a line that begins with this.
+inline constexpr std::uint8_t kHeaderStart = 'S';
+inline constexpr bool StartsHeaderLine(int c) { return c == kHeaderStart; }
 
 // Searches from the current read position, which is at the start of a line, for the key's
 // header: each line that begins with S is a candidate, read as MatchSerialHere reads it. True
