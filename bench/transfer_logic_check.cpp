@@ -1,5 +1,7 @@
-// Line use of a whole-file transfer: a 4 KB file of parameter lines sent to the simulated
-// drive over the fakes in virtual time, against what the line could carry in that time.
+// A logic check, not a speed figure: the line use of a whole-file transfer, a 4 KB file of
+// parameter lines sent to the simulated drive over the fakes in virtual time, against what the
+// line could carry in that time. The fakes pace the line exactly and cost no time, so 1.000
+// says only that the transfer adds no waits of its own; line_use_measure times the real program.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -65,6 +67,7 @@ void BM_WholeFileTransfer(benchmark::State& state) {
     if (rig.drive.received_lines().size() != 372) state.SkipWithError("lines lost on the way");
   }
   state.counters["line_use"] = line_use;
+  state.SetLabel("logic check in virtual time over the fakes, not a speed figure");
   state.counters["wire_bytes"] = wire_bytes;
   fs::current_path(old_cwd);
   fs::remove_all(dir);

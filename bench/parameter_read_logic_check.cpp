@@ -1,5 +1,7 @@
-// Reading all 64 parameters from the simulated drive over the fakes, in virtual time, against
-// the time the bytes need on the wire (10 bit times per byte, both directions).
+// A logic check, not a speed figure: reading all 64 parameters from the simulated drive over the
+// fakes, in virtual time, against the time the bytes need on the wire (10 bit times per byte,
+// both directions). The fakes pace the line exactly and cost no time, so a ratio of 1.000 says
+// only that the tool adds no waits of its own; line_use_measure times the real program.
 #include <benchmark/benchmark.h>
 
 #include "link/port.hpp"
@@ -37,6 +39,7 @@ void RunRead(benchmark::State& state, LineSettings settings) {
   state.counters["wire_ms"] = wire_ms;
   state.counters["beyond_wire_us"] = beyond_wire_us;
   state.counters["ratio"] = ratio;  // goal: at most 1.03
+  state.SetLabel("logic check in virtual time over the fakes, not a speed figure");
 }
 
 void BM_ReadParameterSet9600(benchmark::State& state) { RunRead(state, k9600Bps); }

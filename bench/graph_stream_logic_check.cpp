@@ -1,6 +1,8 @@
-// Graph mode against a drive that streams answers back to back at 9600 bps: the CPU each
-// answer costs the program (plotting and, in symbol mode, the braille frame it shows), and
-// whether every answer was taken off the line with nothing left behind.
+// A logic check in virtual time over the fakes: graph mode against a drive that streams answers
+// back to back at 9600 bps takes every answer off the line and leaves nothing behind, which the
+// fakes' exact pacing makes a matter of logic, not of speed. The CPU each answer costs the
+// logic (plotting and the braille frame) is real time on this machine, without a terminal;
+// peers_measure measures the real program in graph mode.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -75,6 +77,7 @@ void BM_GraphStream(benchmark::State& state) {
       static_cast<double>(answers),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["frames"] = static_cast<double>(frames);
+  state.SetLabel("logic check in virtual time over the fakes; us_per_answer is real CPU");
 }
 BENCHMARK(BM_GraphStream)->Unit(benchmark::kMillisecond)->Iterations(3);
 
