@@ -1,8 +1,11 @@
 // korax against the plain serial terminals picocom and tio on the same kind of line: each runs
 // in a pseudo-terminal of its own, on the slave of a second pair whose master this program
 // holds as the drive, all of them at the same time so that they share the machine's load.
-// Figures: CPU while idle, answer CR to text on the terminal, and CPU while the drive streams
-// numeric answers at 9600 bps; then korax's goals, each ok or OVER.
+// Figures: CPU while idle; the time from an answer's CR on the line to its text on the terminal,
+// with the answer delivered in two ways (written whole in one write, and byte by byte, one byte
+// every 10 bit times at 9600 bps, as a drive sends it); and CPU while the drive streams numeric
+// answers at 9600 bps, with korax also in graph mode (F3, drawn as symbols); then korax's goals,
+// each ok or OVER.
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -44,6 +47,7 @@ constexpr double kTimeFloorMs = 0.001;
 struct Program {
   const char* name;
   std::vector<std::string> args;  // "{line}" stands for the line's device
+  bool graph_mode = false;        // korax in graph mode: it plots the answers, it shows no text
 };
 
 struct Figures {
@@ -51,6 +55,7 @@ struct Figures {
   double idle_cpu_percent = -1;
   double median_ms = -1;
   double one_cpu_median_ms = -1;  // with every program and the measuring one on a single CPU
+  double byte_median_ms = -1;     // the answer byte by byte, from its CR (before it: negative)
   double stream_cpu_percent = -1;
   double stream_wakeups_per_s = -1;
 };
@@ -64,9 +69,28 @@ std::string AnswerText(int i) {
 }
 
 // Brings a started program to where it shows what the line brings: korax to its terminal
-// screen at 9600 bps, a peer to its "connected" notice.
+// screen at 9600 bps (and for graph mode on into the strip chart: centre 5500, 0.03 pixels a
+// unit, one pixel an answer, so the streamed values 1000 to 9999 stay on the screen), a peer to
+// its "connected" notice.
 bool Ready(PtySession& s, const Program& program, bool korax) {
-  if (korax) return s.PassKoraxStartUp();
+  if (korax) {
+    if (!s.PassKoraxStartUp()) {
+      std::fprintf(stderr, "%s did not reach its terminal screen\n", program.name);
+      return false;
+    }
+    if (!program.graph_mode) return true;
+    s.Keys("\x1bOR");  // F3
+    for (const auto& [prompt, value] :
+         {std::pair{"center", "5500\r"}, std::pair{"number", "0.03\r"},
+          std::pair{"horizen", "1\r"}}) {
+      if (!s.WaitFor(prompt, 5000)) {
+        std::fprintf(stderr, "%s: no \"%s\" in graph mode's dialogue\n", program.name, prompt);
+        return false;
+      }
+      s.Keys(value);
+    }
+    return true;
+  }
   if (s.WaitFor(std::string(program.name) == "picocom" ? "Terminal ready" : "Connected", 5000)) {
     return true;
   }
@@ -88,9 +112,15 @@ void DrainAll(std::vector<PtySession*>& running, double ms) {
   } while (NowMs() < end);
 }
 
+// How an answer reaches the line: whole in one write, or byte by byte at 9600 bps as a drive's
+// UART sends it.
+enum class Delivery { kOneWrite, kByteByByte };
+
 // Sends answers to the programs in turn and returns each one's median, in ms, from the answer's
-// CR on the line to its text on the terminal.
-std::vector<double> AnswerMedians(std::vector<PtySession*>& running) {
+// CR on the line to its text on the terminal. Byte by byte, a program that shows every byte as
+// it comes has the digits on its terminal before the CR arrives, a byte time early: its figure
+// is negative.
+std::vector<double> AnswerMedians(std::vector<PtySession*>& running, Delivery delivery) {
   std::vector<std::vector<double>> ms(running.size());
   for (int i = 0; i < g_answers; ++i) {
     for (std::size_t r = 0; r < running.size(); ++r) {
@@ -98,14 +128,34 @@ std::vector<double> AnswerMedians(std::vector<PtySession*>& running) {
       PtySession& s = *running[slot];
       DrainAll(running, 10);
       const std::string answer = AnswerText(i);
-      s.ToLine(answer + "\r");
-      const double sent = NowMs();
-      const double limit = sent + 2000;
-      while (s.output.find(answer) == std::string::npos && NowMs() < limit) {
-        pollfd p{s.terminal, POLLIN, 0};
-        if (poll(&p, 1, 100) > 0) s.Read();
+      const std::string line = answer + "\r";
+      double shown = -1;
+      // Watches the terminal until `until`, or only until the answer is shown when `pacing` is
+      // false; while pacing the bytes, the next one keeps its time however soon it is shown.
+      const auto look = [&](double until, bool pacing) {
+        while (NowMs() < until && (pacing || shown < 0)) {
+          pollfd p{s.terminal, POLLIN, 0};
+          const long left_ns = static_cast<long>(std::max(0.0, until - NowMs()) * 1e6);
+          const timespec wait{left_ns / 1'000'000'000, left_ns % 1'000'000'000};
+          if (ppoll(&p, shown < 0 ? 1 : 0, &wait, nullptr) > 0) s.Read();
+          if (shown < 0 && s.output.find(answer) != std::string::npos) shown = NowMs();
+        }
+      };
+      double sent = 0;
+      if (delivery == Delivery::kOneWrite) {
+        s.ToLine(line);
+        sent = NowMs();
+      } else {
+        // Each byte on its time, the terminal watched in between.
+        const double start = NowMs();
+        for (std::size_t b = 0; b < line.size(); ++b) {
+          look(start + static_cast<double>(b) * kByteMs, true);
+          s.ToLine(line.substr(b, 1));
+        }
+        sent = NowMs();
       }
-      if (s.output.find(answer) != std::string::npos) ms[slot].push_back(NowMs() - sent);
+      look(sent + 2000, false);
+      if (shown >= 0) ms[slot].push_back(shown - sent);
       s.output.clear();
     }
   }
@@ -167,11 +217,24 @@ void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figu
     }
   }
 
-  // (b) Answer CR on the line to the answer's text on the terminal, the programs in turn;
-  // then again with every program and this one on a single CPU.
-  std::fprintf(stderr, "%d answers each ...\n", g_answers);
-  std::vector<double> medians = AnswerMedians(running);
-  for (std::size_t r = 0; r < running.size(); ++r) figures[index_of[r]].median_ms = medians[r];
+  // (b) Answer CR on the line to the answer's text on the terminal, the programs in turn (not
+  // korax in graph mode, which plots them): written whole, then byte by byte; then whole again
+  // with every program and this one on a single CPU.
+  std::vector<PtySession*> showing;
+  std::vector<std::size_t> showing_index;
+  for (std::size_t r = 0; r < running.size(); ++r) {
+    if (programs[index_of[r]].graph_mode) continue;
+    showing.push_back(running[r]);
+    showing_index.push_back(index_of[r]);
+  }
+  std::fprintf(stderr, "%d answers each, written whole ...\n", g_answers);
+  std::vector<double> medians = AnswerMedians(showing, Delivery::kOneWrite);
+  for (std::size_t r = 0; r < showing.size(); ++r) figures[showing_index[r]].median_ms = medians[r];
+  std::fprintf(stderr, "%d answers each, byte by byte ...\n", g_answers);
+  medians = AnswerMedians(showing, Delivery::kByteByByte);
+  for (std::size_t r = 0; r < showing.size(); ++r) {
+    figures[showing_index[r]].byte_median_ms = medians[r];
+  }
   cpu_set_t all{};
   if (sched_getaffinity(0, sizeof all, &all) == 0) {
     const int cpu = sched_getcpu();
@@ -180,9 +243,9 @@ void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figu
     CPU_SET(cpu < 0 ? 0 : cpu, &one);
     std::fprintf(stderr, "%d answers each, all on CPU %d ...\n", g_answers, cpu);
     if (PinAll(running, one)) {
-      medians = AnswerMedians(running);
-      for (std::size_t r = 0; r < running.size(); ++r) {
-        figures[index_of[r]].one_cpu_median_ms = medians[r];
+      medians = AnswerMedians(showing, Delivery::kOneWrite);
+      for (std::size_t r = 0; r < showing.size(); ++r) {
+        figures[showing_index[r]].one_cpu_median_ms = medians[r];
       }
     }
     PinAll(running, all);
@@ -291,6 +354,8 @@ int main(int argc, char** argv) {
       {"korax+log", {kKorax, "--com1", "{line}", "--log", log_path}},
       // Not a peer either: epoll, read, write and nothing else, the floor for every program.
       {"floor", {kFloor, "{line}"}},
+      // korax in graph mode, drawing the strip chart as symbols: its CPU while the line streams.
+      {"korax F3", {kKorax, "--com1", "{line}"}, true},
   };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -311,18 +376,27 @@ int main(int argc, char** argv) {
 
   std::printf(
       "All at once, each on its own pty line at 9600 bps in an 80x25 pseudo-terminal "
-      "(TERM=xterm-256color); %d answers each, in turn\n",
+      "(TERM=xterm-256color); %d answers each, in turn, from the answer's CR on the line to its "
+      "text on the terminal: written whole in one write, and byte by byte at 9600 bps (a "
+      "terminal that shows each byte has the text before the CR: negative)\n",
       g_answers);
-  std::printf("%-10s %12s %18s %18s %14s %18s\n", "program", "idle CPU %", "answer median ms",
-              "one-CPU answer ms", "stream CPU %", "stream wakeups/s");
+  std::printf("%-10s %11s %14s %14s %14s %13s %17s\n", "program", "idle CPU %", "answer ms,",
+              "answer ms,", "one-CPU ms,", "stream CPU %", "stream wakeups/s");
+  std::printf("%-10s %11s %14s %14s %14s\n", "", "", "one write", "byte by byte", "one write");
   for (std::size_t i = 0; i < programs.size(); ++i) {
     const Figures& f = figures[i];
     if (!f.ran) {
       std::printf("%-10s %14s\n", programs[i].name, "(did not run)");
       continue;
     }
-    std::printf("%-10s %12.4f %18.4f %18.4f %14.3f %18.0f\n", programs[i].name, f.idle_cpu_percent,
-                f.median_ms, f.one_cpu_median_ms, f.stream_cpu_percent, f.stream_wakeups_per_s);
+    if (programs[i].graph_mode) {
+      std::printf("%-10s %11.4f %14s %14s %14s %13.3f %17.0f\n", programs[i].name,
+                  f.idle_cpu_percent, "-", "-", "-", f.stream_cpu_percent, f.stream_wakeups_per_s);
+      continue;
+    }
+    std::printf("%-10s %11.4f %14.4f %14.4f %14.4f %13.3f %17.0f\n", programs[i].name,
+                f.idle_cpu_percent, f.median_ms, f.byte_median_ms, f.one_cpu_median_ms,
+                f.stream_cpu_percent, f.stream_wakeups_per_s);
   }
   if (!figures[0].ran) return 1;
   PrintGoals(figures[0], FiguresOf(programs, figures, "floor"),
@@ -338,6 +412,7 @@ int main(int argc, char** argv) {
     best->idle_cpu_percent = std::min(best->idle_cpu_percent, f.idle_cpu_percent);
     best->median_ms = std::min(best->median_ms, f.median_ms);
     best->one_cpu_median_ms = std::min(best->one_cpu_median_ms, f.one_cpu_median_ms);
+    best->byte_median_ms = std::min(best->byte_median_ms, f.byte_median_ms);
     best->stream_cpu_percent = std::min(best->stream_cpu_percent, f.stream_cpu_percent);
   }
   if (!best) {
@@ -356,6 +431,24 @@ int main(int argc, char** argv) {
   if (k.one_cpu_median_ms > 0 && best->one_cpu_median_ms > 0) {
     std::printf("  (answer median, all on one CPU %8.2f)\n",
                 Ratio(k.one_cpu_median_ms, best->one_cpu_median_ms, kTimeFloorMs));
+  }
+  // Byte by byte korax shows the answer at its CR, a terminal that shows every byte shows the
+  // digits as they come: about one byte time (1.04 ms) apart at best. The floor waits for the CR
+  // as korax does.
+  std::printf("answer byte by byte: korax - the better peer %+.4f ms (one byte time: %.4f ms)\n",
+              k.byte_median_ms - best->byte_median_ms, kByteMs);
+  if (const Figures* floor = FiguresOf(programs, figures, "floor"); floor != nullptr) {
+    std::printf("answer byte by byte: korax - the floor        %+.4f ms\n",
+                k.byte_median_ms - floor->byte_median_ms);
+  }
+  const Figures* graph = FiguresOf(programs, figures, "korax F3");
+  const Figures* picocom = FiguresOf(programs, figures, "picocom");
+  if (graph != nullptr && picocom != nullptr) {
+    std::printf(
+        "graph mode (F3, symbols) vs picocom on the same stream: CPU %.3f %% against %.3f "
+        "%%, ratio %.2f (>= 1: korax uses no more)\n",
+        graph->stream_cpu_percent, picocom->stream_cpu_percent,
+        Ratio(graph->stream_cpu_percent, picocom->stream_cpu_percent, kCpuFloorPercent));
   }
   return 0;
 }
