@@ -18,16 +18,6 @@ namespace {
 constexpr int kSavedValueColumn = 40;
 constexpr std::uint8_t kRed = 4;
 
-// Equal exactly when the slot holds the saved characters followed by its CR. A saved value
-// longer than a slot can hold is never equal (and is never compared past the slot).
-bool SameValue(const ValueText& slot, const ParameterLine& line, int length) {
-  if (length >= static_cast<int>(slot.size())) return false;
-  for (int i = 0; i < length; ++i) {
-    if (slot[static_cast<std::size_t>(i)] != line[static_cast<std::size_t>(i)]) return false;
-  }
-  return slot[static_cast<std::size_t>(length)] == kCr;
-}
-
 void ComparePage(Korax& k, ParameterRecordReader& record, int page) {
   k.parameter_page = page;
   ShowParameterPage(k, page);
@@ -56,6 +46,16 @@ void WaitForNextPage(Korax& k) {
 }
 
 }  // namespace
+
+bool SameValue(const ValueText& slot, const ParameterLine& line, int length) {
+  // A saved value longer than a slot can hold is never equal (and is never compared past the
+  // slot).
+  if (length >= static_cast<int>(slot.size())) return false;
+  for (int i = 0; i < length; ++i) {
+    if (slot[static_cast<std::size_t>(i)] != line[static_cast<std::size_t>(i)]) return false;
+  }
+  return slot[static_cast<std::size_t>(length)] == kCr;
+}
 
 void CompareWithFile(Korax& k) {
   DosTextReader file;

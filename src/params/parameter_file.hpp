@@ -22,6 +22,10 @@ void WriteParameterBody(Korax& k, DosTextWriter& out);
 // end). Returns the number of value characters kept.
 int ReadParameterLine(DosTextReader& in, ParameterLine& line);
 
+// F4's compare rule: a slot equals a saved value of `length` characters exactly when it holds
+// those characters followed by its CR.
+bool SameValue(const ValueText& slot, const ParameterLine& line, int length);
+
 // Reads a record's body line by line and stops at its end: the end of the file, or a line that
 // starts with a capital S (the next record's header). Lines missing behind that end read as
 // empty values.

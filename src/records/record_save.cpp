@@ -152,11 +152,33 @@ bool AppendRecord(Korax& k, std::string_view name, const SerialKey& key, const R
 bool ReplaceRecord(Korax& k, std::string_view name, const SerialKey& key, const RecordKind& kind) {
   FileName backup_name{};
   if (!BackupName(name, backup_name)) return false;
+  if (!ReplaceRecordAt(k, DosPath(k, name), DosPath(k, NameView(backup_name)), key, kind)) {
+    return false;
+  }
+  ShowLastFileSaved(k, name);
+  return true;
+}
+
+AppendOutcome AppendUnlessFound(Korax& k, const std::string& path, const SerialKey& key,
+                                const RecordKind& kind) {
+  // Locked from the lookup to the append's rename, so a save in another session either comes
+  // before (and this one sees its record) or waits. A file that cannot be written is refused
+  // here, before anyone is asked about a replace.
   SaveTarget target(k);
-  if (!target.Acquire(DosPath(k, name))) return false;
+  if (!target.Acquire(path)) return AppendOutcome::kFailed;
+  DosTextReader in;
+  in.Attach(k, target.handle());
+  if (FindSerialRecord(k, in, key)) return AppendOutcome::kFound;
+  if (in.failed() || !Append(k, target, key, kind)) return AppendOutcome::kFailed;
+  return AppendOutcome::kAppended;
+}
+
+bool ReplaceRecordAt(Korax& k, const std::string& path, const std::string& backup_at,
+                     const SerialKey& key, const RecordKind& kind) {
+  SaveTarget target(k);
+  if (!target.Acquire(path)) return false;
   FileFacts backup_facts;
-  const std::string backup_path =
-      ReplaceableTarget(k, DosPath(k, NameView(backup_name)), backup_facts);
+  const std::string backup_path = ReplaceableTarget(k, backup_at, backup_facts);
   if (backup_path.empty() || backup_facts.SameFile(target.facts())) return false;
 
   // The backup is the file as it is now, made beside the backup's name like the new file
@@ -174,9 +196,7 @@ bool ReplaceRecord(Korax& k, std::string_view name, const SerialKey& key, const 
   }
   // Both are whole on the disk; the backup goes first, so a crash between the two renames
   // leaves the old file, with a backup that is its copy.
-  if (!backup.PutInPlace() || !file.PutInPlace()) return false;
-  ShowLastFileSaved(k, name);
-  return true;
+  return backup.PutInPlace() && file.PutInPlace();
 }
 
 void SaveRecord(Korax& k, const RecordKind& kind) {
@@ -195,28 +215,16 @@ void SaveRecord(Korax& k, const RecordKind& kind) {
   SerialKey key;
   InputSerialKey(k, key);
 
-  bool found = false;
-  {
-    // Locked from the lookup to the append's rename, so a save in another session either
-    // comes before (and this one sees its record) or waits. A file that cannot be written is
-    // refused here, before the question.
-    SaveTarget target(k);
-    if (!target.Acquire(DosPath(k, NameView(name)))) {
+  switch (AppendUnlessFound(k, DosPath(k, NameView(name)), key, kind)) {
+    case AppendOutcome::kFailed:
       FailOnPromptRow(k, kCannotWrite);
       return;
-    }
-    DosTextReader in;
-    in.Attach(k, target.handle());
-    found = FindSerialRecord(k, in, key);
-    if (!found) {
-      if (in.failed() || !Append(k, target, key, kind)) {
-        FailOnPromptRow(k, kCannotWrite);
-        return;
-      }
+    case AppendOutcome::kAppended:
       ShowSaved(k, NameView(name));
       RestoreSavedCursor(k);
       return;
-    }
+    case AppendOutcome::kFound:
+      break;
   }
   // The lock is let go while the user answers, which may take long; the replace locks again and
   // works on the file as it is then.

@@ -33,4 +33,14 @@ void SaveRecord(Korax& k, const RecordKind& kind);
 bool AppendRecord(Korax& k, std::string_view name, const SerialKey& key, const RecordKind& kind);
 bool ReplaceRecord(Korax& k, std::string_view name, const SerialKey& key, const RecordKind& kind);
 
+// The same without the screen, for callers that found the paths themselves (the record file
+// and the backup as Linux paths); nothing is shown.
+enum class AppendOutcome { kAppended, kFound, kFailed };
+// Looks the key up under the lock and, when the file does not hold it, appends the record
+// before the lock is let go, as the dialog does before it asks about a replace.
+AppendOutcome AppendUnlessFound(Korax& k, const std::string& path, const SerialKey& key,
+                                const RecordKind& kind);
+bool ReplaceRecordAt(Korax& k, const std::string& path, const std::string& backup_at,
+                     const SerialKey& key, const RecordKind& kind);
+
 }  // namespace korax

@@ -21,12 +21,7 @@ constexpr int kFirstItemRow = 3;
 constexpr int kLabelColumn = 2;
 constexpr int kAnswerColumn = 14;
 
-struct StatusItem {
-  std::string_view label;
-  std::string_view query;  // prefix and four letters; CR is added when sent
-};
-
-constexpr std::array<StatusItem, 15> kStatusItems{{
+constexpr std::array<StatusItem, kStatusItemCount> kStatusItems{{
     {"#INST(bit): ", "!inst"},
     {"#OUST(bit): ", "!oust"},
     {"#STAT(bit): ", "!stat"},
@@ -64,9 +59,24 @@ void DrawPanel(Korax& k) {
 
 }  // namespace
 
-int QueryStatusItem(Korax& k, int length) {
+const std::array<StatusItem, kStatusItemCount>& StatusItems() { return kStatusItems; }
+
+int PutStatusQuery(Korax& k, const StatusItem& item) {
+  static_assert(kQueryLength < static_cast<int>(kLineBytes));
+  for (std::size_t i = 0; i < item.query.size(); ++i) {
+    k.CommandBuffer[i] = static_cast<std::uint8_t>(item.query[i]);
+  }
+  k.CommandBuffer[kQueryLength] = kCr;
+  return kQueryLength;
+}
+
+int AskStatusItem(Korax& k, int length) {
   SendCommand(k, length);
-  const int count = ReceiveAnswerUntimed(k);
+  return ReceiveAnswerUntimed(k);
+}
+
+int QueryStatusItem(Korax& k, int length) {
+  const int count = AskStatusItem(k, length);
   for (int i = 0; i < count && i < static_cast<int>(kLineBytes); ++i) {
     k.screen.WriteChar(k.AnswerBuffer[static_cast<std::size_t>(i)]);
   }
@@ -80,13 +90,9 @@ void ShowDriveStatus(Korax& k) {
   DiscardWaitingBytes(k);
   int row = kFirstItemRow;
   for (const StatusItem& item : kStatusItems) {
-    static_assert(kQueryLength < static_cast<int>(kLineBytes));
-    for (std::size_t i = 0; i < item.query.size(); ++i) {
-      k.CommandBuffer[i] = static_cast<std::uint8_t>(item.query[i]);
-    }
-    k.CommandBuffer[kQueryLength] = kCr;
+    const int length = PutStatusQuery(k, item);
     k.screen.MoveCursor(kAnswerColumn, row++);
-    QueryStatusItem(k, kQueryLength);
+    QueryStatusItem(k, length);
   }
 
   // Wait for a key and take one byte only: of an extended key the scan code stays queued for

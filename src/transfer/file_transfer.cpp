@@ -32,12 +32,6 @@ void ShowTransferMessage(Korax& k, std::string_view message) {
   k.screen.SetForeground(kTransferBlue);
 }
 
-bool SentOverALiveLine(Korax& k, std::uint32_t losses_before) {
-  if (!LineLostSince(k, losses_before)) return true;
-  ShowTransferMessage(k, "Line lost: file not sent whole!");
-  return false;
-}
-
 void CopyFileToDrive(Korax& k) {
   TextScreen& s = k.screen;
   s.SetForeground(kTransferRed);

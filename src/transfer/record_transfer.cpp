@@ -29,6 +29,14 @@ bool SendRecordBody(Korax& k, std::string_view name) {
     ShowTransferMessage(k, "Cannot find this number!");
     return false;
   }
+  if (!SendRecordLines(k, file)) {
+    ShowTransferMessage(k, "Line lost: file not sent whole!");
+    return false;
+  }
+  return true;
+}
+
+bool SendRecordLines(Korax& k, DosTextReader& file) {
   // The body ends at the next record's header line.
   const std::uint32_t losses = LineLosses(k);
   RecordBody body(file);
@@ -40,7 +48,7 @@ bool SendRecordBody(Korax& k, std::string_view name) {
     SendByte(k, byte);
     if (byte == kCr) progress.Done(++lines);
   }
-  return SentOverALiveLine(k, losses);
+  return !LineLostSince(k, losses);
 }
 
 }  // namespace korax

@@ -22,6 +22,7 @@ constexpr std::size_t kReportChars = 64;
 struct Transfer {
   Korax& k;
   TransferLog& log;
+  const InterruptionReport& interrupted;
   int line = 0;  // lines sent completely so far
 };
 
@@ -42,8 +43,7 @@ void HandleAnswer(Transfer& t) {
   // Taking in a report is progress: the keyboard poll before the next send must not take the
   // transfer for an idle loop and sleep while the transmitter stands free.
   k.idle.Progress();
-  k.screen.MoveCursor(kTransferColumn, kTransferMessageRow);
-  StdPrint(k, "E-S at line %d", t.line);
+  t.interrupted(t.line);
   std::array<char, kReportChars> text{};
   std::snprintf(text.data(), text.size(), "E-S at line %d", t.line);
   t.log.Report(text.data());
@@ -105,10 +105,20 @@ bool SendWholeFile(Korax& k, std::string_view name) {
     ShowTransferMessage(k, "Cannot open the file!");
     return false;
   }
-  WorkProgress progress(k, Work::kSendingFile, CountLines(k, path));
+  const WholeFileSent sent = SendFileLines(k, file, CountLines(k, path), [&k](int line) {
+    k.screen.MoveCursor(kTransferColumn, kTransferMessageRow);
+    StdPrint(k, "E-S at line %d", line);
+  });
+  ShowEnd(k, sent.lost, sent.lines, sent.log_whole);
+  return true;
+}
+
+WholeFileSent SendFileLines(Korax& k, DosTextReader& file, std::uint32_t total_lines,
+                            const InterruptionReport& interrupted) {
+  WorkProgress progress(k, Work::kSendingFile, total_lines);
   // The transfer does not depend on its log: one that cannot be kept is reported at the end.
   TransferLog log(k);
-  Transfer t{k, log};
+  Transfer t{k, log, interrupted};
   const std::uint32_t losses = LineLosses(k);
   // Once the line is lost nothing more goes out: the drive must not get the rest of the file
   // behind a gap. A line that is down already sends nothing.
@@ -128,8 +138,7 @@ bool SendWholeFile(Korax& k, std::string_view name) {
     std::snprintf(text.data(), text.size(), "Line lost at line %d", t.line);
     log.Report(text.data());
   }
-  ShowEnd(k, lost, t.line, log.Finish());
-  return true;
+  return {t.line, lost, log.Finish()};
 }
 
 }  // namespace korax
