@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/command_runner.hpp"
 #include "host/file_system.hpp"
 #include "host/line_log.hpp"
 #include "host/lp_printer.hpp"
@@ -21,6 +22,7 @@
 #include "host/poll_waiter.hpp"
 #include "host/port_list.hpp"
 #include "host/pty_drive.hpp"
+#include "host/run_setup.hpp"
 #include "host/signals.hpp"
 #include "host/terminal_frontend.hpp"
 #include "host/termios_serial_port.hpp"
@@ -82,52 +84,15 @@ struct Session {
 
 int RunProgram(const Options& options) {
   std::array<std::string, kSerialPorts> devices = options.devices;
-
-  // The simulated drive's fault, rate and values file are option values: checked before
-  // anything.
   sim::SimOptions sim;
-  if (options.simulate) {
-    std::string error;
-    if (!sim::SimOptionsFor(options.sim_values, options.sim_fault, &sim, &error) ||
-        !sim::SimRateFor(options.sim_bps, &sim, &error)) {
-      std::fputs(UsageErrorText("korax", error).c_str(), stderr);
-      return kUsageExitStatus;
-    }
-  }
-
-  // A log that was asked for but cannot be kept is an error before anything starts: the user
-  // must not believe the session is being recorded.
-  std::unique_ptr<LogFile> log_file;
-  std::optional<LineLog> line_log;
-  if (!options.log_file.empty()) {
-    std::string error;
-    log_file = LogFile::Open(options.log_file, &error);
-    if (!log_file) {
-      std::fprintf(stderr, "korax: cannot open the log file %s\n", error.c_str());
-      return kUsageExitStatus;
-    }
-    line_log.emplace(*log_file);
-  }
-
+  if (options.simulate && !CheckSimulatedDrive(options, sim)) return kUsageExitStatus;
+  SessionLog log;
+  if (!OpenSessionLog(options.log_file, log)) return kUsageExitStatus;
   // The drive child is started before our handlers exist, so it does not inherit them.
   std::unique_ptr<SimulatedDriveProcess> drive;
-  if (options.simulate) {
-    std::string error;
-    drive = SpawnSimulatedDrive(sim, &error);
-    if (!drive) {
-      std::fprintf(stderr, "korax: cannot start the simulated drive: %s\n", error.c_str());
-      return kCannotStartStatus;
-    }
-    devices[0] = drive->device();
-  }
-
-  if (line_log) {
-    // The header tells one session from the next in an appended file.
-    std::string header = VersionText();
-    header.pop_back();  // the version line's line feed
-    header += " session: COM1 " + devices[0] + ", COM2 " + devices[1];
-    line_log->Note(header, LogTimeNow());
-  }
+  if (options.simulate && !StartSimulatedDrive(sim, drive, devices)) return kCannotStartStatus;
+  NoteSessionStart(log, devices);
+  LineLog* const line_log = log.line_log();
 
   InstallSignalHandlers();
   int status = 0;
@@ -136,12 +101,11 @@ int RunProgram(const Options& options) {
   std::string terminal_note;
   {
     // On the heap: the program's state holds its screens and buffers.
-    const auto session =
-        std::make_unique<Session>(devices, options, line_log ? &*line_log : nullptr);
+    const auto session = std::make_unique<Session>(devices, options, line_log);
     Korax& k = session->korax;
     k.drive_directories = options.drive_directories;
-    if (line_log) {
-      session->printer.failures().note = [&line_log](std::string_view why) {
+    if (line_log != nullptr) {
+      session->printer.failures().note = [line_log](std::string_view why) {
         line_log->Note("printer: " + std::string(why), LogTimeNow());
       };
     }
@@ -170,13 +134,7 @@ int RunProgram(const Options& options) {
   WriteAll(STDERR_FILENO, print_failures.data(), print_failures.size());
   // Why there was no screen, or which terminal description stood in for a missing one.
   WriteAll(STDERR_FILENO, terminal_note.data(), terminal_note.size());
-  if (line_log) {
-    line_log->Finish();
-    if (line_log->problem() != nullptr) {
-      std::fprintf(stderr, "korax: the log file %s stopped early: %s\n", options.log_file.c_str(),
-                   line_log->problem());
-    }
-  }
+  FinishSessionLog(log, options.log_file);
   return status;
 }
 
@@ -197,11 +155,13 @@ int Main(int argc, char** argv) {
     case OptionAction::kError:
       std::fputs(UsageErrorText("korax", options.error).c_str(), stderr);
       return kUsageExitStatus;
+    case OptionAction::kCommand:
+      break;
     case OptionAction::kRun:
       break;
   }
   try {
-    return RunProgram(options);
+    return options.action == OptionAction::kCommand ? RunCommandLine(options) : RunProgram(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korax: internal error: %s\n", e.what());
     return kInternalErrorStatus;

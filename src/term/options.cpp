@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "term/command_options.hpp"
 #include "term/option_parser.hpp"
 #include "term/version.hpp"
 
@@ -90,6 +91,7 @@ Options ParseOptions(std::span<const char* const> args, const EnvLookup& env) {
     name[prefix.size()] = static_cast<char>('A' + i);
     from_env(name.data(), o.drive_directories[i]);
   }
+  if (NamesACommand(args)) return ParseCommandLine(args, std::move(o));
 
   bool help = false;
   bool version = false;
@@ -156,6 +158,7 @@ Options ParseOptions(std::span<const char* const> args, const EnvLookup& env) {
 
 const char* HelpText() {
   return "Usage: korax [OPTION]... [DEVICE]\n"
+         "       korax COMMAND [ARGUMENT]... [OPTION]...\n"
          "Service tool for TELK servo drives: a terminal to the drive on a serial line, its\n"
          "parameters, data table and status, graph mode and file transfer.\n"
          "\n"
@@ -174,6 +177,29 @@ const char* HelpText() {
          "  DEVICE             the device that COM1 opens, as --com1 (a path, such as\n"
          "                     /dev/ttyUSB0 or a /dev/serial/by-id name)\n"
          "\n"
+         "Commands, without a terminal (for scripts and cron; see korax(1)):\n"
+         "  backup FILE SERIAL     read the 64 parameters and save them as record S+SERIAL\n"
+         "  restore FILE SERIAL    send a record's parameters, then read them back and compare\n"
+         "  diff FILE SERIAL [FILE2 SERIAL2]\n"
+         "                         the drive's parameters (or a second record) against a record\n"
+         "  table backup|restore|diff FILE SERIAL [FILE2 SERIAL2]\n"
+         "                         the same for the 48-entry data table and .DTL files\n"
+         "  status                 the drive's fifteen status items, decoded, one a line\n"
+         "  send FILE [SERIAL]     a file to the drive line by line, or one record of a .PRM\n"
+         "  records FILE           the records of a file: serial number, line, values\n"
+         "  monitor COMMAND --every MS | monitor [COMMAND] --listen\n"
+         "                         the drive's answers as CSV rows: time, answer, value\n"
+         "Options of the commands (besides --com1, --com2, --log, --simulate):\n"
+         "  --bps RATE         the line's bit rate: 1200 (default), 4800 or 9600\n"
+         "  --timeout SECONDS  the longest wait for one answer (default 3)\n"
+         "  --replace          backup: replace the record when the file has it already\n"
+         "  --json             one JSON document in place of the text\n"
+         "  --every MS         monitor: send the command every MS milliseconds\n"
+         "  --listen           monitor: take the answers the drive sends by itself\n"
+         "  --for SECONDS      monitor: stop after this long (default: at Ctrl-C)\n"
+         "  --csv FILE         monitor: append the rows to FILE, not the standard output\n"
+         "The drive is on COM1, or on COM2 when only --com2 is given.\n"
+         "\n"
          "Environment:\n"
          "  KORAX_COM1, KORAX_COM2   devices for COM1 and COM2 (the options beat them)\n"
          "  KORAX_GRAPHICS           sixel, kitty or symbols: how graphics are shown\n"
@@ -183,7 +209,10 @@ const char* HelpText() {
          "\n"
          "Exit status: 0 after F1, 1 when graphics cannot be started, 2 for a bad option or a\n"
          "log file that cannot be opened, 130 after Ctrl-C (Ctrl-Break), 128+N after signal N,\n"
-         "70 after an internal error.\n";
+         "70 after an internal error.\n"
+         "Commands: 0 done (same, all match), 1 different (refused, interrupted), 2 usage,\n"
+         "3 the serial device cannot be used, 4 the drive did not answer in time, 5 a file\n"
+         "cannot be read or written, 6 no such record.\n";
 }
 
 std::string VersionText() {

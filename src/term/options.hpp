@@ -6,11 +6,13 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace korax {
 
 enum class OptionAction {
   kRun,
+  kCommand,  // a fleet command (korax backup ...), run without a terminal
   kHelp,
   kVersion,
   kListPorts,
@@ -19,6 +21,27 @@ enum class OptionAction {
 
 inline constexpr int kUsageExitStatus = 2;
 inline constexpr std::size_t kDriveLetters = 26;
+
+// --- the fleet commands ---
+// What `korax backup FILE SERIAL` and its like ask for: the command's name and arguments, and
+// the options that only the commands take.
+inline constexpr double kDefaultAnswerLimitSeconds = 3;
+
+struct CommandOptions {
+  std::string name;               // backup, restore, diff, table, status, send, records, monitor
+  std::vector<std::string> args;  // the arguments behind the name, in their order
+  int port_index = 0;             // COM2 when --com2 was given and --com1 was not
+  int bps = 1200;                 // the line's rate, as the bit-rate prompt sets it
+  bool json = false;              // one JSON document in place of the text
+  bool replace = false;           // backup: an existing record may be replaced
+  double answer_limit_seconds = kDefaultAnswerLimitSeconds;  // --timeout, for each answer
+  // monitor
+  long every_ms = 0;       // --every: a command this often; 0 when not given
+  double for_seconds = 0;  // --for: how long; 0 until stopped
+  bool listen = false;     // --listen: the drive's stream, no command repeated
+  std::string csv;         // --csv: where the rows go; empty: the standard output
+};
+// --- end of the fleet commands ---
 
 struct Options {
   OptionAction action = OptionAction::kRun;
@@ -32,6 +55,7 @@ struct Options {
   std::string graphics;    // KORAX_GRAPHICS, or empty to ask the terminal
   std::string lpt1;        // KORAX_LPT1, or empty for the print queue
   std::array<std::string, kDriveLetters> drive_directories{};  // A: to Z:, empty = current
+  CommandOptions command;                                      // with kCommand
 };
 
 // Looks an environment variable up; null when it is unset.

@@ -138,10 +138,8 @@ TEST(Options, OneDeviceArgumentIsCom1) {
        {},
        "",
        "unexpected argument 'ttyUSB0' (a device is a path, such as /dev/ttyUSB0)"},
-      {{"backup"},
-       {},
-       "",
-       "unexpected argument 'backup' (a device is a path, such as /dev/ttyUSB0)"},
+      // A command's name is the command, never a device.
+      {{"backup"}, {}, "", "usage: korax backup FILE SERIAL [--replace]"},
   };
   for (const Case& c : cases) {
     const Options o = Parse(c.args, c.env);

@@ -1,0 +1,45 @@
+// The files named on a command's line: record files found as the dialogs find them, their
+// backups, serial numbers, and why a file cannot be used, for the one line on the standard
+// error.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "korax.hpp"
+#include "records/dos_text_file.hpp"
+#include "records/serial_record.hpp"
+
+namespace korax {
+
+struct CommandFile {
+  std::string name;   // as given, with an added extension
+  bool dos = false;   // a DOS name: a drive letter and colon first
+  std::string path;   // the file on Linux
+  std::string shown;  // its absolute path, for the messages and the output
+};
+
+// A file for a command. A name with a drive letter ("A:SET1.PRM") is a DOS name, mapped as the
+// dialogs map what is typed there (KORAX_DRIVE_A, case-blind find); anything else is a Linux
+// path, used as the shell gave it. Unless the name has the extension of `letters` ("PRM"),
+// F3's rule adds it in lower case; empty `letters` adds none.
+CommandFile CommandFileNamed(Korax& k, std::string_view given, std::string_view letters);
+// Where a replace puts the file's old state, as F3 names it: the name part up to its first '.',
+// then ".bak", in the same directory.
+std::string BackupPathOf(Korax& k, const CommandFile& file);
+
+// Why a file cannot be read ("no such file", "is a directory", ...).
+std::string WhyUnreadable(Korax& k, const std::string& path);
+// Why a save could not write the file, or would not: empty when nothing stands in the way.
+std::string WhyUnwritable(Korax& k, const std::string& path);
+// Opens the file, or fails the command (a file error) saying why.
+void OpenForReading(Korax& k, const CommandFile& file, DosTextReader& reader);
+
+// The key of a serial number given as an argument (UTF-8, taken as the PC's characters), or a
+// usage error: a serial number holds at most 17 characters, none of them a control character,
+// so it can be found again and stays on its header line.
+SerialKey SerialKeyOf(std::string_view serial);
+// The serial number of a key, as it is shown.
+std::string ShownSerial(const SerialKey& key);
+
+}  // namespace korax

@@ -1,0 +1,151 @@
+// The steps the fleet commands share.
+#include "cli/command_run.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cli/command_failure.hpp"
+#include "cli/command_text.hpp"
+#include "editor/value_text.hpp"
+#include "link/drive_exchange.hpp"
+#include "link/port.hpp"
+
+namespace korax {
+
+namespace {
+
+LineSettings SettingsFor(int bps) {
+  if (bps == 9600) return k9600Bps;
+  if (bps == 4800) return k4800Bps;
+  return k1200Bps;
+}
+
+// The watch disarmed and the progress line gone, however the exchange ends.
+class ExchangeScope {
+ public:
+  ExchangeScope(CommandRun& run, const ExchangeSteps& steps) : run_(run) {
+    AnswerWatch& watch = run.watch;
+    watch.Restart();
+    run.progress.Begin(steps.what, steps.total, steps.time_left);
+    const Counting counting = steps.counting;
+    watch.counted = [&run, counting] {
+      run.progress.Show(counting == Counting::kAnswers ? run.watch.answers()
+                                                       : run.watch.lines_sent());
+    };
+    watch.Arm(counting == Counting::kAnswers);
+  }
+  ~ExchangeScope() {
+    run_.watch.Arm(false);
+    run_.watch.counted = nullptr;
+    run_.progress.End();
+  }
+  ExchangeScope(const ExchangeScope&) = delete;
+  ExchangeScope& operator=(const ExchangeScope&) = delete;
+
+ private:
+  CommandRun& run_;
+};
+
+void FailIfLineDown(CommandRun& run, std::uint32_t losses_before) {
+  if (!LineLostSince(run.k, losses_before)) return;
+  const char* problem = run.k.os.port.Problem(run.k.port_index);
+  Fail(kCommandNoDevice, problem != nullptr ? std::string(problem) : "the line was lost");
+}
+
+}  // namespace
+
+void OpenLine(CommandRun& run) {
+  PortInit(run.k, SettingsFor(run.options.bps));
+  if (const char* problem = run.k.os.port.Problem(run.k.port_index)) {
+    Fail(kCommandNoDevice, problem);
+  }
+}
+
+void Exchange(CommandRun& run, const ExchangeSteps& steps, const std::function<void()>& body) {
+  const std::uint32_t losses = LineLosses(run.k);
+  try {
+    const ExchangeScope scope(run, steps);
+    body();
+  } catch (const AnswerOverdue& late) {
+    FailIfLineDown(run, losses);
+    Fail(kCommandNoAnswer, "the drive did not answer " + steps.asked(late.answers) + " within " +
+                               LimitText(run.options.answer_limit_seconds));
+  }
+  FailIfLineDown(run, losses);
+}
+
+void ReadFromDrive(CommandRun& run, const ValueSet& set) {
+  Korax& k = run.k;
+  // What the drive left waiting is dropped before the count starts: it is no answer.
+  DiscardWaitingBytes(k);
+  const ExchangeSteps steps{"reading " + std::string(set.item), set.count, Counting::kAnswers,
+                            false, [&set](int answers) {
+                              const int n = std::min(answers, set.count - 1);
+                              return std::string(set.item) + " " + ValueNamed(set, n);
+                            }};
+  Exchange(run, steps, [&] { set.read(k); });
+  for (int n = 0; n < set.count; ++n) {
+    const std::string what = std::string(set.item) + " " + ValueNamed(set, n);
+    if (set.cut(k, n)) {
+      Fail(kCommandNoAnswer, "the drive's answer for " + what + " is longer than the " +
+                                 std::to_string(kValueSlotBytes - 1) + " characters a value holds");
+    }
+    FailUnlessText(ValueChars(set.slot(k, n)), what);
+  }
+}
+
+void FailUnlessText(std::string_view answer, const std::string& what) {
+  for (const char c : answer) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 0x20 && byte < 0x7F) continue;
+    Fail(kCommandNoAnswer, "the drive's answer for " + what + " is no text ('" + ShownText(answer) +
+                               "'): is there noise on the line?");
+  }
+}
+
+std::string ValueNamed(const ValueSet& set, int n) {
+  std::string text = set.label(n);
+  const std::string_view name = set.name(n);
+  if (!name.empty()) text += " (" + std::string(name) + ")";
+  return text;
+}
+
+std::string ShownValue(const ValueText& slot) { return ShownText(ValueChars(slot)); }
+
+DifferenceTable::DifferenceTable(const ValueSet& set, std::string first, std::string second)
+    : set_(set), first_(std::move(first)), second_(std::move(second)) {
+  rows_.push_back({"number"});
+  if (set_.named) rows_.back().push_back("name");
+  rows_.back().push_back(first_);
+  rows_.back().push_back(second_);
+}
+
+void DifferenceTable::Add(int n, std::string first, std::string second) {
+  std::vector<std::string> row{set_.label(n)};
+  Json json{{"number", n}};
+  if (set_.named) {
+    row.emplace_back(set_.name(n));
+    if (!set_.name(n).empty()) json["name"] = set_.name(n);
+  }
+  json[first_] = first;
+  json[second_] = second;
+  row.push_back(std::move(first));
+  row.push_back(std::move(second));
+  rows_.push_back(std::move(row));
+  json_.push_back(std::move(json));
+}
+
+std::string DifferenceTable::Text() const { return empty() ? std::string() : TextTable(rows_); }
+
+void PrintJson(CommandRun& run, const Json& document) {
+  // The drive's bytes are shown as UTF-8 already; a file name that is none is not refused.
+  run.io.Out(document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+}
+
+std::string LimitText(double seconds) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%g s", seconds);
+  return text.data();
+}
+
+}  // namespace korax

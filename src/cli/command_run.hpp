@@ -1,0 +1,88 @@
+// One run of a fleet command: the program's state over the real services, the answer watch
+// between them and the line, the progress line, the options, and the steps the commands share:
+// setting the line, an exchange under the answer limit, reading the drive's values, output.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/answer_watch.hpp"
+#include "cli/progress_line.hpp"
+#include "cli/value_sets.hpp"
+#include "korax.hpp"
+#include "platform/command_io.hpp"
+#include "term/options.hpp"
+
+namespace korax {
+
+using Json = nlohmann::ordered_json;
+
+struct CommandRun {
+  const CommandOptions& options;
+  Korax& k;
+  CommandIo& io;
+  AnswerWatch& watch;
+  ProgressLine& progress;
+};
+
+// Sets the line as the bit-rate prompt does; fails the command when the device cannot be used
+// (missing, not ours to use, in use, not a serial device).
+void OpenLine(CommandRun& run);
+
+// What a progress line counts while an exchange runs.
+enum class Counting { kAnswers, kLinesSent };
+struct ExchangeSteps {
+  std::string what;  // "reading parameter", "line": counted on the progress line
+  int total;
+  Counting counting;
+  bool time_left;  // the share done and the time left on the progress line
+  // Names the answer that did not come, given the answers that came before it ("parameter
+  // #23 (Jog speed)").
+  std::function<std::string(int answers)> asked;
+};
+// Runs `body` on the line: answers under the limit when it counts them, the progress line
+// shown. Fails the command when an answer is late (the drive silent or too slow) and when the
+// line was lost or went down meanwhile.
+void Exchange(CommandRun& run, const ExchangeSteps& steps, const std::function<void()>& body);
+
+// Reads every value of the set from the drive as the tool reads it, into the program's table;
+// fails the command when an answer is late, longer than a value holds, or no text.
+void ReadFromDrive(CommandRun& run, const ValueSet& set);
+// The drive answers in ASCII text: an answer with any other byte was garbled on the line, and
+// fails the command rather than go into a record or a comparison.
+void FailUnlessText(std::string_view answer, const std::string& what);
+
+// "#07 (Max. speed)", "#DTPT=05": a value as the messages name it.
+std::string ValueNamed(const ValueSet& set, int n);
+// A value as it is shown: the slot's characters before the CR.
+std::string ShownValue(const ValueText& slot);
+
+// The values that differ between two sides ("live" and "saved"): a text table of number,
+// name (of a parameter) and both values, and the same as JSON rows.
+class DifferenceTable {
+ public:
+  DifferenceTable(const ValueSet& set, std::string first, std::string second);
+  // Value n differs: its shown texts on both sides.
+  void Add(int n, std::string first, std::string second);
+  bool empty() const { return json_.empty(); }
+  // The header and a row per difference; nothing when there is none.
+  std::string Text() const;
+  const Json& json() const { return json_; }
+
+ private:
+  const ValueSet& set_;
+  std::string first_, second_;
+  std::vector<std::vector<std::string>> rows_;
+  Json json_ = Json::array();
+};
+
+// The JSON document of the run, with a line feed, on the standard output.
+void PrintJson(CommandRun& run, const Json& document);
+
+// The limit in the messages: "3 s", "0.5 s".
+std::string LimitText(double seconds);
+
+}  // namespace korax

@@ -1,0 +1,83 @@
+// The fleet commands' dispatch and their failures.
+#include "cli/command_session.hpp"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cli/command_failure.hpp"
+#include "cli/commands.hpp"
+#include "term/option_parser.hpp"
+
+namespace korax {
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct CommandEntry {
+  std::string_view name;
+  int (*run)(CommandRun& run, const ValueSet& set, const Args& args);
+};
+
+// The three commands on a set; the table's start with the set's own name ahead of them.
+int OnSet(CommandRun& run, const ValueSet& set, std::string_view job, const Args& args,
+          std::size_t first) {
+  const std::string_view file = args[first];
+  const std::string_view serial = args[first + 1];
+  if (job == "backup") return Backup(run, set, file, serial);
+  if (job == "restore") return Restore(run, set, file, serial);
+  if (args.size() == first + 4) {
+    return DiffRecords(run, set, file, serial, args[first + 2], args[first + 3]);
+  }
+  return DiffWithDrive(run, set, file, serial);
+}
+
+constexpr std::array<CommandEntry, 8> kCommands{{
+    {"backup",
+     [](CommandRun& r, const ValueSet& s, const Args& a) { return OnSet(r, s, "backup", a, 0); }},
+    {"restore",
+     [](CommandRun& r, const ValueSet& s, const Args& a) { return OnSet(r, s, "restore", a, 0); }},
+    {"diff",
+     [](CommandRun& r, const ValueSet& s, const Args& a) { return OnSet(r, s, "diff", a, 0); }},
+    {"table", [](CommandRun& r, const ValueSet&,
+                 const Args& a) { return OnSet(r, TableValues(), a[0], a, 1); }},
+    {"status", [](CommandRun& r, const ValueSet&, const Args&) { return Status(r); }},
+    {"send",
+     [](CommandRun& r, const ValueSet&, const Args& a) {
+       const std::string_view serial = a.size() > 1 ? std::string_view(a[1]) : "";
+       return Send(r, a[0], a.size() > 1 ? &serial : nullptr);
+     }},
+    {"records", [](CommandRun& r, const ValueSet&, const Args& a) { return Records(r, a[0]); }},
+    {"monitor", [](CommandRun& r, const ValueSet&, const Args&) { return Monitor(r); }},
+}};
+
+}  // namespace
+
+int RunCommand(const Options& options, const Platform& platform, CommandIo& io) {
+  const CommandOptions& command = options.command;
+  AnswerWatch watch(platform.port, platform.waiter, platform.clock, command.answer_limit_seconds);
+  // On the heap: the program's state holds its screens and buffers.
+  const auto korax =
+      std::make_unique<Korax>(Platform{watch, platform.clock, platform.keyboard, platform.display,
+                                       platform.printer, watch, platform.files});
+  Korax& k = *korax;
+  k.drive_directories = options.drive_directories;
+  k.port_index = command.port_index;
+  ProgressLine progress(io);
+  CommandRun run{command, k, io, watch, progress};
+  try {
+    for (const CommandEntry& entry : kCommands) {
+      if (entry.name == command.name) return entry.run(run, ParameterValues(), command.args);
+    }
+    Fail(kCommandUsage, "unknown command '" + command.name + "'");
+  } catch (const CommandFailure& failure) {
+    progress.End();
+    io.Err(failure.status == kCommandUsage ? UsageErrorText("korax", failure.message)
+                                           : "korax: " + failure.message + "\n");
+    return failure.status;
+  }
+}
+
+}  // namespace korax

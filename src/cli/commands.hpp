@@ -1,0 +1,31 @@
+// The fleet commands, each run on a line already chosen; each returns its exit status or fails
+// the command (CommandFailure) with the status and the line for the standard error.
+#pragma once
+
+#include <string_view>
+
+#include "cli/command_run.hpp"
+#include "cli/value_sets.hpp"
+
+namespace korax {
+
+// backup, table backup: the set read from the drive, saved as record S+SERIAL.
+int Backup(CommandRun& run, const ValueSet& set, std::string_view file, std::string_view serial);
+// restore, table restore: a record sent as the tool sends it, then read back and compared.
+int Restore(CommandRun& run, const ValueSet& set, std::string_view file, std::string_view serial);
+// diff, table diff: the drive's set against a record, by F4's rule.
+int DiffWithDrive(CommandRun& run, const ValueSet& set, std::string_view file,
+                  std::string_view serial);
+// diff, table diff with two records: no drive.
+int DiffRecords(CommandRun& run, const ValueSet& set, std::string_view file,
+                std::string_view serial, std::string_view file2, std::string_view serial2);
+// status: the fifteen status items of F8, decoded.
+int Status(CommandRun& run);
+// send: F6's transfer of a whole file, or of one record of a parameter file.
+int Send(CommandRun& run, std::string_view file, const std::string_view* serial);
+// records: what a record file holds.
+int Records(CommandRun& run, std::string_view file);
+// monitor: a command sent again and again, or the drive's stream, as CSV rows.
+int Monitor(CommandRun& run);
+
+}  // namespace korax

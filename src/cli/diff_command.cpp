@@ -1,0 +1,76 @@
+// diff: the drive's set against a saved record by F4's rule, or two saved records against
+// each other without a drive; the values that differ as a table, and diff(1)'s exit status.
+#include "cli/command_failure.hpp"
+#include "cli/command_text.hpp"
+#include "cli/commands.hpp"
+#include "cli/saved_record.hpp"
+
+namespace korax {
+
+namespace {
+
+std::string_view SavedChars(const SavedRecord& record, int n) {
+  const auto i = static_cast<std::size_t>(n);
+  return {reinterpret_cast<const char*>(record.values[i].data()),
+          static_cast<std::size_t>(record.lengths[i])};
+}
+
+int Report(CommandRun& run, const DifferenceTable& differences, Json document) {
+  if (run.options.json) {
+    document["differences"] = differences.json();
+    PrintJson(run, document);
+  } else {
+    run.io.Out(differences.Text());
+  }
+  return differences.empty() ? kCommandDone : kCommandNo;
+}
+
+Json Side(const CommandFile& file, const SerialKey& key) {
+  return Json{{"file", file.shown}, {"serial", ShownSerial(key)}};
+}
+
+}  // namespace
+
+int DiffWithDrive(CommandRun& run, const ValueSet& set, std::string_view given,
+                  std::string_view serial) {
+  Korax& k = run.k;
+  const SerialKey key = SerialKeyOf(serial);
+  const CommandFile file = CommandFileNamed(k, given, set.letters);
+  // The record first: a missing one is told without a read of the drive.
+  const SavedRecord record = ReadSavedRecord(k, file, key, set);
+  OpenLine(run);
+  ReadFromDrive(run, set);
+
+  DifferenceTable differences(set, "live", "saved");
+  for (int n = 0; n < set.count; ++n) {
+    const auto i = static_cast<std::size_t>(n);
+    if (SameValue(set.slot(k, n), record.values[i], record.lengths[i])) continue;
+    differences.Add(n, ShownValue(set.slot(k, n)), ShownText(SavedChars(record, n)));
+  }
+  Json document{{"command", std::string(set.commands) + "diff"}};
+  document["saved"] = Side(file, key);
+  return Report(run, differences, std::move(document));
+}
+
+int DiffRecords(CommandRun& run, const ValueSet& set, std::string_view given,
+                std::string_view serial, std::string_view given2, std::string_view serial2) {
+  Korax& k = run.k;
+  const SerialKey key = SerialKeyOf(serial);
+  const SerialKey key2 = SerialKeyOf(serial2);
+  const CommandFile file = CommandFileNamed(k, given, set.letters);
+  const CommandFile file2 = CommandFileNamed(k, given2, set.letters);
+  const SavedRecord first = ReadSavedRecord(k, file, key, set);
+  const SavedRecord second = ReadSavedRecord(k, file2, key2, set);
+
+  DifferenceTable differences(set, "first", "second");
+  for (int n = 0; n < set.count; ++n) {
+    if (SavedChars(first, n) == SavedChars(second, n)) continue;
+    differences.Add(n, ShownText(SavedChars(first, n)), ShownText(SavedChars(second, n)));
+  }
+  Json document{{"command", std::string(set.commands) + "diff"}};
+  document["first"] = Side(file, key);
+  document["second"] = Side(file2, key2);
+  return Report(run, differences, std::move(document));
+}
+
+}  // namespace korax

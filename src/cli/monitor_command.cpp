@@ -1,0 +1,175 @@
+// monitor: a command sent every so often, or the drive's own stream listened to, each answer a
+// CSV row: the time (UTC, to the millisecond), the answer as the screen shows it, and its value
+// where it reads as a number by graph mode's rule.
+#include <chrono>
+#include <cstdio>
+
+#include "cli/command_failure.hpp"
+#include "cli/command_text.hpp"
+#include "cli/commands.hpp"
+#include "console/console.hpp"
+#include "link/drive_exchange.hpp"
+#include "link/port.hpp"
+#include "terminal/graph_mode.hpp"
+
+namespace korax {
+
+namespace {
+
+constexpr std::int64_t kNsPerMs = 1'000'000;
+constexpr double kNsPerSecond = 1e9;
+
+// "2026-12-20T01:05:43.577Z".
+std::string UtcStamp(std::int64_t wall_ns) {
+  using namespace std::chrono;
+  const sys_time<milliseconds> at{milliseconds(wall_ns / kNsPerMs)};
+  const sys_days day = floor<days>(at);
+  const year_month_day date{day};
+  const hh_mm_ss<milliseconds> time{at - day};
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                static_cast<int>(time.subseconds().count()));
+  return text.data();
+}
+
+// Graph mode reads every answer as a number, 0 where it has no digits; here an answer without
+// digits (behind the blanks and one sign) has no value.
+bool HasNumber(std::span<const std::uint8_t> answer) {
+  std::size_t i = 0;
+  while (i < answer.size() && (answer[i] == ' ' || answer[i] == '\t' || answer[i] == kLf)) ++i;
+  if (i < answer.size() && (answer[i] == '+' || answer[i] == '-')) ++i;
+  return i < answer.size() && answer[i] >= '0' && answer[i] <= '9';
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    quoted.push_back(c);
+    if (c == '"') quoted.push_back('"');
+  }
+  return quoted + "\"";
+}
+
+class Rows {
+ public:
+  Rows(CommandRun& run) : run_(run) {
+    const std::string& path = run.options.csv;
+    if (!path.empty()) {
+      std::string error;
+      file_ = run.io.OpenAppend(path, &error);
+      if (!file_) Fail(kCommandFileError, "cannot write " + path + ": " + error);
+    }
+    if (!file_ || file_->WasEmpty()) Write("time,answer,value\n");
+  }
+
+  void Answer(std::span<const std::uint8_t> answer) {
+    const std::string_view chars(reinterpret_cast<const char*>(answer.data()), answer.size());
+    std::string row = UtcStamp(run_.io.WallNs()) + "," + CsvField(ShownText(chars)) + ",";
+    if (HasNumber(answer)) row += std::to_string(AnswerValue(answer));
+    Write(row + "\n");
+  }
+
+ private:
+  void Write(const std::string& text) {
+    if (!file_) {
+      run_.io.Out(text);
+      return;
+    }
+    std::string error;
+    if (!file_->Append(text, &error)) {
+      Fail(kCommandFileError, "cannot write " + run_.options.csv + ": " + error);
+    }
+  }
+
+  CommandRun& run_;
+  std::unique_ptr<AppendedFile> file_;
+};
+
+// Waits for an answer's first byte and takes the answer in, as the terminal does: its CR must
+// come within a second of its first byte. False when `ended` says to stop first.
+bool TakeAnswer(Korax& k, const std::function<bool()>& ended) {
+  while ((PortStatus(k) & kDataReady) == 0) {
+    if (ended()) return false;
+    KeyWaiting(k);
+  }
+  return true;
+}
+
+std::span<const std::uint8_t> Received(Korax& k, std::string_view command) {
+  const TimedAnswer answer = ReceiveAnswerTimed(k);
+  if (answer.timed_out) {
+    Fail(kCommandNoAnswer, "an answer" + std::string(command.empty() ? "" : " to '") +
+                               ShownText(command) + (command.empty() ? "" : "'") +
+                               " did not end within a second of its first byte");
+  }
+  return {k.AnswerBuffer.data(), static_cast<std::size_t>(answer.length)};
+}
+
+void PutCommand(Korax& k, const std::string& command) {
+  std::copy(command.begin(), command.end(), k.CommandBuffer.begin());
+  k.CommandBuffer[command.size()] = kCr;
+}
+
+}  // namespace
+
+int Monitor(CommandRun& run) {
+  Korax& k = run.k;
+  const CommandOptions& o = run.options;
+  std::string command;
+  const bool has_command = !o.args.empty();
+  if (has_command) {
+    const std::optional<std::string> pc = PcText(o.args[0]);
+    if (!pc || pc->size() > kLineBytes - 1) {
+      Fail(kCommandUsage, "the command '" + o.args[0] + "' is no line the drive can take (" +
+                              std::to_string(kLineBytes - 1) +
+                              " characters at most, no control characters)");
+    }
+    command = *pc;
+  }
+  Rows rows(run);
+  OpenLine(run);
+  const std::int64_t start = run.io.MonotonicNs();
+  const std::int64_t end = start + static_cast<std::int64_t>(o.for_seconds * kNsPerSecond);
+  auto ended = [&] { return o.for_seconds > 0 && run.io.MonotonicNs() >= end; };
+
+  if (o.listen) {
+    if (has_command) {
+      DiscardWaitingBytes(k);
+      PutCommand(k, command);
+      SendCommand(k, static_cast<int>(command.size()));
+    }
+    // A wait for the stream wakes up for the end.
+    std::optional<Deadline> wake;
+    if (o.for_seconds > 0) {
+      wake.emplace(k.idle, ElapsedTicks(k) +
+                               static_cast<std::uint32_t>(o.for_seconds * kTicksPerSecond + 1));
+    }
+    while (TakeAnswer(k, ended)) rows.Answer(Received(k, {}));
+    return kCommandDone;
+  }
+
+  const std::int64_t period = o.every_ms * kNsPerMs;
+  const ExchangeSteps steps{"", 0, Counting::kAnswers, false,
+                            [&command](int) { return "'" + ShownText(command) + "'"; }};
+  for (std::int64_t next = start; !ended();) {
+    Exchange(run, steps, [&] {
+      DiscardWaitingBytes(k);
+      PutCommand(k, command);
+      SendCommand(k, static_cast<int>(command.size()));
+      TakeAnswer(k, [] { return false; });
+      rows.Answer(Received(k, command));
+    });
+    // A period missed (a slow answer) is skipped, not made up by commands back to back.
+    const std::int64_t now = run.io.MonotonicNs();
+    while (next <= now) next += period;
+    if (o.for_seconds > 0 && next >= end) break;
+    run.io.SleepUntil(next);
+  }
+  return kCommandDone;
+}
+
+}  // namespace korax

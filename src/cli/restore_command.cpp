@@ -1,0 +1,79 @@
+// restore: a saved record sent to the drive as the tool's F2 sends a set, then every value
+// read back and compared with what was sent. A record that is not whole never goes out.
+#include "cli/command_failure.hpp"
+#include "cli/command_text.hpp"
+#include "cli/commands.hpp"
+#include "cli/saved_record.hpp"
+#include "editor/value_text.hpp"
+
+namespace korax {
+
+namespace {
+
+// Fails the command unless every value of the record can go to the drive as it was saved.
+void CheckWhole(const ValueSet& set, const SavedRecord& record, const CommandFile& file,
+                const SerialKey& key) {
+  const std::string what = ShownText(key.View()) + " in " + file.shown;
+  if (record.odd_line != 0) {
+    Fail(kCommandFileError, "cannot restore " + what + ": its line " +
+                                std::to_string(record.odd_line) + " is not as a save writes it: '" +
+                                record.odd_text + "'");
+  }
+  if (record.values_read < set.count) {
+    Fail(kCommandFileError, "cannot restore " + what + ": it holds " +
+                                std::to_string(record.values_read) + " of the " +
+                                std::to_string(set.count) + " " + std::string(set.items));
+  }
+  for (int n = 0; n < set.count; ++n) {
+    if (record.lengths[static_cast<std::size_t>(n)] >= static_cast<int>(kValueSlotBytes)) {
+      Fail(kCommandFileError, "cannot restore " + what + ": the value of " + std::string(set.item) +
+                                  " " + ValueNamed(set, n) + " is longer than the " +
+                                  std::to_string(kValueSlotBytes - 1) +
+                                  " characters a value holds");
+    }
+  }
+}
+
+}  // namespace
+
+int Restore(CommandRun& run, const ValueSet& set, std::string_view given, std::string_view serial) {
+  Korax& k = run.k;
+  const SerialKey key = SerialKeyOf(serial);
+  const CommandFile file = CommandFileNamed(k, given, set.letters);
+  const SavedRecord record = ReadSavedRecord(k, file, key, set);
+  CheckWhole(set, record, file, key);
+
+  std::array<ValueText, kParameterCount> sent{};
+  for (int n = 0; n < set.count; ++n) {
+    const auto i = static_cast<std::size_t>(n);
+    ValueText& slot = set.slot(k, n);
+    std::copy_n(record.values[i].begin(), record.lengths[i] + 1, slot.begin());
+    set.cut(k, n) = false;
+    sent[i] = slot;
+  }
+
+  OpenLine(run);
+  const ExchangeSteps sending{"sending " + std::string(set.item), set.count, Counting::kLinesSent,
+                              false, nullptr};
+  Exchange(run, sending, [&] { set.send(k); });
+  ReadFromDrive(run, set);
+
+  DifferenceTable differences(set, "sent", "read");
+  for (int n = 0; n < set.count; ++n) {
+    const std::string_view was = ValueChars(sent[static_cast<std::size_t>(n)]);
+    const ValueText& now = set.slot(k, n);
+    if (ValueChars(now) != was) differences.Add(n, ShownText(was), ShownValue(now));
+  }
+  if (run.options.json) {
+    PrintJson(run, Json{{"command", std::string(set.commands) + "restore"},
+                        {"file", file.shown},
+                        {"serial", ShownSerial(key)},
+                        {"sent", set.count},
+                        {"differences", differences.json()}});
+  } else {
+    run.io.Out(differences.Text());
+  }
+  return differences.empty() ? kCommandDone : kCommandNo;
+}
+
+}  // namespace korax

@@ -1,0 +1,61 @@
+// The simulated drive and the line log around a run.
+#include "host/run_setup.hpp"
+
+#include <cstdio>
+
+#include "term/option_parser.hpp"
+
+namespace korax {
+
+bool CheckSimulatedDrive(const Options& options, sim::SimOptions& sim) {
+  std::string error;
+  if (!sim::SimOptionsFor(options.sim_values, options.sim_fault, &sim, &error) ||
+      !sim::SimRateFor(options.sim_bps, &sim, &error)) {
+    std::fputs(UsageErrorText("korax", error).c_str(), stderr);
+    return false;
+  }
+  return true;
+}
+
+bool StartSimulatedDrive(const sim::SimOptions& sim, std::unique_ptr<SimulatedDriveProcess>& drive,
+                         std::array<std::string, kSerialPorts>& devices) {
+  std::string error;
+  drive = SpawnSimulatedDrive(sim, &error);
+  if (!drive) {
+    std::fprintf(stderr, "korax: cannot start the simulated drive: %s\n", error.c_str());
+    return false;
+  }
+  devices[0] = drive->device();
+  return true;
+}
+
+bool OpenSessionLog(const std::string& path, SessionLog& log) {
+  if (path.empty()) return true;
+  std::string error;
+  log.file = LogFile::Open(path, &error);
+  if (!log.file) {
+    std::fprintf(stderr, "korax: cannot open the log file %s\n", error.c_str());
+    return false;
+  }
+  log.log.emplace(*log.file);
+  return true;
+}
+
+void NoteSessionStart(SessionLog& log, const std::array<std::string, kSerialPorts>& devices) {
+  if (!log.log) return;
+  std::string header = VersionText();
+  header.pop_back();  // the version line's line feed
+  header += " session: COM1 " + devices[0] + ", COM2 " + devices[1];
+  log.log->Note(header, LogTimeNow());
+}
+
+void FinishSessionLog(SessionLog& log, const std::string& path) {
+  if (!log.log) return;
+  log.log->Finish();
+  if (log.log->problem() != nullptr) {
+    std::fprintf(stderr, "korax: the log file %s stopped early: %s\n", path.c_str(),
+                 log.log->problem());
+  }
+}
+
+}  // namespace korax

@@ -1,0 +1,274 @@
+// The commands' command line: the command's name found among the arguments, its arguments
+// counted, and the options checked against what the command takes.
+#include "term/command_options.hpp"
+
+#include <array>
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "term/option_parser.hpp"
+
+namespace korax {
+
+namespace {
+
+enum Option : std::size_t {
+  kCom1,
+  kCom2,
+  kSimulate,
+  kSimValues,
+  kSimFault,
+  kLog,
+  kBps,
+  kTimeout,
+  kJson,
+  kReplace,
+  kEvery,
+  kFor,
+  kListen,
+  kCsv,
+  kHelp,
+  kVersion,
+};
+// --list-ports is the program's own: here "--list" is short for --listen.
+constexpr std::array<OptionSpec, 16> kOptions = {{
+    {"com1", 0, true},
+    {"com2", 0, true},
+    {"simulate", 0, false},
+    {"sim-values", 0, true},
+    {"sim-fault", 0, true},
+    {"log", 0, true},
+    {"bps", 0, true},
+    {"timeout", 0, true},
+    {"json", 0, false},
+    {"replace", 0, false},
+    {"every", 0, true},
+    {"for", 0, true},
+    {"listen", 0, false},
+    {"csv", 0, true},
+    {"help", 'h', false},
+    {"version", 'V', false},
+}};
+
+// A command: its name, the arguments it takes, and how it is written in a usage error.
+struct CommandShape {
+  std::string_view name;
+  int min_args;
+  int max_args;
+  std::string_view usage;
+};
+constexpr std::array<CommandShape, 8> kCommands = {{
+    {"backup", 2, 2, "korax backup FILE SERIAL [--replace]"},
+    {"restore", 2, 2, "korax restore FILE SERIAL"},
+    {"diff", 2, 4, "korax diff FILE SERIAL [FILE2 SERIAL2]"},
+    {"table", 3, 5, "korax table backup|restore|diff FILE SERIAL [FILE2 SERIAL2]"},
+    {"status", 0, 0, "korax status"},
+    {"send", 1, 2, "korax send FILE [SERIAL]"},
+    {"records", 1, 1, "korax records FILE"},
+    {"monitor", 0, 1, "korax monitor COMMAND --every MS | korax monitor [COMMAND] --listen"},
+}};
+
+const CommandShape* CommandNamed(std::string_view name) {
+  for (const CommandShape& shape : kCommands) {
+    if (shape.name == name) return &shape;
+  }
+  return nullptr;
+}
+
+// The option a "--name" or "--name=value" argument stands for: its exact name or the one
+// option its start belongs to; null when none or several.
+const OptionSpec* LongOption(std::string_view arg) {
+  arg.remove_prefix(2);
+  arg = arg.substr(0, arg.find('='));
+  const OptionSpec* found = nullptr;
+  for (const OptionSpec& spec : kOptions) {
+    const std::string_view name = spec.name;
+    if (name == arg) return &spec;
+    if (name.substr(0, arg.size()) != arg) continue;
+    if (found != nullptr) return nullptr;
+    found = &spec;
+  }
+  return found;
+}
+
+Options Error(Options o, std::string text) {
+  o.action = OptionAction::kError;
+  o.error = std::move(text);
+  return o;
+}
+
+// A number in the whole of `text`, within [low, high].
+template <typename Number>
+bool NumberIn(std::string_view text, Number low, Number high, Number& value) {
+  Number parsed{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  if (!(parsed >= low && parsed <= high)) return false;  // also NaN
+  value = parsed;
+  return true;
+}
+
+std::string Usage(const CommandShape& shape) { return "usage: " + std::string(shape.usage); }
+
+// What the command's arguments and options must be besides their count.
+std::string CheckCommand(const CommandShape& shape, const CommandOptions& c, bool json_seen,
+                         bool replace_seen, bool monitor_seen) {
+  const std::string_view name = shape.name;
+  const bool is_table = name == "table";
+  const std::string_view job = is_table ? std::string_view(c.args[0]) : name;
+  if (is_table && job != "backup" && job != "restore" && job != "diff") {
+    return "unknown table command '" + c.args[0] + "' (backup, restore or diff)";
+  }
+  const std::size_t count = c.args.size() - (is_table ? 1 : 0);
+  if (job == "diff" && count != 2 && count != 4) return Usage(shape);
+  if ((job == "backup" || job == "restore") && count != 2) return Usage(shape);
+  if (replace_seen && job != "backup") return "--replace is only for backup and table backup";
+  if (name != "monitor" && monitor_seen) {
+    return "--every, --for, --listen and --csv are only for monitor";
+  }
+  if (name != "monitor") return {};
+  if (json_seen) return "monitor writes CSV rows; --json is not for monitor";
+  if (c.listen == (c.every_ms > 0)) return Usage(shape);
+  if (!c.listen && c.args.empty()) return Usage(shape);
+  return {};
+}
+
+}  // namespace
+
+bool NamesACommand(std::span<const char* const> args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i] != nullptr ? args[i] : "";
+    if (arg == "--") return i + 1 < args.size() && CommandNamed(args[i + 1]) != nullptr;
+    if (arg.size() > 2 && arg.substr(0, 2) == "--") {
+      const OptionSpec* spec = LongOption(arg);
+      if (spec != nullptr && spec->takes_value && arg.find('=') == std::string_view::npos) ++i;
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') continue;  // -h, -V: no value
+    return CommandNamed(arg) != nullptr;
+  }
+  return false;
+}
+
+Options ParseCommandLine(std::span<const char* const> args, Options o) {
+  CommandOptions& c = o.command;
+  const CommandShape* shape = nullptr;
+  bool help = false;
+  bool version = false;
+  bool com1_seen = false;
+  bool com2_seen = false;
+  bool sim_option_seen = false;
+  bool json_seen = false;
+  bool replace_seen = false;
+  bool monitor_seen = false;
+  const std::string error = ParseArguments(
+      args, kOptions,
+      [&](std::size_t option, std::string_view value) -> std::string {
+        switch (static_cast<Option>(option)) {
+          case kCom1:
+            o.devices[0] = value;
+            com1_seen = true;
+            break;
+          case kCom2:
+            o.devices[1] = value;
+            com2_seen = true;
+            break;
+          case kSimulate:
+            o.simulate = true;
+            break;
+          case kSimValues:
+            o.sim_values = value;
+            sim_option_seen = true;
+            break;
+          case kSimFault:
+            o.sim_fault = value;
+            sim_option_seen = true;
+            break;
+          case kLog:
+            o.log_file = value;
+            break;
+          case kBps:
+            if (!NumberIn(value, 1200, 9600, c.bps) ||
+                (c.bps != 1200 && c.bps != 4800 && c.bps != 9600)) {
+              return "unknown bit rate '" + std::string(value) + "' (1200, 4800 or 9600)";
+            }
+            break;
+          case kTimeout:
+            if (!NumberIn(value, 0.001, 3600.0, c.answer_limit_seconds)) {
+              return "--timeout wants seconds, more than 0 and at most 3600, not '" +
+                     std::string(value) + "'";
+            }
+            break;
+          case kJson:
+            c.json = json_seen = true;
+            break;
+          case kReplace:
+            c.replace = replace_seen = true;
+            break;
+          case kEvery:
+            monitor_seen = true;
+            if (!NumberIn(value, 1L, 86'400'000L, c.every_ms)) {
+              return "--every wants milliseconds, 1 to 86400000, not '" + std::string(value) + "'";
+            }
+            break;
+          case kFor:
+            monitor_seen = true;
+            if (!NumberIn(value, 0.001, 1e9, c.for_seconds)) {
+              return "--for wants seconds, more than 0, not '" + std::string(value) + "'";
+            }
+            break;
+          case kListen:
+            c.listen = monitor_seen = true;
+            break;
+          case kCsv:
+            c.csv = value;
+            monitor_seen = true;
+            break;
+          case kHelp:
+            help = true;
+            break;
+          case kVersion:
+            version = true;
+            break;
+        }
+        return {};
+      },
+      [&](std::string_view argument) -> std::string {
+        if (shape == nullptr) {
+          shape = CommandNamed(argument);
+          if (shape != nullptr) {
+            c.name = argument;
+            return {};
+          }
+          return "unexpected argument '" + std::string(argument) + "'";
+        }
+        if (static_cast<int>(c.args.size()) == shape->max_args) {
+          return "unexpected argument '" + std::string(argument) + "' (" + Usage(*shape) + ")";
+        }
+        c.args.emplace_back(argument);
+        return {};
+      });
+  if (!error.empty()) return Error(std::move(o), error);
+  if (help) {
+    o.action = OptionAction::kHelp;
+    return o;
+  }
+  if (version) {
+    o.action = OptionAction::kVersion;
+    return o;
+  }
+  if (shape == nullptr) return Error(std::move(o), "no command given");
+  if (sim_option_seen && !o.simulate) {
+    return Error(std::move(o), "--sim-values and --sim-fault need --simulate");
+  }
+  if (static_cast<int>(c.args.size()) < shape->min_args) return Error(std::move(o), Usage(*shape));
+  const std::string wrong = CheckCommand(*shape, c, json_seen, replace_seen, monitor_seen);
+  if (!wrong.empty()) return Error(std::move(o), wrong);
+  // Only --com2 on the command line: the drive is on COM2.
+  c.port_index = com2_seen && !com1_seen ? 1 : 0;
+  o.action = OptionAction::kCommand;
+  return o;
+}
+
+}  // namespace korax
