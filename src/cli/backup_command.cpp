@@ -72,7 +72,7 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
     Json values = Json::array();
     for (int n = 0; n < set.count; ++n) {
       Json value{{"number", n}};
-      if (!set.name(n).empty()) value["name"] = set.name(n);
+      if (set.named) value["name"] = set.name(n);
       value["value"] = ShownValue(set.slot(k, n));
       values.push_back(std::move(value));
     }

@@ -125,7 +125,7 @@ void DifferenceTable::Add(int n, std::string first, std::string second) {
   Json json{{"number", n}};
   if (set_.named) {
     row.emplace_back(set_.name(n));
-    if (!set_.name(n).empty()) json["name"] = set_.name(n);
+    json["name"] = set_.name(n);
   }
   json[first_] = first;
   json[second_] = second;

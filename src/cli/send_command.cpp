@@ -5,6 +5,7 @@
 #include "cli/command_files.hpp"
 #include "cli/command_text.hpp"
 #include "cli/commands.hpp"
+#include "link/drive_exchange.hpp"
 #include "records/dos_name.hpp"
 #include "records/file_name_rules.hpp"
 #include "transfer/transfer_modes.hpp"
@@ -45,8 +46,10 @@ int SendRecord(CommandRun& run, const CommandFile& file, std::string_view serial
   OpenLine(run);
   const ExchangeSteps steps{"line", lines, Counting::kLinesSent, true, nullptr};
   Exchange(run, steps, [&] {
-    if (!SendRecordLines(k, in))
+    if (!SendRecordLines(k, in)) {
       Fail(kCommandNoDevice, "the line was lost: the record was not sent whole");
+    }
+    WaitShiftEmpty(k);
   });
   if (run.options.json) {
     PrintJson(run, Json{{"command", "send"},
@@ -77,6 +80,8 @@ int SendWhole(CommandRun& run, const CommandFile& file) {
       Fail(kCommandNoDevice, "the line was lost at line " + std::to_string(sent.lines) +
                                  ": the file was not sent whole");
     }
+    // The command ends when the last byte has left, not when it was handed over.
+    WaitShiftEmpty(k);
   });
   const std::string log = AbsolutePath(DosPath(k, kTransferLogName));
   if (run.options.json) {

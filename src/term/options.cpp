@@ -178,14 +178,14 @@ const char* HelpText() {
          "                     /dev/ttyUSB0 or a /dev/serial/by-id name)\n"
          "\n"
          "Commands, without a terminal (for scripts and cron; see korax(1)):\n"
-         "  backup FILE SERIAL     read the 64 parameters and save them as record S+SERIAL\n"
-         "  restore FILE SERIAL    send a record's parameters, then read them back and compare\n"
+         "  backup FILE SERIAL     read the 64 parameters, save them as record S+SERIAL\n"
+         "  restore FILE SERIAL    send a record's parameters, read them back and compare\n"
          "  diff FILE SERIAL [FILE2 SERIAL2]\n"
-         "                         the drive's parameters (or a second record) against a record\n"
+         "                         the drive's parameters (or record 2) against a record\n"
          "  table backup|restore|diff FILE SERIAL [FILE2 SERIAL2]\n"
          "                         the same for the 48-entry data table and .DTL files\n"
          "  status                 the drive's fifteen status items, decoded, one a line\n"
-         "  send FILE [SERIAL]     a file to the drive line by line, or one record of a .PRM\n"
+         "  send FILE [SERIAL]     a file to the drive line by line; of a .PRM, one record\n"
          "  records FILE           the records of a file: serial number, line, values\n"
          "  monitor COMMAND --every MS | monitor [COMMAND] --listen\n"
          "                         the drive's answers as CSV rows: time, answer, value\n"
@@ -210,9 +210,9 @@ const char* HelpText() {
          "Exit status: 0 after F1, 1 when graphics cannot be started, 2 for a bad option or a\n"
          "log file that cannot be opened, 130 after Ctrl-C (Ctrl-Break), 128+N after signal N,\n"
          "70 after an internal error.\n"
-         "Commands: 0 done (same, all match), 1 different (refused, interrupted), 2 usage,\n"
-         "3 the serial device cannot be used, 4 the drive did not answer in time, 5 a file\n"
-         "cannot be read or written, 6 no such record.\n";
+         "Commands: 0 done (the same, all match), 1 different (refused, interrupted),\n"
+         "2 usage, 3 the serial device cannot be used, 4 the drive did not answer in\n"
+         "time, 5 a file cannot be read or written, 6 no such record.\n";
 }
 
 std::string VersionText() {

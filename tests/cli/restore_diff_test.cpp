@@ -1,0 +1,166 @@
+// korax restore and diff (and their table forms) over the simulated drive: what goes on the
+// line, what is printed for the values that differ, and the exit statuses.
+#include <gtest/gtest.h>
+
+#include "cli/cli_rig.hpp"
+
+namespace korax::testing {
+namespace {
+
+TEST(Diff, TheDriveAgainstARecord) {
+  CliRig t;
+  t.Write("set.prm", DefaultParameterRecord("7"));
+  EXPECT_EQ(t.Run({"diff", "set", "7"}), 0) << t.io.err;
+  EXPECT_EQ(t.io.out, "") << "the same: nothing to say, as diff(1)";
+
+  t.rig.drive.values().parameters[7] = "2999";
+  t.rig.drive.values().parameters[40] = "";
+  EXPECT_EQ(t.Run({"diff", "set", "7"}), 1) << t.io.err;
+  EXPECT_EQ(t.io.out,
+            "number  name        live  saved\n"
+            "#07     Max. speed  2999  3000\n"
+            "#40                       0\n");
+}
+
+TEST(Diff, TheDataTable) {
+  CliRig t;
+  t.Write("set.dtl", DefaultTableRecord("7"));
+  t.rig.drive.values().table[47] = "-1";
+  EXPECT_EQ(t.Run({"table", "diff", "set", "7"}), 1) << t.io.err;
+  EXPECT_EQ(t.io.out,
+            "number    live  saved\n"
+            "#DTPT=47  -1    235000\n");
+}
+
+TEST(Diff, TwoRecordsWithoutADrive) {
+  CliRig t;
+  std::string other = DefaultParameterRecord("8");
+  other.replace(other.find("#02=8"), 5, "#02=9");
+  t.Write("a.prm", DefaultParameterRecord("7"));
+  t.Write("b.prm", other);
+  EXPECT_EQ(t.Run({"diff", "a", "7", "b", "8"}), 1) << t.io.err;
+  EXPECT_EQ(t.io.out,
+            "number  name      first  second\n"
+            "#02     pole no.  8      9\n");
+  EXPECT_EQ(t.Run({"diff", "a", "7", "a.prm", "7"}), 0);
+  EXPECT_EQ(t.Sent(), "") << "no drive asked";
+}
+
+TEST(Diff, AMissingFileOrRecordIsToldBeforeTheDriveIsAsked) {
+  CliRig t;
+  t.Write("set.prm", DefaultParameterRecord("7"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"diff", "nothing", "7"}, 5, "korax: cannot read DIR/nothing.prm: no such file\n"},
+      {{"diff", "set", "8"}, 6, "korax: no record S8 in DIR/set.prm\n"},
+      {{"restore", "set", "8"}, 6, "korax: no record S8 in DIR/set.prm\n"},
+      {{"table", "restore", "set", "7"}, 5, "korax: cannot read DIR/set.dtl: no such file\n"},
+      {{"diff", "set", "7", "set", "9"}, 6, "korax: no record S9 in DIR/set.prm\n"},
+  };
+  for (const Case& c : cases) {
+    t.io.err.clear();
+    EXPECT_EQ(t.Run(c.args), c.status) << c.args[1];
+    std::string err = t.io.err;
+    const std::string dir = t.dir.path().string();
+    if (err.find(dir) != std::string::npos) err.replace(err.find(dir), dir.size(), "DIR");
+    EXPECT_EQ(err, c.err);
+  }
+  EXPECT_EQ(t.Sent(), "");
+}
+
+TEST(Diff, GoldenJson) {
+  CliRig t;
+  t.Write("set.prm", DefaultParameterRecord("7"));
+  t.rig.drive.values().parameters[7] = "2999";
+  EXPECT_EQ(t.Run({"diff", "set", "7", "--json"}), 1) << t.io.err;
+  ExpectGolden("diff.json", t.OutWithDir());
+}
+
+TEST(Restore, SendsTheRecordAsF2DoesThenReadsItBack) {
+  CliRig t;
+  std::string record = DefaultParameterRecord("7");
+  record.replace(record.find("#07=3000"), 8, "#07=2999");
+  t.Write("set.prm", record);
+  EXPECT_EQ(t.Run({"restore", "set", "7"}), 0) << t.io.err;
+  EXPECT_EQ(t.io.out, "");
+  EXPECT_EQ(t.rig.drive.values().parameters[7], "2999");
+  // The 64 writes back to back, then the 64 reads.
+  std::string line;
+  for (int n = 0; n < 64; ++n)
+    line += "#" + Two(n) + "=" +
+            (n == 7 ? "2999" : t.rig.drive.values().parameters[static_cast<std::size_t>(n)]) + "\r";
+  for (int n = 0; n < 64; ++n) line += "#" + Two(n) + "\r";
+  EXPECT_EQ(t.Sent(), line);
+}
+
+TEST(Restore, ValuesThatReadBackDifferentAreTheAnswer) {
+  // A drive that keeps its own values whatever it is sent.
+  ScriptedPeer peer;
+  peer.AnswerOthers("0\r");
+  CliRig t(&peer);
+  std::string record = DefaultParameterRecord("7");
+  t.Write("set.prm", record);
+  EXPECT_EQ(t.Run({"restore", "set", "7"}), 1) << t.io.err;
+  EXPECT_NE(t.io.out.find("number  name               sent     read\n"
+                          "#00     resolution         2500     0\n"),
+            std::string::npos)
+      << t.io.out;
+  EXPECT_EQ(t.io.out.find("#01"), std::string::npos) << "the same value is no difference";
+}
+
+TEST(Restore, TheTable) {
+  CliRig t;
+  std::string record = DefaultTableRecord("x");
+  record.replace(record.find("*DTPT=5000"), 10, "*DTPT=-7");
+  t.Write("t.dtl", record);
+  EXPECT_EQ(t.Run({"table", "restore", "t", "x", "--json"}), 0) << t.io.err;
+  EXPECT_EQ(t.rig.drive.values().table[1], "-7");
+  EXPECT_NE(t.io.out.find("\"differences\": []"), std::string::npos) << t.io.out;
+}
+
+// A record that is not as a save writes it never goes to the drive: a value would land on the
+// wrong parameter, or a missing one would be sent empty.
+TEST(Restore, ARecordThatIsNotWholeIsNotSent) {
+  struct Case {
+    const char* label;
+    std::function<std::string(std::string)> change;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"short", [](std::string r) { return r.substr(0, r.find("#40=")); },
+       "it holds 40 of the 64 parameters"},
+      {"out of order", [](std::string r) { return r.replace(r.find("#05="), 3, "#06"); },
+       "its line 7 is not as a save writes it: '#06=0'"},
+      {"a value too long",
+       [](std::string r) { return r.replace(r.find("#05=0"), 5, "#05=123456789012"); },
+       "the value of parameter #05 is longer than the 11 characters a value holds"},
+      {"a stray line", [](std::string r) { return r + "#64=1\r\n"; },
+       "its line 66 is not as a save writes it: '#64=1'"},
+  };
+  for (const Case& c : cases) {
+    CliRig t;
+    t.Write("set.prm", c.change(DefaultParameterRecord("7")));
+    EXPECT_EQ(t.Run({"restore", "set", "7"}), 5) << c.label;
+    EXPECT_NE(t.io.err.find(c.err), std::string::npos) << c.label << ": " << t.io.err;
+    EXPECT_EQ(t.Sent(), "") << c.label;
+  }
+  // An empty line behind the record does no harm.
+  CliRig t;
+  t.Write("set.prm", DefaultParameterRecord("7") + "\r\n");
+  EXPECT_EQ(t.Run({"restore", "set", "7"}), 0) << t.io.err;
+}
+
+TEST(Restore, ASilentDriveIsATimeOutOfTheReadBack) {
+  CliRig t;
+  t.Write("set.prm", DefaultParameterRecord("7"));
+  t.rig.drive.set_fault(sim::Fault::kSilent);
+  EXPECT_EQ(t.Run({"restore", "set", "7", "--timeout", "1"}), 4);
+  EXPECT_EQ(t.io.err, "korax: the drive did not answer parameter #00 (resolution) within 1 s\n");
+}
+
+}  // namespace
+}  // namespace korax::testing

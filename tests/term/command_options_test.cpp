@@ -1,0 +1,134 @@
+// The commands' command line: which command, its arguments, its options wherever they stand,
+// and the mistakes told as usage errors.
+#include "term/command_options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korax {
+namespace {
+
+Options Parse(const std::vector<const char*>& args,
+              const std::map<std::string, std::string>& env = {}) {
+  return ParseOptions(args, [&env](const char* name) -> const char* {
+    const auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  });
+}
+
+TEST(CommandOptions, TheCommandItsArgumentsAndOptionsAnywhere) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string name;
+    std::vector<std::string> arguments;
+  };
+  const std::vector<Case> cases = {
+      {{"backup", "set.prm", "12345"}, "backup", {"set.prm", "12345"}},
+      {{"--com1", "/dev/ttyUSB0", "backup", "set", "1", "--replace"}, "backup", {"set", "1"}},
+      {{"backup", "--bps=9600", "set", "--json", "1"}, "backup", {"set", "1"}},
+      {{"diff", "a", "1", "b", "2"}, "diff", {"a", "1", "b", "2"}},
+      {{"table", "diff", "a.dtl", "1"}, "table", {"diff", "a.dtl", "1"}},
+      {{"status", "--timeout", "0.5"}, "status", {}},
+      {{"send", "job.txt"}, "send", {"job.txt"}},
+      {{"records", "--", "-odd.prm"}, "records", {"-odd.prm"}},
+      {{"monitor", "#tpos", "--every", "100", "--for", "2.5", "--csv", "p.csv"},
+       "monitor",
+       {"#tpos"}},
+      {{"monitor", "--list"}, "monitor", {}},  // --list is short for --listen here
+      // A value that is a command's name is still the option's value.
+      {{"--log", "status", "records", "x"}, "records", {"x"}},
+  };
+  for (const Case& c : cases) {
+    const Options o = Parse(c.args);
+    ASSERT_EQ(o.action, OptionAction::kCommand) << c.args[0] << " " << o.error;
+    EXPECT_EQ(o.command.name, c.name);
+    EXPECT_EQ(o.command.args, c.arguments) << c.args[0];
+  }
+  const Options o = Parse({"monitor", "#tpos", "--every", "100", "--for", "2.5", "--csv", "p.csv",
+                           "--com2", "/dev/ttyUSB1", "--bps", "4800", "--timeout", "10"},
+                          {{"KORAX_COM1", "/dev/ttyS4"}});
+  EXPECT_EQ(o.command.every_ms, 100);
+  EXPECT_EQ(o.command.for_seconds, 2.5);
+  EXPECT_EQ(o.command.csv, "p.csv");
+  EXPECT_EQ(o.command.bps, 4800);
+  EXPECT_EQ(o.command.answer_limit_seconds, 10);
+  EXPECT_EQ(o.command.port_index, 1) << "only --com2 given: the drive is on COM2";
+  EXPECT_EQ(o.devices[1], "/dev/ttyUSB1");
+  const Options both = Parse({"status", "--com1", "/dev/a", "--com2", "/dev/b"});
+  EXPECT_EQ(both.command.port_index, 0);
+  EXPECT_EQ(Parse({"status"}).command.bps, 1200);
+  EXPECT_EQ(Parse({"status"}).command.answer_limit_seconds, 3);
+  EXPECT_EQ(Parse({"backup", "--help"}).action, OptionAction::kHelp);
+  // Without a command the program's own options stand as they were.
+  EXPECT_EQ(Parse({"--list"}).action, OptionAction::kListPorts);
+}
+
+TEST(CommandOptions, MistakesAreUsageErrors) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"backup", "set"}, "usage: korax backup FILE SERIAL [--replace]"},
+      {{"backup", "a", "b", "c"},
+       "unexpected argument 'c' (usage: korax backup FILE SERIAL [--replace])"},
+      {{"diff", "a", "1", "b"}, "usage: korax diff FILE SERIAL [FILE2 SERIAL2]"},
+      {{"table", "copy", "a", "1"}, "unknown table command 'copy' (backup, restore or diff)"},
+      {{"table", "backup", "a"},
+       "usage: korax table backup|restore|diff FILE SERIAL [FILE2 SERIAL2]"},
+      {{"table", "backup", "a", "1", "b", "2"},
+       "usage: korax table backup|restore|diff FILE SERIAL [FILE2 SERIAL2]"},
+      {{"status", "x"}, "unexpected argument 'x' (usage: korax status)"},
+      {{"restore", "a", "1", "--replace"}, "--replace is only for backup and table backup"},
+      {{"status", "--every", "5"}, "--every, --for, --listen and --csv are only for monitor"},
+      {{"monitor", "#tpos"},
+       "usage: korax monitor COMMAND --every MS | korax monitor [COMMAND] --listen"},
+      {{"monitor", "--every", "100"},
+       "usage: korax monitor COMMAND --every MS | korax monitor [COMMAND] --listen"},
+      {{"monitor", "x", "--every", "1", "--listen"},
+       "usage: korax monitor COMMAND --every MS | korax monitor [COMMAND] --listen"},
+      {{"monitor", "x", "--listen", "--json"},
+       "monitor writes CSV rows; --json is not for monitor"},
+      {{"status", "--bps", "2400"}, "unknown bit rate '2400' (1200, 4800 or 9600)"},
+      {{"status", "--bps", "9600x"}, "unknown bit rate '9600x' (1200, 4800 or 9600)"},
+      {{"status", "--timeout", "0"},
+       "--timeout wants seconds, more than 0 and at most 3600, not '0'"},
+      {{"status", "--timeout", "nan"},
+       "--timeout wants seconds, more than 0 and at most 3600, not 'nan'"},
+      {{"monitor", "x", "--every", "-1"}, "--every wants milliseconds, 1 to 86400000, not '-1'"},
+      {{"monitor", "x", "--listen", "--for", "soon"},
+       "--for wants seconds, more than 0, not 'soon'"},
+      {{"status", "--list-ports"}, "unknown option '--list-ports'"},
+      {{"status", "--sim-fault", "slow"}, "--sim-values and --sim-fault need --simulate"},
+      {{"status", "--bogus"}, "unknown option '--bogus'"},
+  };
+  for (const Case& c : cases) {
+    const Options o = Parse(c.args);
+    EXPECT_EQ(o.action, OptionAction::kError) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(o.error, c.error) << c.args[0];
+  }
+  // The commands' options are no options of the program itself.
+  EXPECT_EQ(Parse({"--json"}).error, "unknown option '--json'");
+}
+
+TEST(CommandOptions, HelpNamesTheCommandsInEightyColumns) {
+  const std::string all = HelpText();
+  const std::size_t from = all.find("Commands");
+  ASSERT_NE(from, std::string::npos);
+  const std::string help = all.substr(from, all.find("Environment:") - from);
+  for (const char* word :
+       {"backup FILE SERIAL", "restore", "diff", "table", "status", "send", "records", "monitor",
+        "--bps", "--timeout", "--replace", "--json", "--every", "--listen", "--for", "--csv"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    EXPECT_LE(end - start, 80U) << help.substr(start, end - start);
+  }
+}
+
+}  // namespace
+}  // namespace korax
