@@ -49,6 +49,12 @@ korax_gzipped(${CMAKE_SOURCE_DIR}/packaging/changelog changelog korax_changelog)
 add_custom_target(korax_gzipped_docs ALL DEPENDS ${korax_man_files} ${korax_changelog})
 install(FILES ${korax_man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# Tab completion of both programs' options and korax's commands, devices, record files and
+# serial numbers, where bash-completion loads it when the command is first completed.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/bash-completion/korax
+              ${CMAKE_SOURCE_DIR}/packaging/bash-completion/telk-sim
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
 # CMAKE_INSTALL_DOCDIR is share/doc/korax. copyright carries korax's licence and the shipped
 # font's terms, so no separate licence file goes in. The Hershey fonts' licence asks for their
 # acknowledgement to travel with anything that uses the font data.

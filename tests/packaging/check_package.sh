@@ -42,6 +42,8 @@ root=$scratch/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 expected="usr/bin/korax
 usr/bin/telk-sim
+usr/share/bash-completion/completions/korax
+usr/share/bash-completion/completions/telk-sim
 usr/share/doc/korax/changelog.gz
 usr/share/doc/korax/copyright
 usr/share/doc/korax/hershey-fonts.txt
