@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/command_failure.hpp"
 #include "cli/command_session.hpp"
 #include "host/file_system.hpp"
 #include "host/headless_services.hpp"
@@ -56,10 +57,11 @@ int RunCommandLine(const Options& options) {
   sim::SimOptions sim;
   if (options.simulate && !CheckSimulatedDrive(options, sim)) return kUsageExitStatus;
   SessionLog log;
-  if (!OpenSessionLog(options.log_file, log)) return kUsageExitStatus;
+  // A log that cannot be written is a file the command cannot write, not a usage mistake.
+  if (!OpenSessionLog(options.log_file, log)) return kCommandFileError;
   std::unique_ptr<SimulatedDriveProcess> drive;
   sim.bps = options.command.bps;  // the simulated drive is at the rate the command sets
-  if (options.simulate && !StartSimulatedDrive(sim, drive, devices)) return 1;
+  if (options.simulate && !StartSimulatedDrive(sim, drive, devices)) return kCommandNoDevice;
   NoteSessionStart(log, devices);
 
   InstallSignalHandlers();

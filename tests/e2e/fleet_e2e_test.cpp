@@ -349,6 +349,12 @@ TEST(Fleet, TheLineLogAndTheSimulatedDrive) {
             {"--simulate", "--sim-fault", "silent", "backup", "x", "1", "--timeout", "0.3"});
   EXPECT_EQ(r.status, 4) << r.err;
   EXPECT_FALSE(fs::exists(dir.path() / "x.prm"));
+
+  // A log that cannot be opened is a file error, and the command does not run.
+  r = Korax(dir.path(), {"--simulate", "backup", "x", "1", "--log", "no-such-dir/line.log"});
+  EXPECT_EQ(r.status, 5) << r.err;
+  EXPECT_NE(r.err.find("korax: cannot open the log file "), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "x.prm"));
 }
 
 TEST(Fleet, ProgressOnATerminalIsWipedAtTheEnd) {
