@@ -190,6 +190,7 @@ void DosTextWriter::Send(std::span<const std::uint8_t> bytes) {
 }
 
 void DosTextWriter::PutRaw(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;  // an empty span may have no data to copy from
   if (bytes.size() > buffer_.size() - length_) {
     Flush();
     if (bytes.size() >= buffer_.size()) {  // a whole block goes out as it is, without a copy
