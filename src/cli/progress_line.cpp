@@ -2,8 +2,8 @@
 #include "cli/progress_line.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
+
+#include "term/count_text.hpp"
 
 namespace korax {
 
@@ -11,34 +11,16 @@ namespace {
 constexpr std::int64_t kShowEveryNs = 100'000'000;
 }
 
-std::string GroupedNumber(long n) {
-  std::string digits = std::to_string(n < 0 ? -n : n);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
-    grouped.push_back(digits[i]);
-  }
-  return n < 0 ? "-" + grouped : grouped;
-}
-
 std::string ProgressText(std::string_view what, int done, int total, bool time_left,
                          std::int64_t elapsed_ns) {
   std::string text(what);
-  text += " " + GroupedNumber(done) + " of " + GroupedNumber(total);
+  text += " " + GroupedNumber(static_cast<std::uint64_t>(done)) + " of " +
+          GroupedNumber(static_cast<std::uint64_t>(total));
   if (!time_left || total <= 0) return text;
   text += ", " + std::to_string(static_cast<long>(done) * 100 / total) + " %";
   if (done <= 0 || done >= total) return text;
   const std::int64_t left_s = elapsed_ns / done * (total - done) / 1'000'000'000;
-  std::array<char, 32> left{};
-  if (left_s >= 3600) {
-    std::snprintf(left.data(), left.size(), "%lld:%02lld:%02lld left",
-                  static_cast<long long>(left_s / 3600), static_cast<long long>(left_s / 60 % 60),
-                  static_cast<long long>(left_s % 60));
-  } else {
-    std::snprintf(left.data(), left.size(), "%lld:%02lld left", static_cast<long long>(left_s / 60),
-                  static_cast<long long>(left_s % 60));
-  }
-  return text + ", " + left.data();
+  return text + ", " + ClockText(left_s) + " left";
 }
 
 void ProgressLine::Begin(std::string_view what, int total, bool time_left) {

@@ -39,8 +39,6 @@ class ProgressLine {
   std::size_t width_ = 0;  // of the text on the line now
 };
 
-// 2000 as "2,000".
-std::string GroupedNumber(long n);
 // The line's text for `done` of `total` (separated out for its tests).
 std::string ProgressText(std::string_view what, int done, int total, bool time_left,
                          std::int64_t elapsed_ns);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "term/count_text.hpp"
+
 namespace korax {
 
 namespace {
@@ -32,29 +34,6 @@ bool PlainTerminfoString(const char* name, std::string& out) {
   if (text.find('%') != std::string_view::npos) return false;  // wants a column: not a title
   out.assign(text);
   return true;
-}
-
-// 2000 as "2,000".
-std::string Grouped(std::uint32_t n) {
-  std::string digits = std::to_string(n);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-    digits.insert(static_cast<std::size_t>(at), ",");
-  }
-  return digits;
-}
-
-// 340 s as "5:40", an hour and more as "1:05:40".
-std::string Clock(std::int64_t seconds) {
-  std::array<char, 32> text{};
-  if (seconds >= 3600) {
-    std::snprintf(text.data(), text.size(), "%lld:%02lld:%02lld",
-                  static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-                  static_cast<long long>(seconds % 60));
-  } else {
-    std::snprintf(text.data(), text.size(), "%lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
-  }
-  return text.data();
 }
 
 const char* WorkName(Work work) {
@@ -106,16 +85,16 @@ std::string TitleText(const std::string& port_name, int bps, const Progress& pro
         progress.total > 0 && progress.done >= progress.total ? progress.total : progress.done + 1;
     text += ": ";
     text += WorkName(progress.work);
-    text += " " + Grouped(item);
+    text += " " + GroupedNumber(item);
     if (progress.total > 0) {
-      text += " of " + Grouped(progress.total) + ", ";
+      text += " of " + GroupedNumber(progress.total) + ", ";
       text += std::to_string(static_cast<std::uint64_t>(progress.done) * 100 / progress.total);
       text += " %";
       if (progress.done > 0 && progress.done < progress.total && elapsed_ns >= kNsPerSecond) {
         // At the pace so far; the lines of a file differ, the items of a tool do not.
         const double left_ns =
             static_cast<double>(elapsed_ns) * (progress.total - progress.done) / progress.done;
-        text += ", time left " + Clock(static_cast<std::int64_t>(left_ns / kNsPerSecond + 0.5));
+        text += ", time left " + ClockText(static_cast<std::int64_t>(left_ns / kNsPerSecond + 0.5));
       }
     }
   } else if (bps > 0) {
