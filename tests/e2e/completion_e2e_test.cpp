@@ -61,6 +61,8 @@ TEST(Completion, CommandsOptionsFilesAndSerialNumbers) {
       {{"korax", "status", "--bps", ""}, "1200|4800|9600|"},
       {{"korax", "--bps", "=", "96"}, "9600|"},
       {{"korax", "--sim-fault", "n"}, "none|no-cr|noise|"},
+      {{"korax", "--simulate", "--sim-b"}, "--sim-bps|"},
+      {{"korax", "--sim-bps", "4"}, "4800|"},
       {{"korax", "--com1", "./l"}, "./line3.prm|"},
       {{"korax", "--list"}, "--list-ports|"},
       {{"telk-sim", "--fault", "s"}, "slow|silent|"},
