@@ -91,6 +91,7 @@ void TermiosSerialPort::Drain(Line& line, std::int64_t now) {
 
 void TermiosSerialPort::ServiceLine(Line& line, std::int64_t now, Look look) {
   if (!line.used) return;
+  line.seen_ns = now;
   if (!line.device.is_open()) {
     if (now >= line.device.retry_ns()) Open(line, now);
     if (!line.device.is_open()) return;
@@ -215,7 +216,9 @@ PortWakeup TermiosSerialPort::Wakeup(int port, std::int64_t now_ns) const {
   if (!line.received.full()) w.events |= POLLIN;
   if (line.transmitter.pending() > 0) w.events |= POLLOUT;  // wake when the device takes bytes
   consider(line.lines.deadline_ns());
-  consider(line.transmitter.NextChange(now_ns));
+  // The change the program has not seen yet, though its time may have come while the program
+  // went from its last look to this sleep: then the sleep waits for nothing.
+  consider(line.transmitter.NextChange(std::min(line.seen_ns, now_ns)));
   // The device is still draining.
   if (line.device.OutputQueue() > 0) consider(now_ns + line.transmitter.byte_ns());
   return w;

@@ -77,6 +77,10 @@ class TermiosSerialPort : public SerialPort {
     WholeLineSwitch lines;
     // When a status read next looks at the device for input (a read() that may find nothing).
     std::int64_t look_ns = 0;
+    // The last time the program could see the transmitter: a status read, or the end of a wait
+    // it could look after. A change after it wakes the waiter even once it has passed, so a
+    // sleep that begins late still ends for a change the program was waiting for.
+    std::int64_t seen_ns = 0;
   };
 
   Line* Use(int port);

@@ -222,6 +222,18 @@ TEST(SerialDevice, TransmitterIsPacedAtTheLineRate) {
   EXPECT_FALSE(idle.at_ns.has_value());
   EXPECT_EQ(idle.fd >= 0, true);
   EXPECT_NE(idle.events & POLLIN, 0);
+
+  // A sleep that begins after the change the program last saw coming is due at once, not
+  // without end; once a wait has ended, the change counts as seen.
+  port.PortSend(0, 'D');
+  EXPECT_EQ(port.PortStatus(0) & kShiftEmpty, 0);
+  std::this_thread::sleep_for(40ms);  // the program is slow to go to sleep
+  const PortWakeup late = port.Wakeup(0, MonotonicNowNs());
+  ASSERT_TRUE(late.at_ns.has_value());
+  EXPECT_LE(*late.at_ns, MonotonicNowNs());
+  port.Service();
+  EXPECT_FALSE(port.Wakeup(0, MonotonicNowNs()).at_ns.has_value());
+  EXPECT_EQ(pty.Read(2), "CD");
 }
 
 TEST(SerialDevice, ReceiveQueueIsBoundedAndLosesNothing) {
