@@ -35,7 +35,7 @@ const char* const kPacedDrive = KORAX_BINARY_DIR "/bench/paced_drive";
 const char* const kFloor = KORAX_BINARY_DIR "/bench/floor_exchange";
 constexpr double kByteNs = 10e9 / 9600;
 constexpr int kFileLines = 2000;
-constexpr double kScreenLimitMs = 30000;
+constexpr double kScreenLimitMs = 10000;
 // The goals: F7 within 0.5 % of the floor; F6 line use at least 0.995 and within 0.3 % of the
 // floor's, at no more than 1.3 times its CPU.
 constexpr double kReadGoal = 1.005;
@@ -181,6 +181,14 @@ std::string Spread(const std::vector<double>& v, const char* format) {
   return text;
 }
 
+// Whether korax's terminal shows `text` within the limit; says so when it does not. Texts with
+// no blank the painter could step over (it moves the cursor over cells that are blank already).
+bool Shows(PtySession& korax, const char* text) {
+  if (korax.WaitFor(text, kScreenLimitMs)) return true;
+  std::fprintf(stderr, "korax did not show \"%s\"\n", text);
+  return false;
+}
+
 bool Goal(const char* what, const std::string& figure, bool ok) {
   std::printf("  %-46s %-34s %s\n", what, figure.c_str(), ok ? "ok" : "OVER");
   return ok;
@@ -230,14 +238,14 @@ int main(int argc, char** argv) {
     // F7: the "1" at the menu and the floor's read at the same moment.
     korax.output.clear();
     korax.Keys("\x1b[18~");
-    if (!korax.WaitFor("working with telk", kScreenLimitMs)) return 1;
+    if (!Shows(korax, "telk")) return 1;
     std::size_t korax_from = ReadLog(korax_drive.log).size();
     std::size_t floor_from = ReadLog(floor_drive.log).size();
     korax.output.clear();
     korax.Keys("1");
     Child floor;
     floor.Start({kFloor, floor_drive.device, "read"});
-    const bool korax_read = korax.WaitFor("KORAX mode", kScreenLimitMs);
+    const bool korax_read = Shows(korax, "KORAX mode");
     const bool floor_read = floor.Wait() >= 0;
     if (!korax_read || !floor_read) {
       std::fprintf(stderr, "run %d: the F7 read did not end\n", run);
@@ -251,12 +259,12 @@ int main(int argc, char** argv) {
     }
     korax.output.clear();
     korax.Keys("\x1bOP");  // leave the editor
-    if (!korax.WaitFor("Command : ", kScreenLimitMs)) return 1;
+    if (!Shows(korax, "Command :")) return 1;
 
     // F6: Enter on the file name and the floor's send at the same moment.
     korax.output.clear();
     korax.Keys("\x1b[17~");
-    if (!korax.WaitFor("Input filename:", kScreenLimitMs)) return 1;
+    if (!Shows(korax, "filename:")) return 1;
     korax.Keys("load.txt");
     korax.ReadUntilQuiet(100, 1000);
     korax_from = ReadLog(korax_drive.log).size();
@@ -281,7 +289,7 @@ int main(int argc, char** argv) {
                    f_use < 0 || floor_cpu_ms < 0 ? "short" : "whole");
       return 1;
     }
-    korax.WaitFor("Command : ", kScreenLimitMs);
+    korax.ReadUntilQuiet(200, kScreenLimitMs);  // back on the terminal screen
 
     read_k.push_back(k_ms / k_wire);
     read_f.push_back(f_ms / f_wire);
