@@ -141,43 +141,39 @@ bool ReadFigures(const std::vector<WireLine>& log, std::size_t from, double* too
   return true;
 }
 
-// The file's lines as the drive received them from the log's line `from`: line use from the
-// first line's first byte to the last line's CR; -1 when they are not all there.
-double LineUse(const std::vector<WireLine>& log, std::size_t from, const std::string& first) {
-  std::size_t i = from;
-  while (i < log.size() && !(log[i].direction == '<' && log[i].text == first)) ++i;
-  if (log.size() - i < static_cast<std::size_t>(kFileLines)) return -1;
-  double bytes = 0;
-  for (std::size_t j = i; j < i + kFileLines; ++j) bytes += log[j].text.size() + 1;
-  return bytes * kByteNs / (log[i + kFileLines - 1].end - log[i].start);
-}
-
 std::string FileLine(int i) {
   char line[32];
   std::snprintf(line, sizeof line, "#%02d=%d", i % 64, 10000 + i);
   return line;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[v.size() / 2];
+// The file's lines as the drive received them from the log's line `from`: line use from the
+// first line's first byte to the last line's CR, once all of them are there in order (the
+// drive's answers between them are not counted); -1 until then. `got`: how many are there.
+double LineUse(const std::vector<WireLine>& log, std::size_t from, int* got) {
+  *got = 0;
+  double bytes = 0, start = 0;
+  for (std::size_t j = from; j < log.size() && *got < kFileLines; ++j) {
+    if (log[j].direction != '<') continue;
+    if (log[j].text != FileLine(*got)) {
+      if (*got > 0) break;  // a line lost or changed on the way
+      continue;             // what came before the file
+    }
+    if (*got == 0) start = log[j].start;
+    bytes += static_cast<double>(log[j].text.size() + 1);
+    if (++*got == kFileLines) return bytes * kByteNs / (log[j].end - start);
+  }
+  return -1;
 }
 
-// "median (min-max)".
+double Median(const std::vector<double>& v) { return korax::bench::Percentile(v, 0.5); }
+
+// "median (min-max)", each figure in `format`.
 std::string Spread(const std::vector<double>& v, const char* format) {
   const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  const std::string spread = std::string(format) + " (" + format + "-" + format + ")";
   char text[96];
-  char piece[32];
-  text[0] = '\0';
-  std::snprintf(piece, sizeof piece, format, Median(v));
-  std::strcat(text, piece);
-  std::strcat(text, " (");
-  std::snprintf(piece, sizeof piece, format, *lo);
-  std::strcat(text, piece);
-  std::strcat(text, "-");
-  std::snprintf(piece, sizeof piece, format, *hi);
-  std::strcat(text, piece);
-  std::strcat(text, ")");
+  std::snprintf(text, sizeof text, spread.c_str(), Median(v), *lo, *hi);
   return text;
 }
 
@@ -276,17 +272,19 @@ int main(int argc, char** argv) {
     // Both drives log a line once its CR has arrived, which can be a little after the floor
     // ended (its last byte still on the wire) or korax's screen said it.
     double k_use = -1, f_use = -1;
-    for (const double start = NowMs(); NowMs() - start < 60000; korax.ReadUntilQuiet(20, 20)) {
-      if (k_use < 0) k_use = LineUse(ReadLog(korax_drive.log), korax_from, FileLine(0));
-      if (f_use < 0) f_use = LineUse(ReadLog(floor_drive.log), floor_from, FileLine(0));
+    int k_got = 0, f_got = 0;
+    for (const double start = NowMs(); NowMs() - start < 60000; korax.ReadUntilQuiet(100, 100)) {
+      if (k_use < 0) k_use = LineUse(ReadLog(korax_drive.log), korax_from, &k_got);
+      if (f_use < 0) f_use = LineUse(ReadLog(floor_drive.log), floor_from, &f_got);
       if (k_use > 0 && f_use > 0) break;
     }
     const double korax_cpu_ms =
         static_cast<double>(SampleUsage(korax.pid).cpu_ns - before.cpu_ns) / 1e6;
     if (k_use < 0 || f_use < 0 || floor_cpu_ms < 0) {
-      std::fprintf(stderr, "run %d: the drive did not get the whole file (korax %s, floor %s)\n",
-                   run, k_use < 0 ? "short" : "whole",
-                   f_use < 0 || floor_cpu_ms < 0 ? "short" : "whole");
+      std::fprintf(stderr,
+                   "run %d: the drives got %d (korax) and %d (floor) of the file's %d lines in "
+                   "order%s\n",
+                   run, k_got, f_got, kFileLines, floor_cpu_ms < 0 ? "; the floor failed" : "");
       return 1;
     }
     korax.ReadUntilQuiet(200, kScreenLimitMs);  // back on the terminal screen
