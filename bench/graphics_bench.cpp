@@ -7,11 +7,10 @@
 
 #include "console/graphics.hpp"
 #include "support/fake_platform.hpp"
-#if __has_include(<chafa.h>)
-#include "host/pixel_encoder.hpp"
 #include "term/braille.hpp"
-#define KORAX_BENCH_OUTPUT 1
-#endif
+#include "term/kitty_encoder.hpp"
+#include "term/pixel_picture.hpp"
+#include "term/sixel_encoder.hpp"
 
 namespace korax {
 namespace {
@@ -20,10 +19,11 @@ namespace {
 // curve of 64 points 10 pixels apart, some of them far off the screen.
 void DrawStripChart(Korax& k) {
   k.graphics.Fill(0);
-  k.graphics.overlay().ClearWindow();
-  k.graphics.overlay().WriteText("Please input an integer for center value a:0\r\n");
-  k.graphics.overlay().WriteText("Please input a positive number for value duty b:0.5\r\n");
-  k.graphics.overlay().WriteText("Please input a positive integer for horizen duty t:10\r\n");
+  k.graphics.MoveTextCursor(1, 1);
+  k.graphics.ClearText();
+  k.graphics.TeletypeText("\nPlease input an integer for center value a:0\n");
+  k.graphics.TeletypeText("Please input a positive number for value duty b:0.5\n");
+  k.graphics.TeletypeText("Please input a positive integer for horizen duty t:10\n");
   SetColor(k, 15);
   MoveTo(k, 640, 175);
   LineTo(k, 0, 175);
@@ -61,42 +61,58 @@ void BM_TitleScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_TitleScreen)->Unit(benchmark::kMicrosecond);
 
-#ifdef KORAX_BENCH_OUTPUT
 void BM_BrailleFrame(benchmark::State& state) {
   testing::Rig rig;
   DrawStripChart(rig.k);
-  BrailleFrame frame;
-  for (auto _ : state) {
-    RenderBraille(rig.k.graphics, frame);
-    benchmark::DoNotOptimize(frame.cells.data());
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(RenderBraille(rig.k.graphics));
 }
 BENCHMARK(BM_BrailleFrame)->Unit(benchmark::kMicrosecond);
 
-// Pixel frames at the screen's own size and at a typical terminal's 10 x 20 cells.
-void BM_PixelFrame(benchmark::State& state, PixelProtocol protocol) {
+// A frame of a streaming chart: one new line segment, and only the cells it touched rendered.
+void BM_BrailleFrameOneSegment(benchmark::State& state) {
   testing::Rig rig;
   DrawStripChart(rig.k);
-  PixelEncoder encoder;
+  BrailleRenderer renderer;
+  renderer.Render(rig.k.graphics);
+  int x = 0;
+  for (auto _ : state) {
+    x = (x + 1) % kGraphicsWidth;
+    Line(rig.k, x, 100, x + 1, 120);
+    benchmark::DoNotOptimize(renderer.Render(rig.k.graphics).cells.data());
+  }
+}
+BENCHMARK(BM_BrailleFrameOneSegment)->Unit(benchmark::kMicrosecond);
+
+// Pixel frames at the screen's own size and at a typical terminal's 10 x 20 cells: the
+// picture scaled, then encoded.
+void BM_PixelFrame(benchmark::State& state, bool kitty) {
+  testing::Rig rig;
+  DrawStripChart(rig.k);
+  IndexedPicture picture;
+  KittyEncoder kitty_encoder;
   const auto width = static_cast<int>(state.range(0));
   const auto height = static_cast<int>(state.range(1));
-  std::size_t bytes = 0;
+  std::string out;
   for (auto _ : state) {
-    const std::string out = encoder.Encode(rig.k.graphics, protocol, width, height);
-    bytes = out.size();
+    out.clear();
+    ScalePicture(rig.k.graphics, width, height, picture);
+    if (kitty) {
+      kitty_encoder.Append(picture, kScreenColumns, kScreenRows, out);
+    } else {
+      AppendSixel(picture, height, out);
+    }
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["bytes"] = static_cast<double>(out.size());
 }
-BENCHMARK_CAPTURE(BM_PixelFrame, sixel, PixelProtocol::kSixel)
+BENCHMARK_CAPTURE(BM_PixelFrame, sixel, false)
     ->Args({640, 350})
     ->Args({800, 500})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PixelFrame, kitty, PixelProtocol::kKitty)
+BENCHMARK_CAPTURE(BM_PixelFrame, kitty, true)
     ->Args({640, 350})
     ->Args({800, 500})
     ->Unit(benchmark::kMillisecond);
-#endif
 
 }  // namespace
 }  // namespace korax

@@ -113,7 +113,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# Libraries (ncursesw, chafa, glib, libserialport, the C++ runtime) come from dpkg-shlibdeps.
+# Libraries (ncursesw, libserialport, zlib, the C++ runtime) come from dpkg-shlibdeps.
 # The stroked title font is read at run time, so it is named here; the 8 x 14 bitmap font is in
 # the package itself (above).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

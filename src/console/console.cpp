@@ -18,8 +18,14 @@ void Present(Korax& k, PresentReason reason) {
   k.os.display.Present(k.screen, k.graphics, reason);
 }
 
-TextScreen& StdStreamScreen(Korax& k) {
-  return k.graphics.active() ? k.graphics.overlay() : k.screen;
+// The standard output stream: the text screen's teletype, or while graphics are on the
+// graphics screen's, which draws the text into the picture.
+void StdTeletype(Korax& k, std::uint8_t byte) {
+  if (k.graphics.active()) {
+    k.graphics.Teletype(byte);
+  } else {
+    k.screen.Teletype(byte);
+  }
 }
 
 }  // namespace
@@ -79,8 +85,7 @@ std::uint8_t ReadKeyEcho(Korax& k) {
 }
 
 void StdPrintRaw(Korax& k, const char* text) {
-  TextScreen& out = StdStreamScreen(k);
-  for (const char* p = text; *p != '\0'; ++p) out.Teletype(static_cast<std::uint8_t>(*p));
+  for (const char* p = text; *p != '\0'; ++p) StdTeletype(k, static_cast<std::uint8_t>(*p));
 }
 
 void StdPrint(Korax& k, const char* format, ...) {
@@ -97,7 +102,6 @@ namespace {
 
 // DOS buffered input: echo, Backspace erases, Enter ends; the line is kept for later reads.
 void ReadStdinLine(Korax& k) {
-  TextScreen& out = StdStreamScreen(k);
   StdinLine& line = k.stdin_line;
   std::size_t length = 0;
   const std::size_t capacity = line.text.size() - 2;  // room for LF and NUL
@@ -111,21 +115,21 @@ void ReadStdinLine(Korax& k) {
     if (key == 8) {
       if (length > 0) {
         --length;
-        out.Teletype(8);
-        out.Teletype(' ');
-        out.Teletype(8);
+        StdTeletype(k, 8);
+        StdTeletype(k, ' ');
+        StdTeletype(k, 8);
       }
       continue;
     }
     if (length >= capacity) {
-      out.Teletype(7);  // line full
+      StdTeletype(k, 7);  // line full
       continue;
     }
     line.text[length++] = static_cast<char>(key);
-    out.Teletype(key);
+    StdTeletype(k, key);
   }
-  out.Teletype(13);
-  out.Teletype(10);
+  StdTeletype(k, 13);
+  StdTeletype(k, 10);
   line.text[length++] = '\n';
   line.text[length] = '\0';
   line.length = static_cast<int>(length);

@@ -73,15 +73,18 @@ int InitGraph(Korax& k) {
   const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
   if (!g.font.Parse(text)) return kGraphInvalidFont;
 
+  // Text in graphics mode is drawn in the PC font when one is installed; without it the text
+  // is still kept as characters, which the symbol pictures show.
+  if (!g.text_font.loaded()) g.text_font.LoadDefault();
+
   g.Fill(0);
   g.background = 0;
   g.colour = 15;
   g.pen_x = 0;
   g.pen_y = 0;
-  TextScreen& overlay = g.overlay();
-  overlay.SetWindow(1, 1, kScreenColumns, kScreenRows);
-  overlay.SetAttribute(0x07);
-  overlay.ClearWindow();
+  g.SetTextAttribute(0x07);
+  g.MoveTextCursor(1, 1);
+  g.ClearText();
   g.set_active(true);
   return kGraphOk;
 }
@@ -119,13 +122,9 @@ void ClearDevice(Korax& k) {
   g.Fill(0);
   g.pen_x = 0;
   g.pen_y = 0;
-  // The overlay's text is part of the picture and goes with it; the text cursor stays, as the
-  // BIOS cursor does.
-  TextScreen& overlay = g.overlay();
-  const Place cursor = overlay.HardwareCursor();
-  overlay.SetWindow(1, 1, kScreenColumns, kScreenRows);
-  overlay.ClearWindow();
-  overlay.MoveCursor(cursor.column, cursor.row);
+  // The text is part of the picture and goes with it; the text cursor stays, as the BIOS
+  // cursor does.
+  g.ClearText();
 }
 
 void MoveTo(Korax& k, int x, int y) {

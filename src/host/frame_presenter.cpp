@@ -1,5 +1,5 @@
-// The frame policy and the drawing of frames: cells by differences, braille symbols, pixels,
-// and the request for a larger window.
+// The frame policy and the drawing of frames: cells by differences, braille symbols, sixel or
+// kitty pixels, and the request for a larger window.
 #include "host/frame_presenter.hpp"
 
 #include <algorithm>
@@ -8,24 +8,32 @@
 
 #include "console/graphics_screen.hpp"
 #include "console/text_screen.hpp"
-#include "host/pixel_encoder.hpp"
-#include "term/braille.hpp"
+#include "term/kitty_encoder.hpp"
+#include "term/pixel_picture.hpp"
 #include "term/sequences.hpp"
+#include "term/sixel_encoder.hpp"
 
 namespace korax {
 
-namespace {
-// The cell size a pixel picture assumes when the terminal does not tell its pixels.
-constexpr int kDefaultCellWidthPx = 8;
-constexpr int kDefaultCellHeightPx = 16;
-}  // namespace
+// The picture scaled to the terminal's pixels and the kitty encoder's buffers, kept between
+// frames once pixels are drawn.
+struct PixelFrames {
+  IndexedPicture picture;
+  KittyEncoder kitty;
+};
 
 FramePresenter::FramePresenter(ByteSink& out, const TerminalCapabilities& capabilities)
     : sink_(out),
       capabilities_(capabilities),
-      painter_(capabilities.depth, capabilities.utf8, capabilities.erase) {}
+      painter_(capabilities.depth, capabilities.utf8, capabilities.erase),
+      under_sixel_painter_(ColourDepth::k256, capabilities.utf8, capabilities.erase) {}
 
 FramePresenter::~FramePresenter() = default;
+
+void FramePresenter::InvalidatePainters() {
+  painter_.Invalidate();
+  under_sixel_painter_.Invalidate();
+}
 
 void FramePresenter::Flush() {
   if (!out_.empty()) sink_.Write(out_);
@@ -39,10 +47,11 @@ bool FramePresenter::Resize(const TerminalSize& size) {
   if (!cells_changed) return false;
   too_small_ = size.columns < kScreenColumns || size.rows < kScreenRows;
   painter_.set_terminal_size(size);
+  under_sixel_painter_.set_terminal_size(size);
   if (first) return false;
   // Terminals reflow or drop cells on a resize: start from a clear screen.
   out_ += kClearScreen;
-  painter_.Invalidate();
+  InvalidatePainters();
   too_small_shown_ = false;
   drawn_once_ = false;
   Flush();
@@ -71,7 +80,7 @@ void FramePresenter::Forget() {
   if (capabilities_.pictures == Pictures::kKitty) out_ += kKittyDeleteAll;
   out_ += kClearScreen;
   out_ += kShowCursor;
-  painter_.Invalidate();
+  InvalidatePainters();
   drawn_once_ = false;
   showing_graphics_ = false;
   cursor_hidden_ = false;
@@ -91,8 +100,9 @@ void FramePresenter::Present(const TextScreen& text, const GraphicsScreen& graph
     Flush();
     return;
   }
-  const bool pixels = graphics_on && capabilities_.pictures != Pictures::kSymbols && !too_small_;
-  if ((reason == PresentReason::kBusy || pixels) && drawn_once_ &&
+  // A graphics frame is a whole picture: drawn at most at the frame rate, so a chart that
+  // streams costs the same whatever the rate of its answers.
+  if ((reason == PresentReason::kBusy || graphics_on) && drawn_once_ &&
       now_ns - last_frame_ns_ < kFrameIntervalNs) {
     frame_held_ = true;  // shown at next_deadline_ns(), or by a later frame
     Flush();
@@ -122,23 +132,58 @@ void FramePresenter::DrawTooSmall() {
   out_ += kCursorHome;
   out_.append(message,
               std::min<std::size_t>(std::strlen(message), static_cast<std::size_t>(size_.columns)));
-  painter_.Invalidate();
+  InvalidatePainters();
+}
+
+bool FramePresenter::PixelsShown() const {
+  if (capabilities_.pictures == Pictures::kSymbols) return false;
+  // A sixel picture is as large as the terminal's pixels make it: without knowing them it could
+  // run past the window and scroll it. A kitty picture is fitted to its cells by the terminal.
+  return capabilities_.pictures == Pictures::kKitty ||
+         (size_.width_px >= size_.columns && size_.height_px >= size_.rows);
+}
+
+void FramePresenter::DrawSymbols(const GraphicsScreen& graphics) {
+  FrameFromBraille(braille_.Render(graphics), frame_);
+  text_cache_.screen = nullptr;
+  painter_.Paint(frame_, Place{0, 0}, out_);
 }
 
 void FramePresenter::DrawPixels(const GraphicsScreen& graphics) {
-  int cell_width = kDefaultCellWidthPx;
-  int cell_height = kDefaultCellHeightPx;
-  if (size_.width_px > 0 && size_.height_px > 0 && size_.columns > 0 && size_.rows > 0) {
-    cell_width = std::max(1, size_.width_px / size_.columns);
-    cell_height = std::max(1, size_.height_px / size_.rows);
+  if (!pixels_) pixels_ = std::make_unique<PixelFrames>();
+  IndexedPicture& picture = pixels_->picture;
+  if (capabilities_.pictures == Pictures::kKitty) {
+    // In the terminal's own pixels where it tells them, so it need not scale (and blend).
+    const bool known = size_.width_px >= size_.columns && size_.height_px >= size_.rows;
+    ScalePicture(graphics, known ? size_.width_px / size_.columns * kScreenColumns : kGraphicsWidth,
+                 known ? size_.height_px / size_.rows * kScreenRows : kGraphicsHeight, picture);
+    out_ += kKittyDeleteAll;  // one picture, not a stack
+    out_ += kCursorHome;
+    pixels_->kitty.Append(picture, kScreenColumns, kScreenRows, out_);
+  } else {
+    const int cell_width = size_.width_px / size_.columns;
+    const int cell_height = size_.height_px / size_.rows;
+    ScalePicture(graphics, cell_width * kScreenColumns, cell_height * kScreenRows, picture);
+    // A sixel image leaves the cursor on its last text row, and a terminal scrolls when that is
+    // the window's last row (xterm also never shows sixel pixels in the last row's lower part).
+    // So in a window of exactly 25 rows the picture covers rows 1 to 24 and row 25 is drawn in
+    // symbols beneath it; in a taller window it covers all 25.
+    int pixel_rows = kScreenRows;
+    if (size_.rows <= kScreenRows) {
+      pixel_rows = kScreenRows - 1;
+      const BrailleFrame& braille = braille_.Render(graphics);
+      const std::uint8_t background = graphics.background & 0x0F;
+      frame_.fill(TermCell{U' ', background, background});  // under the picture
+      FrameFromBraille(braille, frame_, kScreenRows);
+      text_cache_.screen = nullptr;
+      // The sixel and the other painter moved the cursor and changed colours since.
+      under_sixel_painter_.ForgetCursor();
+      under_sixel_painter_.ForgetColours();
+      under_sixel_painter_.Paint(frame_, Place{0, 0}, out_);
+    }
+    out_ += kCursorHome;
+    AppendSixel(picture, pixel_rows * cell_height, out_);
   }
-  if (!pixels_) pixels_ = std::make_unique<PixelEncoder>();
-  const PixelProtocol protocol =
-      capabilities_.pictures == Pictures::kKitty ? PixelProtocol::kKitty : PixelProtocol::kSixel;
-  if (protocol == PixelProtocol::kKitty) out_ += kKittyDeleteAll;  // one picture, not a stack
-  out_ += kCursorHome;
-  out_ +=
-      pixels_->Encode(graphics, protocol, cell_width * kScreenColumns, cell_height * kScreenRows);
   painter_.ForgetCursor();
   painter_.ForgetColours();
 }
@@ -152,7 +197,7 @@ void FramePresenter::Draw(const TextScreen& text, const GraphicsScreen& graphics
   if (too_small_shown_) {
     too_small_shown_ = false;
     out_ += kClearScreen;
-    painter_.Invalidate();
+    InvalidatePainters();
   }
   const bool graphics_on = graphics.active();
   const bool pixels = capabilities_.pictures != Pictures::kSymbols;
@@ -164,7 +209,8 @@ void FramePresenter::Draw(const TextScreen& text, const GraphicsScreen& graphics
     } else if (graphics_on && pixels) {
       out_ += kClearScreen;
     }
-    painter_.Invalidate();
+    InvalidatePainters();
+    braille_.Invalidate();
     showing_graphics_ = graphics_on;
   }
   if (graphics_on != cursor_hidden_) {
@@ -175,14 +221,10 @@ void FramePresenter::Draw(const TextScreen& text, const GraphicsScreen& graphics
     // frame_ holds what was painted last, so the rows it keeps need no look.
     const RowSet rows = FrameFromText(text, frame_, text_cache_);
     painter_.Paint(frame_, text.HardwareCursor(), out_, rows);
-  } else if (!pixels) {
-    BrailleFrame braille;
-    RenderBraille(graphics, braille);
-    FrameFromBraille(braille, frame_);
-    text_cache_.screen = nullptr;
-    painter_.Paint(frame_, Place{0, 0}, out_);
-  } else {
+  } else if (PixelsShown()) {
     DrawPixels(graphics);
+  } else {
+    DrawSymbols(graphics);
   }
   Flush();
 }

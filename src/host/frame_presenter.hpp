@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/display.hpp"
+#include "term/braille.hpp"
 #include "term/byte_sink.hpp"
 #include "term/cell_painter.hpp"
 #include "term/colour_mapping.hpp"
@@ -18,7 +19,7 @@
 namespace korax {
 
 class GraphicsScreen;
-class PixelEncoder;
+struct PixelFrames;
 
 // How the graphics screen is shown: braille symbols in the cells, or sixel or kitty pixels.
 enum class Pictures { kSymbols, kSixel, kKitty };
@@ -34,7 +35,7 @@ struct TerminalCapabilities {
 
 class FramePresenter {
  public:
-  // Frames while output keeps coming, and pixel frames always, at most this often.
+  // Frames while output keeps coming, and graphics frames always, at most this often.
   static constexpr std::int64_t kFrameIntervalNs = 50'000'000;
 
   FramePresenter(ByteSink& out, const TerminalCapabilities& capabilities);
@@ -46,7 +47,8 @@ class FramePresenter {
   // and drawn whole at the next frame. True when its cells changed after the first.
   bool Resize(const TerminalSize& size);
   // Shows the text screen, or the graphics screen while graphics are on, unless nothing
-  // changed; a busy frame or a pixel one within the frame interval of the last is held back.
+  // changed; a busy frame or a graphics one within the frame interval of the last is held back
+  // (a chart that streams is drawn at the frame rate, not once per answer).
   void Present(const TextScreen& text, const GraphicsScreen& graphics, PresentReason reason,
                std::int64_t now_ns);
   // When a held-back frame is due; nothing when none is held.
@@ -62,16 +64,23 @@ class FramePresenter {
  private:
   void Draw(const TextScreen& text, const GraphicsScreen& graphics);
   void DrawTooSmall();
+  bool PixelsShown() const;
+  void DrawSymbols(const GraphicsScreen& graphics);
   void DrawPixels(const GraphicsScreen& graphics);
   void Flush();
+  void InvalidatePainters();
 
   ByteSink& sink_;
   TerminalCapabilities capabilities_;
   std::string out_;
   CellPainter painter_;
+  // The row of symbols under a sixel picture, in the colours nearest the picture's: every
+  // terminal that shows sixel has the 256-colour palette, whatever its terminfo entry says.
+  CellPainter under_sixel_painter_;
   TermFrame frame_{};
   TextFrameCache text_cache_;
-  std::unique_ptr<PixelEncoder> pixels_;  // made at the first pixel frame
+  BrailleRenderer braille_;
+  std::unique_ptr<PixelFrames> pixels_;  // made at the first pixel frame
 
   TerminalSize size_{};
   bool too_small_ = false;

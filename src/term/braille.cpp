@@ -20,57 +20,76 @@ const BrailleCell& BrailleFrame::At(int column, int row) const {
   return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
 }
 
-void RenderBraille(const GraphicsScreen& graphics, BrailleFrame& frame) {
+BrailleCell RenderBrailleCell(const GraphicsScreen& graphics, int column, int row) {
+  BrailleCell cell;
   const std::uint8_t background = graphics.background & 0x0F;
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) {
-      BrailleCell& cell = frame.cells[static_cast<std::size_t>(row * kScreenColumns + column)];
-      cell = BrailleCell{};
-      cell.bg = background;
-      const Cell& over = graphics.overlay().At(column + 1, row + 1);
-      if (!BlankOverlayCharacter(over.ch)) {
-        cell.text = true;
-        cell.ch = over.ch;
-        cell.attr = over.attr;
-        cell.fg = over.attr & 0x0F;
-        continue;
+  cell.bg = background;
+  const Cell& written = graphics.overlay().At(column, row);
+  const bool text = !BlankOverlayCharacter(written.ch);
+  const std::uint8_t text_colour = written.attr & 0x0F;
+  const BitmapFont& font = graphics.text_font;
+  std::array<int, 16> counts{};
+  for (int dot_row = 0; dot_row < 4; ++dot_row) {
+    for (int y = kDotRowStart[static_cast<std::size_t>(dot_row)];
+         y < kDotRowStart[static_cast<std::size_t>(dot_row) + 1]; ++y) {
+      const auto pixels =
+          graphics.Row((row - 1) * kCellHeightPx + y)
+              .subspan(static_cast<std::size_t>((column - 1) * kCellWidthPx), kCellWidthPx);
+      for (int x = 0; x < kCellWidthPx; ++x) {
+        const std::uint8_t value = pixels[static_cast<std::size_t>(x)];
+        const std::uint8_t shown = value == 0 ? background : value;
+        if (shown == background) continue;
+        // The glyph's own pixels are the character, shown as text.
+        if (text && font.Lit(written.ch, x, y) && shown == text_colour) continue;
+        ++counts[shown];
+        cell.dots |= kDotBit[static_cast<std::size_t>(dot_row)][x < 4 ? 0 : 1];
       }
-      std::array<int, 16> counts{};
-      for (int dot_row = 0; dot_row < 4; ++dot_row) {
-        for (int y = kDotRowStart[static_cast<std::size_t>(dot_row)];
-             y < kDotRowStart[static_cast<std::size_t>(dot_row) + 1]; ++y) {
-          const auto pixels =
-              graphics.Row(row * kCellHeightPx + y)
-                  .subspan(static_cast<std::size_t>(column * kCellWidthPx), kCellWidthPx);
-          for (int x = 0; x < kCellWidthPx; ++x) {
-            const std::uint8_t value = pixels[static_cast<std::size_t>(x)];
-            const std::uint8_t shown = value == 0 ? background : value;
-            if (shown == background) continue;
-            ++counts[shown];
-            cell.dots |= kDotBit[static_cast<std::size_t>(dot_row)][x < 4 ? 0 : 1];
-          }
-        }
-      }
-      int best = 0;
-      for (int c = 1; c < 16; ++c) {
-        if (counts[static_cast<std::size_t>(c)] > counts[static_cast<std::size_t>(best)]) best = c;
-      }
-      if (counts[static_cast<std::size_t>(best)] > 0) cell.fg = static_cast<std::uint8_t>(best);
     }
   }
+  if (cell.dots == 0 && text) {
+    cell.text = true;
+    cell.ch = written.ch;
+    cell.attr = written.attr;
+    cell.fg = text_colour;
+    return cell;
+  }
+  int best = 0;
+  for (int c = 1; c < 16; ++c) {
+    if (counts[static_cast<std::size_t>(c)] > counts[static_cast<std::size_t>(best)]) best = c;
+  }
+  if (counts[static_cast<std::size_t>(best)] > 0) cell.fg = static_cast<std::uint8_t>(best);
+  return cell;
+}
+
+const BrailleFrame& BrailleRenderer::Render(const GraphicsScreen& graphics) {
+  const bool all = !valid_ || graphics.background != background_;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (!all && graphics.CellVersion(column, row) <= seen_) continue;
+      frame_.cells[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))] =
+          RenderBrailleCell(graphics, column, row);
+    }
+  }
+  valid_ = true;
+  background_ = graphics.background;
+  seen_ = graphics.picture_version();
+  return frame_;
 }
 
 BrailleFrame RenderBraille(const GraphicsScreen& graphics) {
-  BrailleFrame frame;
-  RenderBraille(graphics, frame);
-  return frame;
+  BrailleRenderer renderer;
+  return renderer.Render(graphics);
 }
 
-void FrameFromBraille(const BrailleFrame& braille, TermFrame& frame) {
-  for (std::size_t i = 0; i < frame.size(); ++i) {
+void FrameFromBraille(const BrailleFrame& braille, TermFrame& frame, int first_row) {
+  const int first = first_row < 1 ? 1 : (first_row > kScreenRows ? kScreenRows : first_row);
+  for (std::size_t i = static_cast<std::size_t>(first - 1) * kScreenColumns; i < frame.size();
+       ++i) {
     const BrailleCell& cell = braille.cells[i];
     if (cell.text) {
-      frame[i] = TermCellOf(Cp437ToUnicode(cell.ch), cell.attr);
+      // On the screen's background, as the BIOS draws text in graphics mode.
+      frame[i] = {Cp437ToUnicode(cell.ch), static_cast<std::uint8_t>(cell.fg & 15),
+                  static_cast<std::uint8_t>(cell.bg & 15)};
     } else {
       // An empty braille cell is a space: one byte instead of three.
       frame[i] = {cell.dots == 0 ? U' ' : cell.Braille(), static_cast<std::uint8_t>(cell.fg & 15),

@@ -129,7 +129,7 @@ TEST_F(GraphicsLines, ClearDeviceBlanksPixelsAndOverlayTextAndHomesThePen) {
   SetBkColor(k, 1);
   Line(k, 0, 0, 639, 349);
   MoveTo(k, 50, 60);
-  k.graphics.overlay().WriteText("Please input");
+  k.graphics.TeletypeText("Please input");
   ClearDevice(k);
   EXPECT_TRUE(LitPixels(k.graphics).empty());
   EXPECT_EQ(k.graphics.Shown(320, 175), 1);

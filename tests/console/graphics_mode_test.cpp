@@ -58,7 +58,7 @@ TEST_F(GraphicsMode, InitGraphStartsFromAKnownState) {
   SetColor(k, 4);
   MoveTo(k, 7, 8);
   Line(k, 0, 0, 639, 0);
-  k.graphics.overlay().WriteText("old prompt");
+  k.graphics.TeletypeText("old prompt");
   ASSERT_EQ(InitGraph(k), kGraphOk);
   EXPECT_TRUE(k.graphics.active());
   EXPECT_EQ(DrawnBox(k.graphics).right, INT_MIN);  // nothing drawn
@@ -112,7 +112,7 @@ TEST_F(GraphicsMode, RestoreCrtModeShowsTheTextScreenAsItWas) {
   RequireFont();
   k.screen.WriteText("terminal");
   ASSERT_EQ(InitGraph(k), kGraphOk);
-  k.graphics.overlay().WriteText("graph prompt");
+  k.graphics.TeletypeText("graph prompt");
   RestoreCrtMode(k);
   EXPECT_FALSE(k.graphics.active());
   EXPECT_EQ(testing::RowTrimmed(k.screen, 1), "terminal");

@@ -272,12 +272,14 @@ TEST_F(PresenterTest, GraphicsAsSymbolsAndTheTextScreenBackAfter) {
   graphics_.background = 1;
   graphics_.Fill(1);
   graphics_.SetPixel(0, 0, 14);  // top left dot of cell (1, 1)
-  graphics_.overlay().SetAttribute(0x0F);
-  graphics_.overlay().MoveCursor(1, 3);
-  graphics_.overlay().WriteText("Gain?");
+  graphics_.SetTextAttribute(0x0F);
+  graphics_.ClearText();
+  graphics_.MoveTextCursor(1, 3);
+  graphics_.TeletypeText("Gain?");
   now_ns_ += 100 * kMs;
   Present();
-  // The yellow dot in braille, the overlay's text, and not the text screen.
+  // The yellow dot in braille, the text written in white on the screen's blue, and not the
+  // text screen.
   const Picture graph{
       .text = R"(
 ⠁
@@ -309,7 +311,7 @@ Gain?
       .attributes = R"(
 yw
 w
-ooooow
+w
 w
 w
 w
@@ -333,7 +335,7 @@ w
 w
 w
 )",
-      .legend = {{'y', 0x1E}, {'w', 0x1F}, {'o', 0x0F}},
+      .legend = {{'y', 0x1E}, {'w', 0x1F}},
   };
   EXPECT_TRUE(ScreenShows(terminal_, graph));
 

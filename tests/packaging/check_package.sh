@@ -77,11 +77,15 @@ if [ -n "$deb" ]; then
   [ "$(dpkg-deb -f "$deb" Package)" = korax ] || fail "$deb: package name"
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb: version is not $version"
   depends=$(dpkg-deb -f "$deb" Depends)
-  for dep in hershey-fonts-data libncursesw6 libchafa0 libserialport0; do
+  for dep in hershey-fonts-data libncursesw6 libserialport0 zlib1g; do
     grep -q "$dep" <<<"$depends" || fail "$deb: Depends lacks $dep: $depends"
   done
   grep -q ncurses-term <<<"$(dpkg-deb -f "$deb" Recommends)" ||
     fail "$deb: Recommends lacks ncurses-term"
+  # The pictures are encoded by korax itself: no image library comes along.
+  for lib in libchafa libglib libsixel; do
+    grep -q "$lib" <<<"$depends" && fail "$deb: depends on $lib: $depends"
+  done
   # The bitmap font travels in the package: nothing that sets up keyboards or consoles is
   # pulled in, not even as a recommendation (apt installs those by default).
   relations="$depends, $(dpkg-deb -f "$deb" Recommends)"

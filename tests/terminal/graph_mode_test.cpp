@@ -112,6 +112,35 @@ Please input a positive integer for horizen duty t:10
   EXPECT_EQ(rig.port.SentText(), "");  // switching on sends nothing
 }
 
+// The prompts are part of the picture, as the BIOS draws text in graphics mode, and the curve
+// goes over them: a point inside a prompt's letters is on the screen.
+TEST(GraphMode, PromptsAreDrawnIntoThePictureAndTheCurveGoesOverThem) {
+  ScriptedPeer peer;
+  Rig rig(&peer);
+  // t = 20: the first point at x = 19, in the third cell ("e" of "Please") of text row 2,
+  // where y = 175 - 155 = 20 is.
+  GraphScript(rig, peer, "0\r1\r20\r", {"155\r"});
+  EXPECT_EQ(RunTerminal(rig), testing::kScriptDone);
+  const GraphicsScreen& g = rig.k.graphics;
+  if (!g.text_font.loaded()) GTEST_SKIP() << "no 8x14 console font installed";
+  int lit = 0;  // the "P" of the first prompt, in light grey, in its cell of text row 2
+  for (int y = 14; y < 28; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      if (g.text_font.Lit('P', x, y - 14)) {
+        EXPECT_EQ(g.Pixel(x, y), 7) << x << "," << y;
+        ++lit;
+      } else {
+        EXPECT_EQ(g.Pixel(x, y), 0) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(lit, 10);
+  EXPECT_EQ(g.Pixel(19, 20), kGreenPixel) << "the point over the prompt's text";
+  int crossing = 0;  // the line from the axis's left end crosses the third prompt on row 6
+  for (int x = 0; x < 20; ++x) crossing += g.Pixel(x, 77) == kGreenPixel ? 1 : 0;
+  EXPECT_EQ(crossing, 1);
+}
+
 TEST(GraphMode, TheEleventhPointWithStepTenIsAtX109) {
   ScriptedPeer peer;
   Rig rig(&peer);
