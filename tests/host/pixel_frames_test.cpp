@@ -6,61 +6,24 @@
 
 #include <string>
 
-#include "console/keys.hpp"
 #include "e2e/vterm_harness.hpp"
 #include "host/frame_presenter.hpp"
-#include "support/fake_platform.hpp"
+#include "support/scenes.hpp"
 #include "support/terminal_pictures.hpp"
 #include "term/braille.hpp"
 #include "term/pixel_picture.hpp"
-#include "terminal/graph_mode.hpp"
-#include "terminal/start_up.hpp"
-#include "terminal/terminal_loop.hpp"
-#include "terminal/title_screen.hpp"
 
 namespace korax {
 namespace {
 
-using testing::Ms;
+using testing::ChartScene;
+using testing::TitleScene;
 
 class BytesSink : public ByteSink {
  public:
   void Write(std::string_view bytes) override { bytes_.append(bytes); }
   std::string bytes_;
 };
-
-// The title screen as start-up draws it; nothing when the stroked font is missing.
-std::optional<GraphicsScreen> Title() {
-  testing::Rig rig;
-  rig.keys.Enter();
-  if (rig.Run(ShowTitleScreen) != testing::kReturned) return std::nullopt;
-  GraphicsScreen title = rig.k.graphics;
-  title.set_active(true);  // as it was shown, before Enter
-  return title;
-}
-
-// A strip chart as graph mode draws it: the prompts, the axis and a curve that runs through
-// the prompts' text, off the bottom of the screen (drawn clipped along the last pixel rows)
-// and back.
-std::optional<GraphicsScreen> Chart() {
-  testing::ScriptedPeer peer;
-  testing::Rig rig(&peer);
-  rig.keys.Enter().Enter().Key(keys::kF3).Type("0\r1\r7\r");
-  // The first point is inside the first prompt's first letter; the line to it from the axis
-  // crosses the other two prompts' first cells. The rest stay below the prompts.
-  peer.SendAt(Ms(100), "155\r");
-  const int values[] = {60, 0, -100, -170, -172, -5000, -174, -90, 30};
-  for (int i = 1; i < 80; ++i) {
-    peer.SendAt(Ms(100 + 50.0 * i), std::to_string(values[i % std::size(values)]) + "\r");
-  }
-  const int result = rig.Run([](Korax& k) {
-    AskPortAndDrawScreen(k);
-    TerminalLoop(k);
-  });
-  if (result != testing::kScriptDone || !rig.k.graphics.active()) return std::nullopt;
-  EXPECT_EQ(rig.k.PlotX, 6 + 79 * 7) << "every answer plotted";
-  return rig.k.graphics;
-}
 
 struct Window {
   int cell_width, cell_height, rows;
@@ -109,8 +72,8 @@ void ExpectPictureOfScreen(const testing::DecodedPicture& picture, const Graphic
 }
 
 TEST(PixelFrames, SixelPicturesSitExactlyOnTheCellsInTheEgaColours) {
-  const std::optional<GraphicsScreen> title = Title();
-  const std::optional<GraphicsScreen> chart = Chart();
+  const std::optional<GraphicsScreen> title = TitleScene();
+  const std::optional<GraphicsScreen> chart = ChartScene();
   if (!title || !chart) GTEST_SKIP() << "the stroked or the bitmap font is not installed";
   const struct Scene {
     const char* name;
@@ -157,7 +120,7 @@ TEST(PixelFrames, SixelPicturesSitExactlyOnTheCellsInTheEgaColours) {
 }
 
 TEST(PixelFrames, TheChartsLastRowShowsItsClippedLineInSymbols) {
-  const std::optional<GraphicsScreen> chart = Chart();
+  const std::optional<GraphicsScreen> chart = ChartScene();
   if (!chart) GTEST_SKIP() << "the stroked or the bitmap font is not installed";
   const std::string bytes = Present(*chart, Pictures::kSixel, {8, 14, 25});
   e2e::VtermReader terminal(kScreenColumns, kScreenRows);
@@ -174,7 +137,7 @@ TEST(PixelFrames, TheChartsLastRowShowsItsClippedLineInSymbols) {
 }
 
 TEST(PixelFrames, KittyPicturesKeepTheCursorStillOverAllTwentyFiveRows) {
-  const std::optional<GraphicsScreen> chart = Chart();
+  const std::optional<GraphicsScreen> chart = ChartScene();
   if (!chart) GTEST_SKIP() << "the stroked or the bitmap font is not installed";
   struct Case {
     Window window;
@@ -199,7 +162,7 @@ TEST(PixelFrames, KittyPicturesKeepTheCursorStillOverAllTwentyFiveRows) {
 }
 
 TEST(PixelFrames, SixelWithoutTheTerminalsPixelSizeFallsBackToSymbols) {
-  const std::optional<GraphicsScreen> chart = Chart();
+  const std::optional<GraphicsScreen> chart = ChartScene();
   if (!chart) GTEST_SKIP() << "the stroked or the bitmap font is not installed";
   const std::string bytes = Present(*chart, Pictures::kSixel, {8, 14, 25}, false);
   EXPECT_EQ(bytes.find("\x1bP"), std::string::npos) << "a guessed size could scroll the window";
