@@ -35,8 +35,9 @@ struct TerminalCapabilities {
 
 class FramePresenter {
  public:
-  // Frames while output keeps coming, and graphics frames always, at most this often.
-  static constexpr std::int64_t kFrameIntervalNs = 50'000'000;
+  // Frames while output keeps coming, and graphics frames always, at most this often: 25 a
+  // second, so a chart's point is on the screen within 50 ms of its answer, waking included.
+  static constexpr std::int64_t kFrameIntervalNs = 40'000'000;
 
   FramePresenter(ByteSink& out, const TerminalCapabilities& capabilities);
   ~FramePresenter();

@@ -264,6 +264,26 @@ TEST_F(PresenterTest, BusyOutputIsShownAtMostEveryFrameInterval) {
   EXPECT_EQ(terminal_.Glyph(41, 8), U'2');
 }
 
+// A chart that streams costs the same whatever the rate of its answers: its frames are held to
+// the frame rate even when the program goes idle between answers.
+TEST_F(PresenterTest, GraphicsFramesAreShownAtMostEveryFrameIntervalEvenWhenIdle) {
+  graphics_.set_active(true);
+  Present();
+  terminal_.Written();
+
+  now_ns_ += 10 * kMs;
+  graphics_.SetPixel(0, 0, 14);
+  Present();
+  EXPECT_EQ(terminal_.Written(), 0u) << "held back";
+  ASSERT_TRUE(presenter_.next_deadline_ns().has_value());
+  EXPECT_EQ(*presenter_.next_deadline_ns(), now_ns_ - 10 * kMs + FramePresenter::kFrameIntervalNs);
+
+  now_ns_ = *presenter_.next_deadline_ns();
+  Present();
+  EXPECT_EQ(terminal_.Glyph(1, 1), U'\u2801');
+  EXPECT_FALSE(presenter_.next_deadline_ns().has_value());
+}
+
 TEST_F(PresenterTest, GraphicsAsSymbolsAndTheTextScreenBackAfter) {
   DrawLayout();
   Present();
