@@ -4,8 +4,10 @@
 // Figures: CPU while idle; the time from an answer's CR on the line to its text on the terminal,
 // with the answer delivered in two ways (written whole in one write, and byte by byte, one byte
 // every 10 bit times at 9600 bps, as a drive sends it); and CPU while the drive streams numeric
-// answers at 9600 bps, with korax also in graph mode (F3, drawn as symbols); then korax's goals,
-// each ok or OVER.
+// answers at 9600 bps, with korax also in graph mode (F3, drawn as symbols), its chart read back
+// at the end and compared with the one the program draws over the fakes from the same answers,
+// and each answer timed to the first frame after it; every program's memory after start and
+// after the stream; then korax's goals, each ok or OVER.
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -16,12 +18,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "e2e/vterm_harness.hpp"
 #include "pty_session.hpp"
+#include "support/scenes.hpp"
 #include "support/scratch_dir.hpp"
+#include "term/braille.hpp"
+#include "term/cp437.hpp"
+#include "term/utf8.hpp"
 
 namespace {
 
@@ -34,7 +42,7 @@ using korax::bench::Usage;
 const char* const kKorax = KORAX_BINARY_DIR "/korax";
 const char* const kFloor = KORAX_BINARY_DIR "/bench/floor_terminal";
 constexpr double kIdleSeconds = 10.0;
-constexpr double kStreamSeconds = 10.0;
+double g_stream_seconds = 10.0;  // --stream-seconds S
 // Answers per program in each answer phase (--answers N). Programs that make the same system
 // calls differ by a few microseconds; a median of 300 moves by about that much from run to run,
 // one of 1000 by about a third of it.
@@ -58,7 +66,42 @@ struct Figures {
   double byte_median_ms = -1;     // the answer byte by byte, from its CR (before it: negative)
   double stream_cpu_percent = -1;
   double stream_wakeups_per_s = -1;
+  double start_rss_mb = -1;  // after start-up, on the terminal screen (korax)
+  double end_rss_mb = -1;    // after the stream
 };
+
+// What the graph-mode run showed: its chart against the program's own over the same answers,
+// and the time from each answer's CR to the first frame the terminal got after it.
+struct GraphFigures {
+  int answers = 0;
+  int cells_differing = -1;  // -1: not compared
+  double latency_median_ms = -1;
+  double latency_p95_ms = -1;
+  double latency_max_ms = -1;
+};
+
+// Graph mode's dialogue: centre 5500, 0.03 pixels a unit, one pixel an answer, so the streamed
+// values 1000 to 9999 stay on the screen.
+constexpr std::pair<const char*, const char*> kGraphDialogue[] = {
+    {"center", "5500"}, {"number", "0.03"}, {"horizen", "1"}};
+
+double RssMb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return -1;
+}
+
+// The graph-mode session's terminal, fed everything it was sent, to read its chart at the end.
+PtySession* g_graph_session = nullptr;
+korax::e2e::VtermReader* g_graph_screen = nullptr;
+
+// Forgets what a program wrote, once the graph session's terminal has seen it.
+void Forget(PtySession& s) {
+  if (&s == g_graph_session && g_graph_screen != nullptr) g_graph_screen->Feed(s.output);
+  s.output.clear();
+}
 
 // Five digits, each different from the answer before, so korax's screen drawn by differences
 // writes them all side by side.
@@ -69,8 +112,7 @@ std::string AnswerText(int i) {
 }
 
 // Brings a started program to where it shows what the line brings: korax to its terminal
-// screen at 9600 bps (and for graph mode on into the strip chart: centre 5500, 0.03 pixels a
-// unit, one pixel an answer, so the streamed values 1000 to 9999 stay on the screen), a peer to
+// screen at 9600 bps (and for graph mode on into the strip chart, kGraphDialogue), a peer to
 // its "connected" notice.
 bool Ready(PtySession& s, const Program& program, bool korax) {
   if (korax) {
@@ -80,14 +122,12 @@ bool Ready(PtySession& s, const Program& program, bool korax) {
     }
     if (!program.graph_mode) return true;
     s.Keys("\x1bOR");  // F3
-    for (const auto& [prompt, value] :
-         {std::pair{"center", "5500\r"}, std::pair{"number", "0.03\r"},
-          std::pair{"horizen", "1\r"}}) {
+    for (const auto& [prompt, value] : kGraphDialogue) {
       if (!s.WaitFor(prompt, 5000)) {
         std::fprintf(stderr, "%s: no \"%s\" in graph mode's dialogue\n", program.name, prompt);
         return false;
       }
-      s.Keys(value);
+      s.Keys(std::string(value) + "\r");
     }
     return true;
   }
@@ -107,7 +147,7 @@ void DrainAll(std::vector<PtySession*>& running, double ms) {
     poll(fds.data(), fds.size(), 5);
     for (PtySession* s : running) {
       s->Read();
-      s->output.clear();
+      Forget(*s);
     }
   } while (NowMs() < end);
 }
@@ -181,8 +221,10 @@ bool PinAll(const std::vector<PtySession*>& running, const cpu_set_t& set) {
 
 // All programs run at once, so each figure is taken under the same load: the idle and the
 // streaming seconds are shared, and the answers go to the programs in turn.
-void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figures) {
+void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figures,
+                GraphFigures& graph) {
   std::vector<PtySession> sessions(programs.size());
+  korax::e2e::VtermReader graph_screen(80, 25);
   std::vector<PtySession*> running;
   std::vector<std::size_t> index_of;
   for (std::size_t i = 0; i < programs.size(); ++i) {
@@ -195,6 +237,11 @@ void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figu
     if (!Ready(sessions[i], programs[i], korax)) {
       sessions[i].Stop(korax);
       continue;
+    }
+    figures[i].start_rss_mb = RssMb(sessions[i].pid);
+    if (programs[i].graph_mode) {
+      g_graph_session = &sessions[i];
+      g_graph_screen = &graph_screen;
     }
     figures[i].ran = true;
     running.push_back(&sessions[i]);
@@ -253,26 +300,31 @@ void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figu
 
   // (c) The drive streams numeric answers, one byte every 10 bit times at 9600 bps, on every
   // line at once.
-  std::fprintf(stderr, "streaming %.0f s ...\n", kStreamSeconds);
+  std::fprintf(stderr, "streaming %.0f s ...\n", g_stream_seconds);
+  std::string stream;
   {
     DrainAll(running, 200);
-    std::string stream;
-    for (int i = 0; stream.size() < kStreamSeconds * 1e3 / kByteMs + 64; ++i) {
+    for (int i = 0; stream.size() < g_stream_seconds * 1e3 / kByteMs + 64; ++i) {
       stream += std::to_string(1000 + (i * 37) % 9000) + "\r";
     }
     std::vector<Usage> before;
     for (PtySession* s : running) before.push_back(SampleUsage(s->pid));
     std::vector<pollfd> fds;
     for (PtySession* s : running) fds.push_back({s->terminal, POLLIN, 0});
+    // The graph session's answers (CR written) and frames (output after a pause of 5 ms).
+    std::vector<double> answer_at;
+    std::vector<double> frame_at;
+    double last_output = -1e9;
     const double start = NowMs();
     std::size_t next = 0;
-    while (NowMs() - start < kStreamSeconds * 1e3) {
+    while (NowMs() - start < g_stream_seconds * 1e3) {
       const double due = start + static_cast<double>(next) * kByteMs;
       const double now = NowMs();
       if (now >= due && next < stream.size()) {
         for (PtySession* s : running) {
           [[maybe_unused]] const ssize_t n = write(s->line, &stream[next], 1);
         }
+        if (stream[next] == '\r') answer_at.push_back(NowMs());
         ++next;
         continue;
       }
@@ -280,10 +332,27 @@ void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figu
       ppoll(fds.data(), fds.size(), &wait, nullptr);
       for (PtySession* s : running) {
         s->Read();
-        s->output.clear();
+        if (s == g_graph_session && !s->output.empty()) {
+          const double at = NowMs();
+          if (at - last_output > 5) frame_at.push_back(at);
+          last_output = at;
+        }
+        Forget(*s);
       }
     }
     const double elapsed_ms = NowMs() - start;
+    if (g_graph_session != nullptr) {
+      // A frame that starts a millisecond after the CR was drawn after korax read the answer.
+      std::vector<double> latencies;
+      for (const double at : answer_at) {
+        const auto frame = std::lower_bound(frame_at.begin(), frame_at.end(), at + 1.0);
+        if (frame != frame_at.end()) latencies.push_back(*frame - at);
+      }
+      graph.answers = static_cast<int>(answer_at.size());
+      graph.latency_median_ms = korax::bench::Percentile(latencies, 0.5);
+      graph.latency_p95_ms = korax::bench::Percentile(latencies, 0.95);
+      graph.latency_max_ms = korax::bench::Percentile(latencies, 1.0);
+    }
     for (std::size_t r = 0; r < running.size(); ++r) {
       const Usage after = SampleUsage(running[r]->pid);
       Figures& f = figures[index_of[r]];
@@ -291,6 +360,44 @@ void MeasureAll(const std::vector<Program>& programs, std::vector<Figures>& figu
           static_cast<double>(after.cpu_ns - before[r].cpu_ns) / (elapsed_ms * 1e6) * 100.0;
       f.stream_wakeups_per_s =
           static_cast<double>(after.wakeups - before[r].wakeups) / (elapsed_ms / 1e3);
+    }
+  }
+  DrainAll(running, 500);
+  for (std::size_t r = 0; r < running.size(); ++r) {
+    figures[index_of[r]].end_rss_mb = RssMb(running[r]->pid);
+  }
+  if (g_graph_session != nullptr) {
+    // The chart the program draws from the answers the stream completed, as braille cells;
+    // the rows that differ are shown.
+    std::vector<std::string> answers;
+    for (std::size_t at = 0, cr; (cr = stream.find('\r', at)) != std::string::npos &&
+                                 static_cast<int>(answers.size()) < graph.answers;
+         at = cr + 1) {
+      answers.push_back(stream.substr(at, cr - at));
+    }
+    std::string settings;
+    for (const auto& [prompt, value] : kGraphDialogue) settings += std::string(value) + "\r";
+    const std::optional<korax::GraphicsScreen> expected =
+        korax::testing::ChartOf(settings, answers);
+    if (expected) {
+      const korax::BrailleFrame braille = korax::RenderBraille(*expected);
+      graph.cells_differing = 0;
+      for (int row = 1; row <= 25; ++row) {
+        std::string want;
+        int differing = 0;
+        for (int column = 1; column <= 80; ++column) {
+          const korax::BrailleCell& cell = braille.At(column, row);
+          const char32_t glyph =
+              cell.text ? korax::Cp437ToUnicode(cell.ch) : (cell.dots == 0 ? U' ' : cell.Braille());
+          korax::AppendUtf8(glyph, want);
+          if (graph_screen.Glyph(column, row) != glyph) ++differing;
+        }
+        if (differing > 0) {
+          std::fprintf(stderr, "chart row %d, drawn:\n|%s|\nshown:\n|%s|\n", row, want.c_str(),
+                       graph_screen.Row(row).c_str());
+        }
+        graph.cells_differing += differing;
+      }
     }
   }
   for (std::size_t r = 0; r < running.size(); ++r) {
@@ -314,7 +421,8 @@ const Figures* FiguresOf(const std::vector<Program>& programs, const std::vector
 
 // The goals korax is held to: an answer within a millisecond and not much behind the floor,
 // no CPU while idle, and no more CPU than picocom while the line streams.
-void PrintGoals(const Figures& k, const Figures* floor, const Figures* picocom) {
+void PrintGoals(const Figures& k, const Figures* floor, const Figures* picocom,
+                const Figures* graph, const GraphFigures& g) {
   constexpr double kAnswerLimitMs = 1.0;
   constexpr double kFloorFactor = 1.5;
   const auto goal = [](const char* what, const std::string& figure, bool ok) {
@@ -337,6 +445,26 @@ void PrintGoals(const Figures& k, const Figures* floor, const Figures* picocom) 
                   picocom->stream_cpu_percent);
     goal("stream CPU <= picocom's", figure, k.stream_cpu_percent <= picocom->stream_cpu_percent);
   }
+  constexpr double kRssLimitMb = 5.5;
+  constexpr double kRssGrowthMb = 0.1;  // flat: within a few pages
+  std::snprintf(figure, sizeof figure, "%.2f MB", k.start_rss_mb);
+  goal("RSS after start <= 5.5 MB", figure, k.start_rss_mb > 0 && k.start_rss_mb <= kRssLimitMb);
+  std::snprintf(figure, sizeof figure, "%+.2f MB", k.end_rss_mb - k.start_rss_mb);
+  goal("RSS flat over the stream", figure, k.end_rss_mb - k.start_rss_mb <= kRssGrowthMb);
+  if (graph == nullptr) return;
+  if (picocom != nullptr) {
+    std::snprintf(figure, sizeof figure, "%.3f / %.3f %%", graph->stream_cpu_percent,
+                  picocom->stream_cpu_percent);
+    goal("graph stream CPU <= picocom's", figure,
+         graph->stream_cpu_percent <= picocom->stream_cpu_percent);
+  }
+  std::snprintf(figure, sizeof figure, "%d answers, %d cells off", g.answers, g.cells_differing);
+  goal("every answer plotted", figure, g.cells_differing == 0);
+  constexpr double kPointLimitMs = 50.0;
+  std::snprintf(figure, sizeof figure, "%.1f ms (median %.1f)", g.latency_max_ms,
+                g.latency_median_ms);
+  goal("a point shown <= 50 ms after it", figure,
+       g.latency_max_ms >= 0 && g.latency_max_ms <= kPointLimitMs);
 }
 
 }  // namespace
@@ -365,14 +493,19 @@ int main(int argc, char** argv) {
       programs.push_back({"floor+50us", {kFloor, "--pause-after-write-us", "50", "{line}"}});
     } else if (arg == "--answers" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
       g_answers = std::atoi(argv[++i]);
+    } else if (arg == "--stream-seconds" && i + 1 < argc && std::atof(argv[i + 1]) > 0) {
+      g_stream_seconds = std::atof(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: peers_measure [--with-paused-floor] [--answers N]\n");
+      std::fprintf(stderr,
+                   "usage: peers_measure [--with-paused-floor] [--answers N] "
+                   "[--stream-seconds S]\n");
       return 2;
     }
   }
   constexpr std::size_t kPeersEnd = 3;  // programs[1] up to here are the peers
   std::vector<Figures> figures(programs.size());
-  MeasureAll(programs, figures);
+  GraphFigures chart;
+  MeasureAll(programs, figures, chart);
 
   std::printf(
       "All at once, each on its own pty line at 9600 bps in an 80x25 pseudo-terminal "
@@ -380,9 +513,11 @@ int main(int argc, char** argv) {
       "text on the terminal: written whole in one write, and byte by byte at 9600 bps (a "
       "terminal that shows each byte has the text before the CR: negative)\n",
       g_answers);
-  std::printf("%-10s %11s %14s %14s %14s %13s %17s\n", "program", "idle CPU %", "answer ms,",
-              "answer ms,", "one-CPU ms,", "stream CPU %", "stream wakeups/s");
-  std::printf("%-10s %11s %14s %14s %14s\n", "", "", "one write", "byte by byte", "one write");
+  std::printf("%-10s %11s %14s %14s %14s %13s %17s %7s %7s\n", "program", "idle CPU %",
+              "answer ms,", "answer ms,", "one-CPU ms,", "stream CPU %", "stream wakeups/s",
+              "RSS MB", "RSS MB");
+  std::printf("%-10s %11s %14s %14s %14s %13s %17s %7s %7s\n", "", "", "one write", "byte by byte",
+              "one write", "", "", "start", "after");
   for (std::size_t i = 0; i < programs.size(); ++i) {
     const Figures& f = figures[i];
     if (!f.ran) {
@@ -390,17 +525,26 @@ int main(int argc, char** argv) {
       continue;
     }
     if (programs[i].graph_mode) {
-      std::printf("%-10s %11.4f %14s %14s %14s %13.3f %17.0f\n", programs[i].name,
-                  f.idle_cpu_percent, "-", "-", "-", f.stream_cpu_percent, f.stream_wakeups_per_s);
+      std::printf("%-10s %11.4f %14s %14s %14s %13.3f %17.0f %7.2f %7.2f\n", programs[i].name,
+                  f.idle_cpu_percent, "-", "-", "-", f.stream_cpu_percent, f.stream_wakeups_per_s,
+                  f.start_rss_mb, f.end_rss_mb);
       continue;
     }
-    std::printf("%-10s %11.4f %14.4f %14.4f %14.4f %13.3f %17.0f\n", programs[i].name,
+    std::printf("%-10s %11.4f %14.4f %14.4f %14.4f %13.3f %17.0f %7.2f %7.2f\n", programs[i].name,
                 f.idle_cpu_percent, f.median_ms, f.byte_median_ms, f.one_cpu_median_ms,
-                f.stream_cpu_percent, f.stream_wakeups_per_s);
+                f.stream_cpu_percent, f.stream_wakeups_per_s, f.start_rss_mb, f.end_rss_mb);
+  }
+  if (chart.answers > 0) {
+    std::printf(
+        "korax F3: %d answers streamed, chart read back: %d cells differ from the program's own; "
+        "answer to its frame: median %.1f ms, 95th %.1f ms, max %.1f ms\n",
+        chart.answers, chart.cells_differing, chart.latency_median_ms, chart.latency_p95_ms,
+        chart.latency_max_ms);
   }
   if (!figures[0].ran) return 1;
   PrintGoals(figures[0], FiguresOf(programs, figures, "floor"),
-             FiguresOf(programs, figures, "picocom"));
+             FiguresOf(programs, figures, "picocom"), FiguresOf(programs, figures, "korax F3"),
+             chart);
   std::optional<Figures> best;
   for (std::size_t i = 1; i < kPeersEnd; ++i) {
     const Figures& f = figures[i];
