@@ -164,7 +164,9 @@ void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
     port_.NotePolled(port, watched ? static_cast<short>(want[slot].events) : 0,
                      watched ? revents[slot] : 0);
   }
-  ThrowIfSignalled();
+  // The signals' descriptor is read when the wait saw it readable; a signal that came since is
+  // seen by the next wait, which watches the descriptor too.
+  if (revents[kSignalSlot] != 0) ThrowIfSignalled();
 }
 
 }  // namespace korax

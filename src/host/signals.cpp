@@ -9,7 +9,9 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 
+#include "host/monotonic_clock.hpp"
 #include "host/stop_continue.hpp"
 #include "korax.hpp"
 
@@ -138,6 +140,17 @@ bool ThrowIfSignalled() {
   }
   if (g_pending_signal != 0) throw ProgramExit{128 + g_pending_signal};
   return redraw;
+}
+
+void ThrowIfSignalledInBusyLoop() {
+  constexpr std::int64_t kLookEveryNs = 1'000'000;
+  static std::int64_t last_look_ns = 0;  // the program's one loop is its only caller
+  if (g_pending_signal == 0) {
+    const std::int64_t now = MonotonicNowNs();
+    if (now - last_look_ns < kLookEveryNs) return;
+    last_look_ns = now;
+  }
+  ThrowIfSignalled();
 }
 
 bool TakeWindowChange() { return g_window_changed.exchange(false); }

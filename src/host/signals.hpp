@@ -25,11 +25,17 @@ int PendingSignal();
 // Takes in what arrived: a stop hands the terminal back, stops and takes the terminal again
 // once continued (a continue after a stop we never saw takes it again too); a window change is
 // noted for TakeWindowChange; an ending signal throws ProgramExit{128 + signal}, now and at
-// every later call. Called by every wait and every port status read, so the program leaves
-// from where it is, closing what it holds. True when what it took in changed what the terminal
-// must show (taken back after a stop, a new window size): a wait then must not sleep before
-// the screen is drawn.
+// every later call. Called by every wait and (through ThrowIfSignalledInBusyLoop) every port
+// status read and send, so the program leaves from where it is, closing what it holds. True when
+// what it took in changed what the terminal must show (taken back after a stop, a new window size):
+// a wait then must not sleep before the screen is drawn.
 bool ThrowIfSignalled();
+
+// ThrowIfSignalled for the port's busy loops, which look many times a byte: the signals'
+// descriptor is read at most once a millisecond there (each look is a read(), and a send at
+// 9600 bps would look about eight times a byte). A signal already taken in throws at once;
+// the waits, which watch the descriptor, still look every time.
+void ThrowIfSignalledInBusyLoop();
 
 // True once after the terminal's window changed size (a SIGWINCH taken in): its size is worth
 // reading again.

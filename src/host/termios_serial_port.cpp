@@ -156,7 +156,7 @@ void TermiosSerialPort::PortSend(int port, std::uint8_t byte) {
   // Wait, sleeping, until the holding register is free; a dead line takes the byte at once.
   while (line->device.is_open() && (TransmitterStatus(*line, now) & kHoldingEmpty) == 0 &&
          now < give_up) {
-    ThrowIfSignalled();
+    ThrowIfSignalledInBusyLoop();
     if (line->transmitter.holding_until_ns() > now) {
       SleepUntilNs(line->transmitter.holding_until_ns());
     } else {
@@ -178,7 +178,7 @@ std::uint16_t TermiosSerialPort::PortReceive(int port) {
 }
 
 std::uint16_t TermiosSerialPort::PortStatus(int port) {
-  ThrowIfSignalled();
+  ThrowIfSignalledInBusyLoop();
   Line* line = Use(port);
   if (line == nullptr) return kTransmitterFree;
   const std::int64_t now = MonotonicNowNs();

@@ -226,6 +226,22 @@ TEST(Signals, TerminatingSignalEndsTheWaitAndThePollWithItsStatus) {
     ClearPendingSignalForTest();
     EXPECT_NO_THROW(port.PortStatus(0));
   }
+  // Sent while the program only reads the port status, never waiting: the loop ends as well,
+  // though it reads the signals' descriptor only now and then.
+  std::thread sender([] {
+    std::this_thread::sleep_for(20ms);
+    kill(getpid(), SIGTERM);
+  });
+  int status = -1;
+  const std::int64_t start = MonotonicNowNs();
+  try {
+    while (MsSince(start) < 2000) port.PortStatus(0);
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  }
+  sender.join();
+  EXPECT_EQ(status, 143);
+  ClearPendingSignalForTest();
 }
 
 // A window change or a continue taken in as a wait begins has the screen drawn before anything
