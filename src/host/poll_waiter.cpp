@@ -121,8 +121,10 @@ bool PollWaiter::WaitForSlots(const std::array<Watched, kSlots>& want, const tim
 
 void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
                        std::optional<std::int64_t> limit_ns) {
-  // A stop and continue, or a window change, taken in just now is drawn by the caller first.
-  if (ThrowIfSignalled()) return;
+  // A signal taken in already ends the wait now. One waiting in its descriptor ends the poll
+  // below at once and is taken in there, so a stop and continue or a window change is drawn
+  // by the caller before anything sleeps.
+  if (PendingSignal() != 0) ThrowIfSignalled();
   const std::int64_t now = MonotonicNowNs();
   std::optional<std::int64_t> deadline = limit_ns;
   auto consider = [&deadline](std::optional<std::int64_t> t) {
@@ -150,7 +152,8 @@ void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
   const bool polled = !due && WaitForSlots(want, timeout ? &*timeout : nullptr, revents);
   if (!polled) {
     port_.Service();
-    ThrowIfSignalled();
+    // Waits already due come one after the other, as a busy loop does.
+    ThrowIfSignalledInBusyLoop();
     return;
   }
   // Tell the port and the terminal what the wait saw, so they read only what is readable now

@@ -143,8 +143,8 @@ bool ThrowIfSignalled() {
 }
 
 void ThrowIfSignalledInBusyLoop() {
-  constexpr std::int64_t kLookEveryNs = 1'000'000;
-  static std::int64_t last_look_ns = 0;  // the program's one loop is its only caller
+  constexpr std::int64_t kLookEveryNs = 10'000'000;  // far below what a user notices
+  static std::int64_t last_look_ns = 0;              // the program's one loop is its only caller
   if (g_pending_signal == 0) {
     const std::int64_t now = MonotonicNowNs();
     if (now - last_look_ns < kLookEveryNs) return;

@@ -32,9 +32,9 @@ int PendingSignal();
 bool ThrowIfSignalled();
 
 // ThrowIfSignalled for the port's busy loops, which look many times a byte: the signals'
-// descriptor is read at most once a millisecond there (each look is a read(), and a send at
+// descriptor is read at most once in 10 ms there (each look is a read(), and a send at
 // 9600 bps would look about eight times a byte). A signal already taken in throws at once;
-// the waits, which watch the descriptor, still look every time.
+// a wait reads the descriptor when its poll saw it readable.
 void ThrowIfSignalledInBusyLoop();
 
 // True once after the terminal's window changed size (a SIGWINCH taken in): its size is worth
