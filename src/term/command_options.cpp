@@ -82,12 +82,12 @@ const OptionSpec* LongOption(std::string_view arg) {
   arg.remove_prefix(2);
   arg = arg.substr(0, arg.find('='));
   const OptionSpec* found = nullptr;
-  for (const OptionSpec& spec : kOptions) {
-    const std::string_view name = spec.name;
-    if (name == arg) return &spec;
+  for (const OptionSpec& option : kOptions) {
+    const std::string_view name = option.name;
+    if (name == arg) return &option;
     if (name.substr(0, arg.size()) != arg) continue;
     if (found != nullptr) return nullptr;
-    found = &spec;
+    found = &option;
   }
   return found;
 }
@@ -141,8 +141,8 @@ bool NamesACommand(std::span<const char* const> args) {
     const std::string_view arg = args[i] != nullptr ? args[i] : "";
     if (arg == "--") return i + 1 < args.size() && CommandNamed(args[i + 1]) != nullptr;
     if (arg.size() > 2 && arg.substr(0, 2) == "--") {
-      const OptionSpec* spec = LongOption(arg);
-      if (spec != nullptr && spec->takes_value && arg.find('=') == std::string_view::npos) ++i;
+      const OptionSpec* option = LongOption(arg);
+      if (option != nullptr && option->takes_value && arg.find('=') == std::string_view::npos) ++i;
       continue;
     }
     if (arg.size() > 1 && arg[0] == '-') continue;  // -h, -V: no value
