@@ -102,9 +102,9 @@ TEST_F(LostLine, DuringAParameterRead) {
         std::chrono::milliseconds(200));
   }
   ASSERT_TRUE(Wait([&] { return drive_.Count("#63") == 1; })) << s_->Dump();
-  ASSERT_TRUE(WaitText("F1:Exit")) << s_->Dump();
+  // The page comes after its legend: wait for its last value.
+  ASSERT_TRUE(Wait([&] { return s_->Text(25, 11, 3) == "510"; })) << s_->Dump();
   EXPECT_EQ(s_->Text(25, 10, 3), "509") << s_->Dump();
-  EXPECT_EQ(s_->Text(25, 11, 3), "510") << s_->Dump();
   s_->Send(kF1);  // leave the editor
   ASSERT_TRUE(WaitText("Answer  : ")) << s_->Dump();
   StillWorksAndEnds();
