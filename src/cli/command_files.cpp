@@ -13,13 +13,6 @@ namespace korax {
 
 namespace {
 
-// The directory a path's file is in ("." for a bare name).
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string MappedPath(Korax& k, const std::string& name, bool dos) {
   return dos ? DosPath(k, name) : name;
 }

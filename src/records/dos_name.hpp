@@ -27,4 +27,7 @@ inline bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
 // The absolute form of a path, for reports.
 std::string AbsolutePath(const std::string& path);
 
+// The directory a path's file is in ("." for a bare name).
+std::string DirectoryOf(const std::string& path);
+
 }  // namespace korax

@@ -3,43 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <random>
 
 #include "console/console.hpp"
 #include "korax.hpp"
 
 namespace korax {
-
-namespace {
-
-// A new, empty file in place of `path`. "x" creates it exclusively, which never follows a
-// link; rename replaces the name itself, whatever it was. Null when the directory refuses.
-std::FILE* ReplaceWithNewFile(const std::string& path) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  std::random_device random;
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    std::array<char, 24> suffix{};
-    std::snprintf(suffix.data(), suffix.size(), "%08x%08x", random(), random());
-    const fs::path temp =
-        target.parent_path() / ("." + target.filename().string() + ".korax-" + suffix.data());
-    std::FILE* file = std::fopen(temp.c_str(), "wbx");
-    std::error_code error;
-    if (file == nullptr) {
-      if (fs::symlink_status(temp, error).type() != fs::file_type::not_found) continue;
-      return nullptr;
-    }
-    fs::rename(temp, target, error);
-    if (!error) return file;
-    std::fclose(file);
-    fs::remove(temp, error);
-    return nullptr;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 bool DosTextReader::Open(Korax& k, const std::string& path) {
   Close();
@@ -143,19 +111,6 @@ std::span<const std::uint8_t> DosTextReader::GetRawBlock() {
   return block;
 }
 
-bool DosTextWriter::OpenFile(const std::string& path, Mode mode) {
-  Close();
-  ok_ = true;
-  written_ = 0;
-  if (mode == Mode::kReplace) {
-    file_ = ReplaceWithNewFile(path);
-  } else {
-    file_ = std::fopen(path.c_str(), mode == Mode::kCreateNew ? "wbx" : "wb");
-  }
-  if (file_ == nullptr) ok_ = false;
-  return file_ != nullptr;
-}
-
 void DosTextWriter::OpenHandle(FileSystem& files, FileHandle file) {
   Close();
   ok_ = true;
@@ -178,9 +133,7 @@ void DosTextWriter::Flush() {
 
 void DosTextWriter::Send(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || !ok_) return;
-  if (file_ != nullptr) {
-    ok_ = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
-  } else if (printer_ != nullptr) {
+  if (printer_ != nullptr) {
     ok_ = printer_->Write(bytes);
   } else if (files_ != nullptr) {
     ok_ = files_->Write(handle_, bytes);
@@ -253,18 +206,12 @@ void DosTextWriter::Write(std::string_view text) {
 
 bool DosTextWriter::Push() {
   Flush();
-  if (ok_ && file_ != nullptr && std::fflush(file_) != 0) ok_ = false;
   return ok_;
 }
 
 bool DosTextWriter::Close() {
   if (!IsOpen()) return ok_;
   Flush();
-  if (file_ != nullptr) {
-    if (std::fflush(file_) != 0) ok_ = false;
-    if (std::fclose(file_) != 0) ok_ = false;
-  }
-  file_ = nullptr;
   printer_ = nullptr;
   files_ = nullptr;
   handle_ = kNoFile;

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -104,23 +103,16 @@ class DosTextReader {
 // writes are dropped and Close reports false.
 class DosTextWriter {
  public:
-  // kCreate: "wt". kCreateNew: "wt" only when no such file exists. kReplace: "wt" on a new
-  // file put in place of the path at once: made exclusively under an unguessable name beside it
-  // and renamed over it, so a link at the path is replaced, never followed, and another name
-  // of the old file keeps its content.
-  enum class Mode { kCreate, kCreateNew, kReplace };
-
   DosTextWriter() = default;
   ~DosTextWriter() { Close(); }
   DosTextWriter(const DosTextWriter&) = delete;
   DosTextWriter& operator=(const DosTextWriter&) = delete;
 
-  bool OpenFile(const std::string& path, Mode mode = Mode::kCreate);
   // Writes into a file that the caller holds open and closes.
   void OpenHandle(FileSystem& files, FileHandle file);
   // Writes to a printer stream that the caller owns and closes.
   void OpenPrinter(PrinterStream& printer);
-  bool IsOpen() const { return file_ != nullptr || printer_ != nullptr || files_ != nullptr; }
+  bool IsOpen() const { return printer_ != nullptr || files_ != nullptr; }
 
   // A line feed goes out as CR LF; every other byte as it is.
   void Put(std::uint8_t byte) {
@@ -152,7 +144,6 @@ class DosTextWriter {
   // Hands bytes to the file or the printer, unless a write failed before.
   void Send(std::span<const std::uint8_t> bytes);
 
-  std::FILE* file_ = nullptr;
   PrinterStream* printer_ = nullptr;
   FileSystem* files_ = nullptr;
   FileHandle handle_ = kNoFile;

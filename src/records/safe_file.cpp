@@ -3,16 +3,16 @@
 
 #include <filesystem>
 
+#include "records/dos_name.hpp"
+
 namespace korax {
 
-namespace {
-
-std::string DirectoryOf(const std::string& path) {
-  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
+std::string TemporaryStem(const std::string& target) {
+  std::string stem(".");
+  stem += std::filesystem::path(target).filename().string();
+  stem += ".korax-";
+  return stem;
 }
-
-}  // namespace
 
 SafeFile::SafeFile(Korax& k, std::string target, const FileFacts& like)
     : k_(k), target_(std::move(target)), like_(like) {}
@@ -30,8 +30,7 @@ void SafeFile::Discard() {
 bool SafeFile::Begin() {
   Discard();
   finished_ = false;
-  const std::string stem = "." + std::filesystem::path(target_).filename().string() + ".korax-";
-  file_ = k_.os.files.CreateTemporary(DirectoryOf(target_), stem, temp_);
+  file_ = k_.os.files.CreateTemporary(DirectoryOf(target_), TemporaryStem(target_), temp_);
   if (file_ == kNoFile) {
     temp_.clear();
     return false;

@@ -11,6 +11,9 @@
 
 namespace korax {
 
+// How the temporary files made beside `target` begin: hidden, and named after it.
+std::string TemporaryStem(const std::string& target);
+
 class SafeFile {
  public:
   // `target`: where the file goes, a path without a link at its end. `like`: the file whose

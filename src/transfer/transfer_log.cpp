@@ -2,19 +2,57 @@
 // could not be kept whole.
 #include "transfer/transfer_log.hpp"
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 
 #include "records/dos_name.hpp"
+#include "records/safe_file.hpp"
 #include "transfer/transfer_modes.hpp"
 
 namespace korax {
 
-namespace fs = std::filesystem;
+namespace {
+
+// A new, empty file in place of `path`, made exclusively (which never follows a link) under an
+// unguessable name beside it and renamed over it at once: a link at the path is replaced, never
+// followed, and another name of the old file keeps its content. kNoFile when the directory
+// refuses.
+FileHandle ReplaceWithNewFile(FileSystem& files, const std::string& path) {
+  const std::filesystem::path target(path);
+  const std::string stem = TemporaryStem(path);
+  std::random_device random;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::array<char, 24> suffix{};
+    std::snprintf(suffix.data(), suffix.size(), "%08x%08x", random(), random());
+    const std::string temp = (target.parent_path() / (stem + suffix.data())).string();
+    const FileHandle file = files.CreateNew(temp);
+    if (file == kNoFile) {
+      if (files.Facts(temp).kind != FileKind::kMissing) continue;  // the name was taken
+      return kNoFile;
+    }
+    if (files.Rename(temp, path)) return file;
+    files.Close(file);
+    files.Remove(temp);
+    return kNoFile;
+  }
+  return kNoFile;
+}
+
+}  // namespace
 
 TransferLog::TransferLog(Korax& k) : k_(k), path_(DosPath(k, kTransferLogName)) {
   // An old log left behind would read as this transfer's.
-  if (!file_.OpenFile(path_, DosTextWriter::Mode::kReplace)) TakeAway();
+  handle_ = ReplaceWithNewFile(k_.os.files, path_);
+  if (handle_ == kNoFile) {
+    TakeAway();
+    return;
+  }
+  file_.OpenHandle(k_.os.files, handle_);
 }
+
+TransferLog::~TransferLog() { CloseFile(); }
 
 void TransferLog::Report(std::string_view line) {
   if (!file_.IsOpen()) return;
@@ -26,19 +64,26 @@ void TransferLog::Report(std::string_view line) {
 bool TransferLog::Finish() {
   const bool made = file_.IsOpen();
   // The rename that put the log in place must last too, or the old log could come back.
-  if (made && file_.Close() && k_.os.files.SyncFile(path_) &&
-      k_.os.files.SyncDirectory(fs::path(path_).parent_path().string())) {
+  if (made && file_.Close() && k_.os.files.Sync(handle_) && CloseFile() &&
+      k_.os.files.SyncDirectory(DirectoryOf(path_))) {
     return true;
   }
   TakeAway();
   return false;
 }
 
-void TransferLog::TakeAway() {
+bool TransferLog::CloseFile() {
   file_.Close();
-  std::error_code error;
+  if (handle_ == kNoFile) return true;
+  const bool closed = k_.os.files.Close(handle_);
+  handle_ = kNoFile;
+  return closed;
+}
+
+void TransferLog::TakeAway() {
+  CloseFile();
   // Only a file or a link of that name is taken away; a directory is no log of ours.
-  if (fs::symlink_status(path_, error).type() != fs::file_type::directory) fs::remove(path_, error);
+  if (k_.os.files.Facts(path_).kind != FileKind::kDirectory) k_.os.files.Remove(path_);
 }
 
 }  // namespace korax

@@ -17,6 +17,7 @@ namespace korax {
 class TransferLog {
  public:
   explicit TransferLog(Korax& k);
+  ~TransferLog();
   TransferLog(const TransferLog&) = delete;
   TransferLog& operator=(const TransferLog&) = delete;
 
@@ -28,9 +29,11 @@ class TransferLog {
 
  private:
   void TakeAway();
+  bool CloseFile();
 
   Korax& k_;
   std::string path_;
+  FileHandle handle_ = kNoFile;
   DosTextWriter file_;
 };
 

@@ -164,16 +164,27 @@ TEST(DosTextReader, DropsCrsAndEndsAtCtrlZ) {
 TEST(DosTextWriter, WritesLineFeedsAsCrLfAndReportsAFullDisk) {
   Rig rig;
   TempDrive drive(rig.k);
+  const FileHandle file = rig.files.CreateNew((drive.path() / "W.TXT").string());
+  ASSERT_NE(file, kNoFile);
   DosTextWriter out;
-  ASSERT_TRUE(out.OpenFile((drive.path() / "W.TXT").string()));
+  out.OpenHandle(rig.files, file);
   out.Write("S1\n#00=\n");
   EXPECT_TRUE(out.Close());
+  EXPECT_TRUE(rig.files.Close(file));
   EXPECT_EQ(drive.Read("W.TXT"), "S1\r\n#00=\r\n");
 
-  DosTextWriter full;
-  ASSERT_TRUE(full.OpenFile("/dev/full"));
-  for (int i = 0; i < 20000; ++i) full.Write("#00=1\n");
-  EXPECT_FALSE(full.Close());
+  // A disk that fills up takes no more: the writer says so when it is closed.
+  const FileHandle full = rig.files.CreateNew((drive.path() / "FULL.TXT").string());
+  ASSERT_NE(full, kNoFile);
+  rig.files.fail_when = [](testing::FileStep step, const std::string&) {
+    return step == testing::FileStep::kWrite;
+  };
+  DosTextWriter out_of_room;
+  out_of_room.OpenHandle(rig.files, full);
+  for (int i = 0; i < 20000; ++i) out_of_room.Write("#00=1\n");
+  EXPECT_FALSE(out_of_room.Close());
+  rig.files.fail_when = nullptr;
+  EXPECT_TRUE(rig.files.Close(full));
 }
 
 }  // namespace
