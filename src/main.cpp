@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "command_runner.hpp"
+#include "command_main.hpp"
 #include "host/file_system.hpp"
 #include "host/line_log.hpp"
 #include "host/lp_printer.hpp"

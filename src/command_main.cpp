@@ -1,5 +1,5 @@
 // The real services of a fleet command, and its end.
-#include "command_runner.hpp"
+#include "command_main.hpp"
 
 #include <csignal>
 #include <cstdio>
