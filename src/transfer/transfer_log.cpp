@@ -18,7 +18,8 @@ namespace {
 // A new, empty file in place of `path`, made exclusively (which never follows a link) under an
 // unguessable name beside it and renamed over it at once: a link at the path is replaced, never
 // followed, and another name of the old file keeps its content. kNoFile when the directory
-// refuses.
+// refuses. Made with CreateNew rather than CreateTemporary: the log gets a new file's usual
+// mode (the user's umask), where a temporary file is the user's alone.
 FileHandle ReplaceWithNewFile(FileSystem& files, const std::string& path) {
   const std::filesystem::path target(path);
   const std::string stem = TemporaryStem(path);
