@@ -135,7 +135,8 @@ bool KoraxReplace(const fs::path& dir) {
     const std::string value = std::to_string(90000 + n) + "\r";
     std::copy(value.begin(), value.end(), on_disk.k.ParameterTable[n].begin());
   }
-  return korax::ReplaceRecord(on_disk.k, "A:SET.PRM", LastKey(), kKind);
+  return korax::ReplaceRecord(on_disk.k, "A:SET.PRM", LastKey(), kKind) ==
+         korax::ReplaceOutcome::kReplaced;
 }
 
 // The header line searched for, with the line end in front of it.

@@ -27,6 +27,11 @@ void FailUnlessWritable(Korax& k, const std::string& path, const std::string& sh
   }
 }
 
+// Why a replace appended: the lookup matched a header that begins with the serial number.
+constexpr std::string_view kNotReplaced =
+    "no record's serial number is this one whole; a longer one that begins with it was found "
+    "and is left as it was";
+
 [[noreturn]] void FailedSave(Korax& k, const CommandFile& file) {
   std::string why = WhyUnwritable(k, file.path);
   if (why.empty()) why = "the new file could not be written whole (is the disk full?)";
@@ -39,7 +44,7 @@ void FailUnlessWritable(Korax& k, const std::string& path, const std::string& sh
 int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::string_view serial) {
   Korax& k = run.k;
   const SerialKey key = SerialKeyOf(serial);
-  const CommandFile file = CommandFileNamed(k, given, set.letters);
+  const CommandFile file = CommandFileNamed(run, given, set.letters);
   const std::string backup = BackupPathOf(k, file);
   // What would stop the save is told before the drive is read, not after.
   FailUnlessWritable(k, file.path, file.shown);
@@ -51,6 +56,7 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
 
   // The whole set is in; only now is the file touched, under the lock between sessions.
   bool replaced = false;
+  bool beside = false;  // appended by a replace: no header line is the serial number whole
   switch (AppendUnlessFound(k, file.path, key, set.record)) {
     case AppendOutcome::kAppended:
       break;
@@ -58,8 +64,16 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
       FailedSave(k, file);
     case AppendOutcome::kFound:
       if (!run.options.replace) Refuse(file, key);
-      if (!ReplaceRecordAt(k, file.path, backup, key, set.record)) FailedSave(k, file);
-      replaced = true;
+      switch (ReplaceRecordAt(k, file.path, backup, key, set.record)) {
+        case ReplaceOutcome::kFailed:
+          FailedSave(k, file);
+        case ReplaceOutcome::kReplaced:
+          replaced = true;
+          break;
+        case ReplaceOutcome::kAppended:
+          beside = true;
+          break;
+      }
       break;
   }
 
@@ -68,7 +82,8 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
                   {"file", file.shown},
                   {"serial", ShownSerial(key)},
                   {"saved", replaced ? "replaced" : "appended"}};
-    if (replaced) document["backup"] = AbsolutePath(backup);
+    if (replaced || beside) document["backup"] = AbsolutePath(backup);
+    if (beside) document["not_replaced"] = kNotReplaced;
     Json values = Json::array();
     for (int n = 0; n < set.count; ++n) {
       Json value{{"number", n}};
@@ -82,7 +97,8 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
     std::string text = ShownText(key.View()) + " saved to " + file.shown + " (" +
                        (replaced ? "replaced" : "appended") + ", " + std::to_string(set.count) +
                        " " + std::string(set.items);
-    if (replaced) text += "; the file before it is " + AbsolutePath(backup);
+    if (beside) text += "; not replaced: " + std::string(kNotReplaced);
+    if (replaced || beside) text += "; the file before it is " + AbsolutePath(backup);
     run.io.Out(text + ")\n");
   }
   return kCommandDone;

@@ -5,21 +5,26 @@
 #include <vector>
 
 #include "cli/command_failure.hpp"
+#include "cli/command_run.hpp"
 #include "cli/command_text.hpp"
 #include "records/dos_name.hpp"
 #include "records/file_name_rules.hpp"
+#include "term/cp437.hpp"
 
 namespace korax {
 
 namespace {
 
+// A DOS name as the dialogs map it; a Linux path as given, each component that does not exist
+// as given found whatever its case, as the dialogs find theirs.
 std::string MappedPath(Korax& k, const std::string& name, bool dos) {
-  return dos ? DosPath(k, name) : name;
+  return dos ? DosPath(k, name) : FindLinuxPath(name);
 }
 
 }  // namespace
 
-CommandFile CommandFileNamed(Korax& k, std::string_view given, std::string_view letters) {
+CommandFile CommandFileNamed(CommandRun& run, std::string_view given, std::string_view letters) {
+  Korax& k = run.k;
   CommandFile file;
   file.dos = DriveIndex(given) >= 0;
   std::vector<char> name(given.begin(), given.end());
@@ -30,6 +35,12 @@ CommandFile CommandFileNamed(Korax& k, std::string_view given, std::string_view 
   file.name = name.data();
   file.path = MappedPath(k, file.name, file.dos);
   file.shown = AbsolutePath(file.path);
+  // Two files that differ only in case are two plants' files to Linux and one to the PC: which
+  // one the command works on is said, not left to be guessed.
+  if (const std::string twin = CaseTwinOf(file.path); !twin.empty()) {
+    run.io.Err("korax: " + ShownText(Cp437FromLinux(file.shown)) + " is used; " +
+               ShownText(Cp437FromLinux(twin)) + " beside it differs only in case\n");
+  }
   return file;
 }
 

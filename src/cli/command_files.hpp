@@ -19,11 +19,15 @@ struct CommandFile {
   std::string shown;  // its absolute path, for the messages and the output
 };
 
+struct CommandRun;
+
 // A file for a command. A name with a drive letter ("A:SET1.PRM") is a DOS name, mapped as the
 // dialogs map what is typed there (KORAX_DRIVE_A, case-blind find); anything else is a Linux
-// path, used as the shell gave it. Unless the name has the extension of `letters` ("PRM"),
-// F3's rule adds it in lower case; empty `letters` adds none.
-CommandFile CommandFileNamed(Korax& k, std::string_view given, std::string_view letters);
+// path, used as the shell gave it where it exists, else found whatever the case of its names
+// as the dialogs find theirs. Unless the name has the extension of `letters` ("PRM"), F3's rule
+// adds it in lower case; empty `letters` adds none. Where another file beside it differs from
+// it only in case, standard error says which one is used.
+CommandFile CommandFileNamed(CommandRun& run, std::string_view given, std::string_view letters);
 // Where a replace puts the file's old state, as F3 names it: the name part up to its first '.',
 // then ".bak", in the same directory.
 std::string BackupPathOf(Korax& k, const CommandFile& file);

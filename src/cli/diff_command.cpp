@@ -35,7 +35,7 @@ int DiffWithDrive(CommandRun& run, const ValueSet& set, std::string_view given,
                   std::string_view serial) {
   Korax& k = run.k;
   const SerialKey key = SerialKeyOf(serial);
-  const CommandFile file = CommandFileNamed(k, given, set.letters);
+  const CommandFile file = CommandFileNamed(run, given, set.letters);
   // The record first: a missing one is told without a read of the drive.
   const SavedRecord record = ReadSavedRecord(k, file, key, set);
   OpenLine(run);
@@ -57,8 +57,8 @@ int DiffRecords(CommandRun& run, const ValueSet& set, std::string_view given,
   Korax& k = run.k;
   const SerialKey key = SerialKeyOf(serial);
   const SerialKey key2 = SerialKeyOf(serial2);
-  const CommandFile file = CommandFileNamed(k, given, set.letters);
-  const CommandFile file2 = CommandFileNamed(k, given2, set.letters);
+  const CommandFile file = CommandFileNamed(run, given, set.letters);
+  const CommandFile file2 = CommandFileNamed(run, given2, set.letters);
   const SavedRecord first = ReadSavedRecord(k, file, key, set);
   const SavedRecord second = ReadSavedRecord(k, file2, key2, set);
 

@@ -24,7 +24,7 @@ struct RecordEntry {
 
 int Records(CommandRun& run, std::string_view given) {
   Korax& k = run.k;
-  const CommandFile file = CommandFileNamed(k, given, "");
+  const CommandFile file = CommandFileNamed(run, given, "");
   const ValueSet& set = HasExtension(file.name, static_cast<int>(file.name.size()), "DTL")
                             ? TableValues()
                             : ParameterValues();

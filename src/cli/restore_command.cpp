@@ -39,7 +39,7 @@ void CheckWhole(const ValueSet& set, const SavedRecord& record, const CommandFil
 int Restore(CommandRun& run, const ValueSet& set, std::string_view given, std::string_view serial) {
   Korax& k = run.k;
   const SerialKey key = SerialKeyOf(serial);
-  const CommandFile file = CommandFileNamed(k, given, set.letters);
+  const CommandFile file = CommandFileNamed(run, given, set.letters);
   const SavedRecord record = ReadSavedRecord(k, file, key, set);
   CheckWhole(set, record, file, key);
 

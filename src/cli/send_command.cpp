@@ -102,7 +102,7 @@ int SendWhole(CommandRun& run, const CommandFile& file) {
 }  // namespace
 
 int Send(CommandRun& run, std::string_view given, const std::string_view* serial) {
-  const CommandFile file = CommandFileNamed(run.k, given, "");
+  const CommandFile file = CommandFileNamed(run, given, "");
   // The mode is F6's: the name's extension decides.
   const bool record_mode = HasExtension(file.name, static_cast<int>(file.name.size()), "PRM");
   if (record_mode && serial == nullptr) {

@@ -3,6 +3,7 @@
 #include "records/dos_name.hpp"
 
 #include <filesystem>
+#include <optional>
 
 #include "term/cp437.hpp"
 
@@ -12,22 +13,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The entry of `dir` that `pc_name` (PC characters) names whatever the case, as its name on
+// disk; the first in byte order when several do, so the choice does not hang on the order the
+// directory lists them in. `except` is never taken (the name that exists as typed).
+std::optional<std::string> CaseBlindEntry(const fs::path& dir, std::string_view pc_name,
+                                          std::string_view except = {}) {
+  std::error_code error;
+  fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, error);
+  if (error) return std::nullopt;
+  std::optional<std::string> found;
+  for (const fs::directory_entry& entry : it) {
+    std::string name = entry.path().filename().string();
+    if (name == except || !Cp437NameMatches(pc_name, name)) continue;
+    if (!found || name < *found) found = std::move(name);
+  }
+  return found;
+}
+
+bool Exists(const fs::path& dir, const std::string& name) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(dir.empty() ? fs::path(name) : dir / name, error));
+}
+
 // The entry of `dir` that the typed `component` (PC characters) names in any letter case, as
 // its name on disk, never converted back, so a name read from the disk reaches the same file;
 // the component as typed, its letters in UTF-8, when there is none (a file about to be created).
 std::string FindComponent(const fs::path& dir, const std::string& component) {
   const std::string typed = LinuxFromCp437(component);
-  std::error_code error;
-  const fs::path exact = dir.empty() ? fs::path(typed) : dir / typed;
-  if (fs::exists(fs::symlink_status(exact, error))) return typed;
-  const fs::path where = dir.empty() ? fs::path(".") : dir;
-  fs::directory_iterator it(where, error);
-  if (error) return typed;
-  for (const fs::directory_entry& entry : it) {
-    const std::string name = entry.path().filename().string();
-    if (Cp437NameMatches(component, name)) return name;
-  }
-  return typed;
+  if (Exists(dir, typed)) return typed;
+  return CaseBlindEntry(dir, component).value_or(typed);
 }
 
 }  // namespace
@@ -37,14 +51,19 @@ std::string DosPath(const Korax& k, std::string_view name) {
   if (zero != std::string_view::npos) name = name.substr(0, zero);
 
   fs::path path;
-  if (const int drive = DriveIndex(name); drive >= 0) {
-    path = k.drive_directories[static_cast<std::size_t>(drive)];
+  // A name with a drive letter stays on its drive: every drive's current directory is its root
+  // (nothing here changes directory within a drive), so a leading separator changes nothing and
+  // ".." stops at the drive's directory, as it stops at the root on the PC. A name without one
+  // is a path from the working directory, as the PC took it from its current directory: ".."
+  // climbs above it and a leading separator starts at the root.
+  const bool on_drive = DriveIndex(name) >= 0;
+  if (on_drive) {
+    path = k.drive_directories[static_cast<std::size_t>(DriveIndex(name))];
     name.remove_prefix(2);
+  } else if (!name.empty() && IsDosSeparator(name.front())) {
+    path = "/";
   }
-  // A name stays on its drive. Every drive's current directory is its root (nothing here
-  // changes directory within a drive), so a leading separator changes nothing, and ".." stops
-  // at the drive's directory as it stops at the root on the PC.
-  int depth = 0;
+  int depth = 0;  // components descended into since the start
   std::string component;
   auto take = [&]() {
     if (component.empty() || component == ".") {
@@ -53,6 +72,8 @@ std::string DosPath(const Korax& k, std::string_view name) {
       if (depth > 0) {
         path = path.parent_path();
         --depth;
+      } else if (!on_drive && path != "/") {
+        path /= "..";
       }
     } else {
       path = path.empty() ? fs::path(FindComponent(path, component))
@@ -70,6 +91,38 @@ std::string DosPath(const Korax& k, std::string_view name) {
   }
   take();
   return path.string();
+}
+
+std::string FindLinuxPath(const std::string& given) {
+  fs::path path = given.starts_with('/') ? fs::path("/") : fs::path();
+  bool exists = true;    // every component so far exists
+  bool changed = false;  // one of them was found in another case
+  std::size_t start = 0;
+  while (start <= given.size()) {
+    std::size_t end = given.find('/', start);
+    if (end == std::string::npos) end = given.size();
+    std::string component = given.substr(start, end - start);
+    start = end + 1;
+    if (component.empty()) continue;
+    if (exists && component != "." && component != ".." && !Exists(path, component)) {
+      const std::optional<std::string> entry = CaseBlindEntry(path, Cp437FromLinux(component));
+      exists = entry.has_value();
+      if (entry) {
+        component = *entry;
+        changed = true;
+      }
+    }
+    path = path.empty() ? fs::path(component) : path / component;
+  }
+  // Where nothing was found in another case the path stays as it was given.
+  return changed ? path.string() : given;
+}
+
+std::string CaseTwinOf(const std::string& path) {
+  const fs::path file(path);
+  const std::string name = file.filename().string();
+  if (name.empty() || name == "." || name == "..") return {};
+  return CaseBlindEntry(file.parent_path(), Cp437FromLinux(name), name).value_or("");
 }
 
 int DriveIndex(std::string_view name) {

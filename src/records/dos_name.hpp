@@ -11,11 +11,20 @@
 namespace korax {
 
 // The Linux path for a typed name. "A:" maps to k.drive_directories[0] (empty: the current
-// directory, which is also the drive of a name without a letter); each component that exists
-// in any letter case (the code page's accented letters fold too) is taken as it is on disk, a
-// component that does not exist is kept as typed, its PC letters in UTF-8. A rooted name starts
-// at its drive's directory and ".." never climbs above it. A name stops at its first zero byte.
+// directory); each component that exists in any letter case (the code page's accented letters
+// fold too) is taken as it is on disk, a component that does not exist is kept as typed, its PC
+// letters in UTF-8. A name with a drive letter stays in its drive's directory: a rooted one
+// starts there and ".." never climbs above it. A name without one is a path from the working
+// directory: ".." climbs above it and a rooted name starts at /. A name stops at its first
+// zero byte.
 std::string DosPath(const Korax& k, std::string_view name);
+
+// A Linux path as a command is given it, found as the dialogs find a typed name: a component
+// that does not exist as given is the entry that names it whatever its case (the first in byte
+// order), so "line7.prm" reaches an existing "Line7.PRM"; the rest stays as given.
+std::string FindLinuxPath(const std::string& given);
+// Another entry beside the path's file whose name differs from it only in case, or empty.
+std::string CaseTwinOf(const std::string& path);
 
 // The drive of a name that starts with a letter and a colon (0 for A:), or -1.
 int DriveIndex(std::string_view name);

@@ -1,6 +1,7 @@
 // "Last file saved to " with the file's absolute path, kept on its row.
 #include "records/last_file_saved.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "records/dos_name.hpp"
@@ -11,9 +12,7 @@ namespace korax {
 namespace {
 
 constexpr std::string_view kLastFileSaved = "Last file saved to ";
-// The path may use the rest of the row, short of its last column, so the report never
-// wraps onto the key legend below it.
-constexpr std::size_t kMaxPathChars = 80 - kLastFileSaved.size() - 1;
+constexpr std::size_t kEllipsis = 3;  // "..."
 
 }  // namespace
 
@@ -22,10 +21,15 @@ void ShowLastFileSaved(Korax& k, std::string_view name) {
   const std::string path = DosPath(k, name);
   std::error_code error;
   if (path.empty() || !std::filesystem::is_regular_file(path, error)) return;
-  // Shown and cut in PC characters, one for each character of the Linux path.
+  // The path may use the rest of the row, short of its last column, so the report never wraps
+  // onto the row below it; a longer one keeps its end, the file's name. Shown and cut in PC
+  // characters, one for each character of the Linux path.
+  const int left = kScreenColumns - k.screen.CursorColumn();
+  const std::size_t room = static_cast<std::size_t>(std::max(left, 0));
   std::string absolute = Cp437FromLinux(AbsolutePath(path));
-  if (absolute.size() > kMaxPathChars) {
-    absolute = "..." + absolute.substr(absolute.size() - (kMaxPathChars - 3));
+  if (absolute.size() > room) {
+    absolute = room <= kEllipsis ? std::string()
+                                 : "..." + absolute.substr(absolute.size() - (room - kEllipsis));
   }
   k.screen.WriteText(absolute);
 }

@@ -61,16 +61,21 @@ bool CopyAppending(Korax& k, DosTextReader& in, const SerialKey& key, const Reco
   return !in.failed() && out.ok();
 }
 
+// Whether the lookup's candidate is the whole header line and that line is the key: the
+// lookup also matches a longer header whose first characters are the key (it reads 18 behind
+// the S), and a last line the file ends in, compared without its last character. Neither is
+// this serial number's record.
+bool IsWholeHeader(const HeaderCandidate& header) { return header.has_lf; }
+
 // Copies the file into the new one under the reading rules (CRs dropped, line ends as CR LF),
-// with the new body in place of the old one behind the first header line that the lookup
-// matches. The header line stays as it stands; the old body up to the next header line is
-// dropped. A candidate that the file ends inside is not taken: with its line end written it
-// would no longer match, so the record goes to the end instead, as when no header matches.
-// What stands behind a Ctrl-Z is kept as it is.
+// with the new body in place of the old one behind the first header line that is the key as a
+// whole. The header line stays as it stands; the old body up to the next header line is
+// dropped. Where no header line is the key, the record goes to the end, as an append puts it,
+// and `replaced` is false. What stands behind a Ctrl-Z is kept as it is.
 bool CopyReplacing(Korax& k, DosTextReader& in, const SerialKey& key, const RecordKind& kind,
-                   DosTextWriter& out, std::uint64_t& body_at) {
+                   DosTextWriter& out, std::uint64_t& body_at, bool& replaced) {
   bool at_line_start = true;
-  bool replaced = false;
+  replaced = false;
   int last = kLf;
   for (;;) {
     // The text up to the next header line, or once the record is in place all of the rest.
@@ -83,19 +88,13 @@ bool CopyReplacing(Korax& k, DosTextReader& in, const SerialKey& key, const Reco
     } while (!block.empty() && !found);
     if (!found) break;
     HeaderCandidate header;
-    const bool match = MatchSerialHere(k, in, in.Get(), key, &header) && !header.at_end;
+    const bool match = MatchSerialHere(k, in, in.Get(), key, &header) && IsWholeHeader(header);
     for (int i = 0; i < header.length; ++i) {
       last = static_cast<std::uint8_t>(header.text[static_cast<std::size_t>(i)]);
       out.Put(static_cast<std::uint8_t>(last));
     }
     at_line_start = header.has_lf;
     if (!match) continue;
-    if (!header.has_lf) {  // the rest of a header line longer than a candidate
-      for (int c = in.Get(); c != kEndOfFile && c != kLf; c = in.Get()) {
-        out.Put(static_cast<std::uint8_t>(c));
-      }
-      out.Put(kLf);
-    }
     body_at = out.written();
     kind.write_body(k, out);
     RecordBody old(in);
@@ -105,7 +104,7 @@ bool CopyReplacing(Korax& k, DosTextReader& in, const SerialKey& key, const Reco
     replaced = true;
   }
   if (!replaced) {
-    // The file changed since the question, or the lookup's match was one the file ends in.
+    // The file changed since the question, or the lookup's match was not the whole line.
     if (last != kLf) out.Put(kLf);
     WriteNewRecord(k, key, kind, out, body_at);
   }
@@ -116,12 +115,19 @@ bool CopyReplacing(Korax& k, DosTextReader& in, const SerialKey& key, const Reco
   return !in.failed() && out.ok();
 }
 
-// Whether the next lookup finds the record just written: in the new file the lookup must end
-// where the new body begins.
+// Whether the record just written is found again: in the new file the first record the lookup
+// finds under a header line that is the key as a whole must begin where the new body begins.
+// (A longer header the lookup also matches may stand before it; a save that appended beside it
+// says so.)
 bool FoundWhereWritten(Korax& k, const std::string& path, const SerialKey& key,
                        std::uint64_t body_at) {
   DosTextReader in(k, path);
-  return in.IsOpen() && FindSerialRecord(k, in, key) && in.offset() == body_at;
+  if (!in.IsOpen()) return false;
+  HeaderCandidate header;
+  while (FindSerialRecord(k, in, key, &header)) {
+    if (IsWholeHeader(header)) return in.offset() == body_at;
+  }
+  return false;
 }
 
 bool Append(Korax& k, SaveTarget& target, const SerialKey& key, const RecordKind& kind) {
@@ -134,9 +140,13 @@ bool Append(Korax& k, SaveTarget& target, const SerialKey& key, const RecordKind
          FoundWhereWritten(k, file.temp_path(), key, body_at) && file.PutInPlace();
 }
 
-void ShowSaved(Korax& k, std::string_view name) {
+// The note in front of the report when a replace found no header line that is the key.
+constexpr std::string_view kAppendedNote = "Added, not replaced: ";
+
+void ShowSaved(Korax& k, std::string_view name, std::string_view note = {}) {
   k.screen.MoveCursor(1, kPromptRow);
   k.screen.ClearToEol();
+  k.screen.WriteText(note);
   ShowLastFileSaved(k, name);
 }
 
@@ -149,14 +159,16 @@ bool AppendRecord(Korax& k, std::string_view name, const SerialKey& key, const R
   return true;
 }
 
-bool ReplaceRecord(Korax& k, std::string_view name, const SerialKey& key, const RecordKind& kind) {
+ReplaceOutcome ReplaceRecord(Korax& k, std::string_view name, const SerialKey& key,
+                             const RecordKind& kind) {
   FileName backup_name{};
-  if (!BackupName(name, backup_name)) return false;
-  if (!ReplaceRecordAt(k, DosPath(k, name), DosPath(k, NameView(backup_name)), key, kind)) {
-    return false;
+  if (!BackupName(name, backup_name)) return ReplaceOutcome::kFailed;
+  const ReplaceOutcome outcome =
+      ReplaceRecordAt(k, DosPath(k, name), DosPath(k, NameView(backup_name)), key, kind);
+  if (outcome != ReplaceOutcome::kFailed) {
+    ShowSaved(k, name, outcome == ReplaceOutcome::kAppended ? kAppendedNote : "");
   }
-  ShowLastFileSaved(k, name);
-  return true;
+  return outcome;
 }
 
 AppendOutcome AppendUnlessFound(Korax& k, const std::string& path, const SerialKey& key,
@@ -173,30 +185,35 @@ AppendOutcome AppendUnlessFound(Korax& k, const std::string& path, const SerialK
   return AppendOutcome::kAppended;
 }
 
-bool ReplaceRecordAt(Korax& k, const std::string& path, const std::string& backup_at,
-                     const SerialKey& key, const RecordKind& kind) {
+ReplaceOutcome ReplaceRecordAt(Korax& k, const std::string& path, const std::string& backup_at,
+                               const SerialKey& key, const RecordKind& kind) {
+  constexpr ReplaceOutcome kFailed = ReplaceOutcome::kFailed;
   SaveTarget target(k);
-  if (!target.Acquire(path)) return false;
+  if (!target.Acquire(path)) return kFailed;
   FileFacts backup_facts;
   const std::string backup_path = ReplaceableTarget(k, backup_at, backup_facts);
-  if (backup_path.empty() || backup_facts.SameFile(target.facts())) return false;
+  if (backup_path.empty() || backup_facts.SameFile(target.facts())) return kFailed;
 
   // The backup is the file as it is now, made beside the backup's name like the new file
   // beside the file's; both keep the file's owner, group and mode.
   SafeFile backup(k, backup_path, target.facts());
   DosTextReader in;
   in.Attach(k, target.handle());
-  if (!backup.Begin() || !CopyRaw(in, backup.writer())) return false;
+  if (!backup.Begin() || !CopyRaw(in, backup.writer())) return kFailed;
   SafeFile file(k, target.path(), target.facts());
   in.Attach(k, target.handle());
   std::uint64_t body_at = 0;
-  if (!file.Begin() || !CopyReplacing(k, in, key, kind, file.writer(), body_at)) return false;
+  bool replaced = false;
+  if (!file.Begin() || !CopyReplacing(k, in, key, kind, file.writer(), body_at, replaced)) {
+    return kFailed;
+  }
   if (!backup.Finish() || !file.Finish() || !FoundWhereWritten(k, file.temp_path(), key, body_at)) {
-    return false;
+    return kFailed;
   }
   // Both are whole on the disk; the backup goes first, so a crash between the two renames
   // leaves the old file, with a backup that is its copy.
-  return backup.PutInPlace() && file.PutInPlace();
+  if (!backup.PutInPlace() || !file.PutInPlace()) return kFailed;
+  return replaced ? ReplaceOutcome::kReplaced : ReplaceOutcome::kAppended;
 }
 
 void SaveRecord(Korax& k, const RecordKind& kind) {
@@ -233,7 +250,8 @@ void SaveRecord(Korax& k, const RecordKind& kind) {
   const std::uint8_t answer = ReadKey(k);
   k.screen.MoveCursor(1, kPromptRow);
   k.screen.ClearToEol();
-  if ((answer == 'Y' || answer == 'y') && !ReplaceRecord(k, NameView(name), key, kind)) {
+  if ((answer == 'Y' || answer == 'y') &&
+      ReplaceRecord(k, NameView(name), key, kind) == ReplaceOutcome::kFailed) {
     FailOnPromptRow(k, kCannotWrite);
     return;
   }

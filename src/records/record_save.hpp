@@ -27,11 +27,17 @@ struct RecordKind {
 // Prompts and messages are written in the current colours (the editor's).
 void SaveRecord(Korax& k, const RecordKind& kind);
 
+// What a replace did. Only a record whose whole header line is the key is replaced; where the
+// lookup matched a longer header (its first 17 characters are the key's serial number), or the
+// record is gone since the question, the new record is appended and every other record stays.
+enum class ReplaceOutcome { kReplaced, kAppended, kFailed };
+
 // The two ways of writing, for callers that have their own dialog; both end with "Last file
-// saved to " on row 24. False after a failure, with the file (and for a replace its backup)
-// as it was.
+// saved to " on row 24, a replace that appended with a note in front of it. False (kFailed)
+// after a failure, with the file (and for a replace its backup) as it was.
 bool AppendRecord(Korax& k, std::string_view name, const SerialKey& key, const RecordKind& kind);
-bool ReplaceRecord(Korax& k, std::string_view name, const SerialKey& key, const RecordKind& kind);
+ReplaceOutcome ReplaceRecord(Korax& k, std::string_view name, const SerialKey& key,
+                             const RecordKind& kind);
 
 // The same without the screen, for callers that found the paths themselves (the record file
 // and the backup as Linux paths); nothing is shown.
@@ -40,7 +46,7 @@ enum class AppendOutcome { kAppended, kFound, kFailed };
 // before the lock is let go, as the dialog does before it asks about a replace.
 AppendOutcome AppendUnlessFound(Korax& k, const std::string& path, const SerialKey& key,
                                 const RecordKind& kind);
-bool ReplaceRecordAt(Korax& k, const std::string& path, const std::string& backup_at,
-                     const SerialKey& key, const RecordKind& kind);
+ReplaceOutcome ReplaceRecordAt(Korax& k, const std::string& path, const std::string& backup_at,
+                               const SerialKey& key, const RecordKind& kind);
 
 }  // namespace korax

@@ -50,6 +50,23 @@ TEST(Backup, AnExistingRecordIsReplacedOnlyWithReplace) {
       << t.io.out;
 }
 
+// A replace touches only a record whose whole header line is the serial number: where the
+// lookup matched a longer one that begins with it, the record is appended beside it, the
+// longer one and every other record stay byte for byte, and the output says so.
+TEST(Backup, AReplaceBesideALongerSerialNumberAppendsAndSaysSo) {
+  CliRig t;
+  const std::string old = "SABCDEFGHIJKLMNOPQR\r\n#00=1\r\nS7\r\n#00=7\r\n";
+  t.Write("set.prm", old);
+  EXPECT_EQ(t.Run({"backup", "set.prm", "ABCDEFGHIJKLMNOPQ"}), 1) << "the lookup finds it";
+  EXPECT_EQ(t.Run({"--replace", "backup", "set.prm", "ABCDEFGHIJKLMNOPQ"}), 0) << t.io.err;
+  EXPECT_EQ(t.Read("set.prm"), old + DefaultParameterRecord("ABCDEFGHIJKLMNOPQ"));
+  EXPECT_EQ(t.Read("set.bak"), old);
+  EXPECT_EQ(t.OutWithDir(),
+            "SABCDEFGHIJKLMNOPQ saved to DIR/set.prm (appended, 64 parameters; not replaced: "
+            "no record's serial number is this one whole; a longer one that begins with it was "
+            "found and is left as it was; the file before it is DIR/set.bak)\n");
+}
+
 // The drive did not give the whole set: nothing is written, and the line says which value
 // was missing.
 TEST(Backup, AReadThatFailsWritesNothing) {

@@ -79,7 +79,7 @@ TEST(BlockSeams, LinesAcrossTheEndOfABlockAreFoundCopiedAndBackedUp) {
     }
     in.Close();
 
-    ASSERT_TRUE(ReplaceRecord(rig.k, "A:SEAM.PRM", Key7(), kKind)) << c.what;
+    ASSERT_NE(ReplaceRecord(rig.k, "A:SEAM.PRM", Key7(), kKind), ReplaceOutcome::kFailed) << c.what;
     EXPECT_EQ(drive.Read("SEAM.PRM"), head + c.replaced) << c.what;
     EXPECT_EQ(drive.Read("SEAM.bak"), file) << c.what;
   }

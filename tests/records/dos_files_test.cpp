@@ -77,19 +77,23 @@ TEST(DosPath, PcLettersAreUtf8OnDiskAndFoundWhateverTheirCase) {
   for (const auto& c : cases) EXPECT_EQ(DosPath(rig.k, c.typed), c.path) << c.typed;
 }
 
-TEST(DosPath, DriveLettersPickTheirDirectoriesAndNoLetterIsTheCurrentDirectory) {
+TEST(DosPath, DriveLettersPickTheirDirectoriesAndNoLetterIsAPathFromTheCurrentDirectory) {
   Rig rig;
   rig.k.drive_directories[2] = "/tmp/c-drive";
   EXPECT_EQ(DosPath(rig.k, "c:X.PRM"), "/tmp/c-drive/X.PRM");
   EXPECT_EQ(DosPath(rig.k, "b:NOSUCHFILE.PRM"), "NOSUCHFILE.PRM");  // B: unset: current dir
   EXPECT_EQ(DosPath(rig.k, "NOSUCHFILE.PRM"), "NOSUCHFILE.PRM");
   EXPECT_EQ(DosPath(rig.k, std::string_view("x.prm\0;", 7)), "x.prm");
+  // Without a letter: a path from the working directory, above it and from the root too.
+  EXPECT_EQ(DosPath(rig.k, "..\\..\\NOSUCH.PRM"), "../../NOSUCH.PRM");
+  EXPECT_EQ(DosPath(rig.k, "\\nosuch-dir\\x.txt"), "/nosuch-dir/x.txt");
+  EXPECT_EQ(DosPath(rig.k, "/nosuch-dir/../..\\x.txt"), "/x.txt");
 }
 
-// A name never leaves its drive: a rooted name starts at the drive's directory (the current
-// directory for an unset drive and for a name without a letter), ".." stops there, and the
-// dots of "." and ".." are path, not the extension's dot. Each name goes through the save's
-// extension rule first; the backup name is formed from the same name.
+// A name with a drive letter never leaves its drive: a rooted name starts at the drive's
+// directory (the current directory for an unset drive), ".." stops there, and the dots of "."
+// and ".." are path, not the extension's dot. (Names without a letter: tests/cli/file_names.) Each
+// name goes through the save's extension rule first; the backup name is formed from the same name.
 TEST(DosPath, NamesStayOnTheirDrive) {
   Rig rig;
   TempDrive drive(rig.k);
@@ -112,8 +116,6 @@ TEST(DosPath, NamesStayOnTheirDrive) {
       {"A:X.PRM\\OUT1", a + "/X.PRM/OUT1.prm", a + "/X.PRM/OUT1.bak"},
       {"B:\\NAME.PRM", "NAME.PRM", "NAME.bak"},  // B: unset: the current directory, not /
       {"B:..\\OUT1.PRM", "OUT1.PRM", "OUT1.bak"},
-      {"\\NAME.PRM", "NAME.PRM", "NAME.bak"},
-      {"..\\..\\OUT1.PRM", "OUT1.PRM", "OUT1.bak"},
   };
   for (const auto& c : cases) {
     FileName name{};

@@ -152,26 +152,48 @@ TEST(SaveRecord, ReplaceCopiesOtherRecordsUnderTheReadingRules) {
   EXPECT_EQ(s.drive.Read("VELDAR.PRM"), Dos("S7\n#00=3\nS1\n") + kNewBody + "S12\x1a junk\r\n");
 }
 
-TEST(SaveRecord, ReplaceOfAHeaderTheWholeLineCompareRefusesAppendsInstead) {
-  // The lookup compares a last line without line end minus its last character, so "1"
-  // finds "S12"; that record must not be overwritten, and the save must not vanish.
-  SaveRig s;
-  s.drive.Write("VELDAR.PRM", "#00=0\nS12");
-  s.rig.keys.Enter().Type("1").Enter().Type("Y");
-  s.Save();
-  EXPECT_EQ(s.drive.Read("VELDAR.PRM"), Dos("#00=0\nS12\nS1\n") + kNewBody);
-}
-
-// The lookup compares a header line longer than its candidate on the candidate; the replace
-// rewrites the record the lookup finds, keeping its whole header line.
-TEST(SaveRecord, AHeaderLongerThanACandidateIsTheRecordTheLookupFinds) {
-  SaveRig s;
-  const std::string long_header = "S" + std::string(17, '4') + "LONGER STILL";
-  const std::string second = Dos("S" + std::string(17, '4') + "\n#00=2\n");
-  s.drive.Write("VELDAR.PRM", Dos(long_header + "\n#00=1\n") + second);
-  s.rig.keys.Enter().Type(std::string(17, '4')).Enter().Type("y");
-  s.Save();
-  EXPECT_EQ(s.drive.Read("VELDAR.PRM"), Dos(long_header + "\n") + kNewBody + second);
+// A replace touches only a record whose whole header line is the serial number. The lookup
+// also matches a longer header that begins with it (it reads 18 characters behind the S) and a
+// last line without its line end less its last character: the question comes, and after Y the
+// new record goes in beside them, said in front of the report; no other record changes. The
+// file's bytes before and after, and the backup.
+TEST(SaveRecord, AReplaceRewritesOnlyAHeaderLineThatIsTheSerialNumberWhole) {
+  const std::string n17 = "ABCDEFGHIJKLMNOPQ";
+  const std::string n18 = n17 + "R";
+  const std::string fours = std::string(17, '4');
+  const std::string added = "Added, not replaced: ";
+  const struct {
+    const char* what;
+    std::string typed;
+    std::string before;
+    std::string after;
+    std::string note;  // in front of "Last file saved to "
+  } cases[] = {
+      {"an 18-character serial number, found by its first 17", n17,
+       Dos("S" + n18 + "\n#00=1\n#01=2\nS7\n#00=3\n"),
+       Dos("S" + n18 + "\n#00=1\n#01=2\nS7\n#00=3\nS" + n17 + "\n") + kNewBody, added},
+      {"a longer header, then the serial number's own", fours,
+       Dos("S" + fours + "LONGER STILL\n#00=1\nS" + fours + "\n#00=2\n"),
+       Dos("S" + fours + "LONGER STILL\n#00=1\nS" + fours + "\n") + kNewBody, ""},
+      {"a last line without its line end", "1", "#00=0\nS12", Dos("#00=0\nS12\nS1\n") + kNewBody,
+       added},
+      {"its own in another case behind a longer one", "abcdefghijklmnopq",
+       Dos("S" + n18 + "\n#00=1\nSabcDEFghijklmnopq\n#00=5\nS7\n#00=3\n"),
+       Dos("S" + n18 + "\n#00=1\nSabcDEFghijklmnopq\n") + kNewBody + Dos("S7\n#00=3\n"), ""},
+  };
+  for (const auto& c : cases) {
+    SaveRig s;
+    s.drive.Write("VELDAR.PRM", c.before);
+    s.rig.keys.Enter().Type(c.typed).Enter().Type("y");
+    EXPECT_EQ(s.Save(), testing::kReturned) << c.what;
+    EXPECT_FALSE(s.rig.keys.KeyWaiting()) << c.what;  // the question took the y
+    EXPECT_EQ(s.drive.Read("VELDAR.PRM"), c.after) << c.what;
+    EXPECT_EQ(s.drive.Read("VELDAR.bak"), c.before) << c.what;
+    EXPECT_EQ(RowTrimmed(s.rig.k.screen, 24),
+              c.note + "Last file saved to " + (s.drive.path() / "VELDAR.PRM").string())
+        << c.what;
+    EXPECT_EQ(s.rig.k.screen.HardwareCursor(), (Place{27, 5})) << c.what;
+  }
 }
 
 TEST(SaveRecord, DecliningTheReplaceWritesNothing) {
