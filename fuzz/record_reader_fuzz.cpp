@@ -208,8 +208,8 @@ void CheckBackup(std::string_view bytes) {
 // Input: the lengths of a start and an end serial number, their characters, then the file.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const std::size_t start_length = data[0] % (korax::kMaxSerialChars + 1);
-  const std::size_t end_length = data[1] % (korax::kMaxSerialChars + 1);
+  const std::size_t start_length = data[0] % korax::kSerialKeyBytes;
+  const std::size_t end_length = data[1] % korax::kSerialKeyBytes;
   if (size < 2 + start_length + end_length) return 0;
   const auto* chars = reinterpret_cast<const char*>(data);
   const std::string start(chars + 2, start_length);

@@ -102,7 +102,7 @@ SerialKey SerialKeyOf(std::string_view serial) {
     Fail(kCommandUsage, "the serial number '" + std::string(serial) +
                             "' holds a character a record file cannot keep");
   }
-  if (pc->size() > static_cast<std::size_t>(kMaxSerialChars - 1)) {
+  if (pc->size() > static_cast<std::size_t>(kMaxSerialChars)) {
     Fail(kCommandUsage, "the serial number '" + std::string(serial) +
                             "' is longer than 17 characters, which cannot be found again");
   }

@@ -1,6 +1,7 @@
 // The data-table record: its body lines and the save through the shared record dialog.
 #include "datatable/data_table_file.hpp"
 
+#include "editor/cut_note.hpp"
 #include "editor/value_text.hpp"
 #include "records/record_save.hpp"
 
@@ -8,8 +9,14 @@ namespace korax {
 
 namespace {
 
+// The record holds what the screen shows; entries cut on reading are named in front of the
+// report, as after reading.
+std::string_view SavedCut(const Korax& k, std::size_t room, std::span<char> text) {
+  return CutNoteText(k.cut.data, "#DTPT=", kSavedCutLead, room, text);
+}
+
 constexpr RecordKind kDataTableRecord{"Input filename (.DTL) (default is 'a:veldar.dtl'):",
-                                      "A:VELDAR.DTL", "DTL", &WriteDataTableBody};
+                                      "A:VELDAR.DTL", "DTL", &WriteDataTableBody, &SavedCut};
 
 }  // namespace
 

@@ -8,8 +8,17 @@
 
 namespace korax {
 
-// When any slot is marked cut, says so on row 24, naming each slot as `label` and its two
-// digits ("#09", "#DTPT=05") as far as the row holds them. The cursor is left behind the note.
+// `lead`, then each slot marked cut named as `label` and its two digits ("#09", "#DTPT=05") as
+// far as `room` characters hold them, the rest counted ("and 5 more"); empty when no slot is
+// cut. The text is kept in `text`, and never longer than it holds short of a zero byte.
+std::string_view CutNoteText(std::span<const bool> cut, std::string_view label,
+                             std::string_view lead, std::size_t room, std::span<char> text);
+
+// The same note for a save, which keeps the values as they are shown.
+inline constexpr std::string_view kSavedCutLead = "Cut values saved:";
+
+// When any slot is marked cut, says so on row 24, naming the slots as far as the row holds
+// them. The cursor is left behind the note.
 void NoteCutValues(Korax& k, std::span<const bool> cut, std::string_view label);
 
 }  // namespace korax

@@ -1,6 +1,7 @@
 // Parameter records on disk: writing the body, reading one body line, and the F3 save.
 #include "params/parameter_file.hpp"
 
+#include "editor/cut_note.hpp"
 #include "editor/value_text.hpp"
 #include "params/parameter_set.hpp"
 #include "records/dos_name.hpp"
@@ -36,8 +37,14 @@ int ReadRestOfLine(DosTextReader& in, int skipped, ParameterLine& line) {
 
 void WriteBody(Korax& k, DosTextWriter& out) { WriteParameterBody(k, out); }
 
-constexpr RecordKind kParameterRecord{
-    "Input filename (.PRM) (default is 'a:veldar.prm'):", "A:VELDAR.PRM", "PRM", &WriteBody};
+// The record holds what the screen shows; values cut on reading are named in front of the
+// report, as after reading.
+std::string_view SavedCut(const Korax& k, std::size_t room, std::span<char> text) {
+  return CutNoteText(k.cut.parameters, "#", kSavedCutLead, room, text);
+}
+
+constexpr RecordKind kParameterRecord{"Input filename (.PRM) (default is 'a:veldar.prm'):",
+                                      "A:VELDAR.PRM", "PRM", &WriteBody, &SavedCut};
 
 }  // namespace
 

@@ -1,6 +1,9 @@
 // The save dialog shared by parameter and data-table files, with its safe append and replace.
 #include "records/record_save.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "console/console.hpp"
 #include "records/dos_name.hpp"
 #include "records/file_name_rules.hpp"
@@ -143,10 +146,27 @@ bool Append(Korax& k, SaveTarget& target, const SerialKey& key, const RecordKind
 // The note in front of the report when a replace found no header line that is the key.
 constexpr std::string_view kAppendedNote = "Added, not replaced: ";
 
-void ShowSaved(Korax& k, std::string_view name, std::string_view note = {}) {
+// The kind's note takes at most this much of the row, so the path keeps room behind it.
+constexpr int kNoteColumns = 40;
+constexpr std::string_view kNoteEnd = ". ";
+
+// Row 24 after a save: what the save must tell (a replace that appended, values saved cut),
+// then "Last file saved to " and the path.
+void ShowSaved(Korax& k, std::string_view name, const RecordKind& kind,
+               std::string_view replace_note = {}) {
   k.screen.MoveCursor(1, kPromptRow);
   k.screen.ClearToEol();
-  k.screen.WriteText(note);
+  k.screen.WriteText(replace_note);
+  if (kind.note != nullptr) {
+    const int room =
+        kNoteColumns - (k.screen.CursorColumn() - 1) - static_cast<int>(kNoteEnd.size());
+    std::array<char, kScreenColumns + 1> text{};
+    const std::string_view note = kind.note(k, static_cast<std::size_t>(std::max(room, 0)), text);
+    if (!note.empty()) {
+      k.screen.WriteText(note);
+      k.screen.WriteText(kNoteEnd);
+    }
+  }
   ShowLastFileSaved(k, name);
 }
 
@@ -155,7 +175,7 @@ void ShowSaved(Korax& k, std::string_view name, std::string_view note = {}) {
 bool AppendRecord(Korax& k, std::string_view name, const SerialKey& key, const RecordKind& kind) {
   SaveTarget target(k);
   if (!target.Acquire(DosPath(k, name)) || !Append(k, target, key, kind)) return false;
-  ShowSaved(k, name);
+  ShowSaved(k, name, kind);
   return true;
 }
 
@@ -166,7 +186,7 @@ ReplaceOutcome ReplaceRecord(Korax& k, std::string_view name, const SerialKey& k
   const ReplaceOutcome outcome =
       ReplaceRecordAt(k, DosPath(k, name), DosPath(k, NameView(backup_name)), key, kind);
   if (outcome != ReplaceOutcome::kFailed) {
-    ShowSaved(k, name, outcome == ReplaceOutcome::kAppended ? kAppendedNote : "");
+    ShowSaved(k, name, kind, outcome == ReplaceOutcome::kAppended ? kAppendedNote : "");
   }
   return outcome;
 }
@@ -237,7 +257,7 @@ void SaveRecord(Korax& k, const RecordKind& kind) {
       FailOnPromptRow(k, kCannotWrite);
       return;
     case AppendOutcome::kAppended:
-      ShowSaved(k, NameView(name));
+      ShowSaved(k, NameView(name), kind);
       RestoreSavedCursor(k);
       return;
     case AppendOutcome::kFound:

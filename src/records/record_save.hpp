@@ -4,6 +4,7 @@
 // for this one; and a save is reported only once the next lookup finds what it wrote.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "korax.hpp"
@@ -21,6 +22,9 @@ struct RecordKind {
   std::string_view letters;       // "PRM"
   // Writes the record's body lines (each ended by a line feed).
   void (*write_body)(Korax& k, DosTextWriter& out);
+  // What the saved record holds that the user should know (values saved cut), said on row 24
+  // in front of the report, within `room` characters; kept in `text`. Empty: nothing.
+  std::string_view (*note)(const Korax& k, std::size_t room, std::span<char> text) = nullptr;
 };
 
 // The whole save, started with SavedCursor recorded; ends with the cursor at SavedCursor.

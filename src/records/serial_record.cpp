@@ -25,7 +25,7 @@ std::string_view SerialKey::View() const {
 
 int InputSerialKey(Korax& k, SerialKey& key) {
   key.text[0] = 'S';
-  return InputLine(k, std::span<char>(key.text).subspan(1));
+  return InputLine(k, std::span<char>(key.text).subspan(1, kMaxSerialChars + 1));
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {

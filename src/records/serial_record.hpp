@@ -13,7 +13,9 @@
 namespace korax {
 
 inline constexpr std::size_t kSerialKeyBytes = 20;
-inline constexpr int kMaxSerialChars = 18;  // typed; only 17 can be found again
+// The longest serial number a lookup finds again: its candidate reads 18 characters behind the
+// S, so a header of 18 is read in two pieces and never matches. Typing stops here.
+inline constexpr int kMaxSerialChars = 17;
 // A candidate header: its first character and at most 18 read behind it.
 inline constexpr int kMaxCandidateChars = 19;
 
@@ -25,7 +27,8 @@ struct SerialKey {
   int Length() const { return static_cast<int>(View().size()); }
 };
 
-// Reads the serial number typed at the cursor into the key behind its 'S'.
+// Reads the serial number typed at the cursor into the key behind its 'S': at most 17
+// characters, a further key sounds the bell, so no save writes a record it cannot find again.
 int InputSerialKey(Korax& k, SerialKey& key);
 
 // Letters A-Z equal a-z; nothing else is folded.

@@ -9,6 +9,7 @@
 
 #include "console/keys.hpp"
 #include "link/drive_exchange.hpp"
+#include "records/test_files.hpp"
 #include "support/fake_platform.hpp"
 #include "support/screen_picture.hpp"
 
@@ -189,6 +190,22 @@ TEST(DataTableReading, AnEntryCutOnReadingIsNotSentUnlessRetyped) {
   EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{12, 1}));
   EditorRun whole({});
   EXPECT_EQ(RowTrimmed(whole.screen(), 24), "");
+}
+
+// F3 saves the entries as shown, cut ones as their 11 characters, and names the cut ones in
+// front of the report.
+TEST(DataTableReading, ASaveOfEntriesCutOnReadingSaysSo) {
+  Rig rig;
+  testing::TempDrive drive(rig.k);
+  rig.drive.values().table[3] = "123456789012345";
+  rig.drive.values().table[47] = "-12345678901";
+  rig.keys.Idle().Key(keys::kF3).Enter().Type("5").Enter();
+  EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kScriptDone);
+  const std::string saved = drive.Read("VELDAR.DTL");
+  EXPECT_NE(saved.find("#DTPT=03\r\n*DTPT=12345678901\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("#DTPT=47\r\n*DTPT=-1234567890\r\n"), std::string::npos);
+  EXPECT_EQ(Row(rig.k.screen, 24, 1, 56),
+            "Cut values saved: #DTPT=03 #DTPT=47. Last file saved to ");
 }
 
 // The answer to a command typed just before F9, left on the line, is dropped: entry 0 gets

@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "console/keys.hpp"
 #include "editor/value_text.hpp"
+#include "records/test_files.hpp"
 #include "support/fake_platform.hpp"
 #include "support/screen_picture.hpp"
 
@@ -339,6 +340,36 @@ TEST(ParameterTool, RowTwentyFourNamesTheValuesCutOnReading) {
   rig.keys.Type("1").Idle().Key(keys::kF3);
   EXPECT_EQ(rig.Run(RunParameterTool), testing::kScriptDone);
   EXPECT_EQ(RowTrimmed(rig.k.screen, 24), "Input filename (.PRM) (default is 'a:veldar.prm'):");
+}
+
+// F3 saves what the screen shows, a value cut on reading as its 11 characters, and says so in
+// front of the report as the note after reading does; a value typed anew is the user's own.
+TEST(ParameterTool, ASaveOfValuesCutOnReadingSaysSo) {
+  const struct {
+    const char* what;
+    std::string keys;
+    std::string nine;  // #09 as saved
+    std::string note;
+  } cases[] = {
+      {"both cut", "", "12345678901", "Cut values saved: #09 #33. "},
+      {"#09 typed anew", "PPPPPPPPP77", "77", "Cut values saved: #33. "},
+  };
+  for (const auto& c : cases) {
+    ScriptedPeer peer;
+    peer.Answer("#09", "123456789012345\r");
+    peer.Answer("#33", "ABCDEFGHIJKL\r");
+    AnswerAll(peer);
+    Rig rig(&peer);
+    testing::TempDrive drive(rig.k);
+    rig.keys.Type("1").Idle().Type(c.keys).Key(keys::kF3).Enter().Type("5").Enter();
+    EXPECT_EQ(rig.Run(RunParameterTool), testing::kScriptDone) << c.what;
+    const std::string saved = drive.Read("VELDAR.PRM");
+    EXPECT_NE(saved.find("\r\n#09=" + c.nine + "\r\n"), std::string::npos) << c.what;
+    EXPECT_NE(saved.find("\r\n#33=ABCDEFGHIJK\r\n"), std::string::npos) << c.what;
+    EXPECT_EQ(RowTrimmed(rig.k.screen, 24),
+              c.note + "Last file saved to " + (drive.path() / "VELDAR.PRM").string())
+        << c.what;
+  }
 }
 
 // A send over a line that was lost meanwhile is kept for row 6: the bytes sent to the dead

@@ -103,6 +103,18 @@ TEST(SaveRecord, AppendLeavesEarlierContentAndMendsItsEnd) {
   }
 }
 
+// A serial number is typed up to the 17 characters a lookup finds again: an 18th sounds the
+// bell and is not taken, so the save appends a record it can find and says where.
+TEST(SaveRecord, TypingASerialNumberStopsAt17Characters) {
+  SaveRig s;
+  s.rig.keys.Enter().Type("ABCDEFGHIJKLMNOPQR").Enter();
+  EXPECT_EQ(s.Save(), testing::kReturned);
+  EXPECT_EQ(s.rig.k.screen.bell_count(), 1u);
+  EXPECT_EQ(s.drive.Read("VELDAR.PRM"), Dos("SABCDEFGHIJKLMNOPQ\n") + kNewBody);
+  EXPECT_EQ(RowTrimmed(s.rig.k.screen, 24),
+            "Last file saved to " + (s.drive.path() / "VELDAR.PRM").string());
+}
+
 const std::string kThreeRecords =
     Dos("SAB12\n#00=1\n#01=2\nS7\n#00=3\n#01=4\nSab12\n#00=5\n#01=6\n");
 
