@@ -23,8 +23,9 @@ constexpr std::int64_t kMs = 1'000'000;
 bool IsScanCode(std::uint8_t scan) {
   // F1-F10, the cursor block and Alt+letters; Shift, Ctrl and Alt with F1-F10 (84-113) and the
   // cursor keys; F11 and F12 with theirs (133-140) and the enhanced keyboard's Ctrl and Alt
-  // cursor keys.
-  return (scan >= 59 && scan <= 68) || (scan >= 71 && scan <= 83) || (scan >= 16 && scan <= 25) ||
+  // cursor keys; Shift-, Ctrl- and Alt-Tab (15, 148, 165); Alt with the top row (120-131).
+  return scan == 15 || scan == 148 || scan == 165 || (scan >= 120 && scan <= 131) ||
+         (scan >= 59 && scan <= 68) || (scan >= 71 && scan <= 83) || (scan >= 16 && scan <= 25) ||
          (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50) || (scan >= 84 && scan <= 113) ||
          (scan >= 115 && scan <= 119) || (scan >= 132 && scan <= 141) ||
          (scan >= 145 && scan <= 147) ||
@@ -102,7 +103,7 @@ const std::vector<Token>& Tokens() {
       {";", {';'}},
       {" ", {' '}},
       {"\r", {13}},
-      {"\n", {13}},
+      {"\n", {10}},
       {"\x7f", {8}},
       {"\b", {8}},
       {"\t", {9}},
@@ -145,7 +146,10 @@ const std::vector<Token>& Tokens() {
       {"\x1bQ", {0, 16}},
       {"\x1b"
        "1",
-       {27, '1'}},
+       {0, 120}},
+      {"\x1b=", {0, 131}},
+      {"\x1b;", {27, ';'}},
+      {"\x1b[Z", {0, 15}},
       {"\x1b\x1b[A", {0, 152}},
       {"\x1b[200~", {}},
       {"\x1b[201~", {}},

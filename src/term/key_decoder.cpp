@@ -1,6 +1,8 @@
 // The terminal key decoder: xterm, VT220, rxvt and Linux console key sequences to PC keys.
 #include "term/key_decoder.hpp"
 
+#include <string_view>
+
 #include "term/cp437.hpp"
 
 namespace korax {
@@ -29,7 +31,7 @@ struct PcKey {
 };
 
 // The keys terminals name, by index: F1-F12, then the cursor block.
-constexpr std::array<PcKey, 22> kPcKeys = {{
+constexpr std::array<PcKey, 23> kPcKeys = {{
     {59, 84, 94, 104},     // F1
     {60, 85, 95, 105},     // F2
     {61, 86, 96, 106},     // F3
@@ -52,6 +54,7 @@ constexpr std::array<PcKey, 22> kPcKeys = {{
     {81, 81, 118, 161},    // PgDn
     {82, 82, 146, 162},    // Ins
     {83, 83, 147, 163},    // Del
+    {15, 15, 148, 165},    // Shift-Tab (the terminal's back-tab, Shift in it already)
 }};
 
 constexpr std::uint8_t kNoKey = 0xFF;
@@ -67,6 +70,12 @@ constexpr std::uint8_t kKeyDown = 18;
 constexpr std::uint8_t kKeyPgDn = 19;
 constexpr std::uint8_t kKeyIns = 20;
 constexpr std::uint8_t kKeyDel = 21;
+constexpr std::uint8_t kKeyBackTab = 22;
+
+// Alt with a digit, '-' or '=': the PC's scan codes 120-131, in the order of the keyboard's top
+// row.
+constexpr std::string_view kAltDigitRow = "1234567890-=";
+constexpr std::uint8_t kAltDigitScan = 120;
 
 // The PC's choice when several modifiers are held: Alt before Ctrl before Shift.
 std::uint8_t ScanOf(std::uint8_t key, unsigned modifiers) {
@@ -89,7 +98,7 @@ struct FinalKey {
 
 // ESC [ x and ESC O x, by the final byte; rxvt's lower-case arrows carry a modifier of their own
 // (Shift after ESC [, Ctrl after ESC O).
-constexpr std::array<FinalKey, 14> kFinalKeys = {{
+constexpr std::array<FinalKey, 15> kFinalKeys = {{
     {'A', kKeyUp},
     {'B', kKeyDown},
     {'C', kKeyRight},
@@ -104,6 +113,7 @@ constexpr std::array<FinalKey, 14> kFinalKeys = {{
     {'b', kKeyDown},
     {'c', kKeyRight},
     {'d', kKeyLeft},
+    {'Z', kKeyBackTab},
 }};
 
 std::uint8_t FinalKeyOf(std::uint8_t final_byte) {
@@ -158,6 +168,8 @@ unsigned TildeFinalModifiers(std::uint8_t final_byte) {
 }  // namespace
 
 void KeyDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t now_ns) {
+  // Only a LF that arrives with its CR is Enter's; one typed later is Ctrl-J.
+  after_cr_ = false;
   for (const std::uint8_t byte : bytes) {
     // A sequence whose rest never came within the time is over before this byte.
     if (state_ != State::kGround) Tick(now_ns);
@@ -267,6 +279,10 @@ void KeyDecoder::Byte(std::uint8_t byte) {
 }
 
 void KeyDecoder::GroundByte(std::uint8_t byte) {
+  // Ctrl-J is the PC's byte 10, not Enter; a terminal in newline mode sends Enter as CR LF,
+  // and that LF, hard behind its CR, is the Enter's own.
+  const bool after_cr = after_cr_;
+  after_cr_ = byte == 13;
   if (byte == kEsc) {
     state_ = State::kEscape;
     return;
@@ -276,8 +292,8 @@ void KeyDecoder::GroundByte(std::uint8_t byte) {
     return;
   }
   if (byte == 127) return Push(8);  // Backspace as DEL
-  if (byte == 10) return Push(13);  // Enter as LF
-  if (byte == 0) return;            // Ctrl-Space would read as an extended key's first byte
+  if (byte == 10 && after_cr) return;
+  if (byte == 0) return;  // Ctrl-Space would read as an extended key's first byte
   if (byte < 128) return Push(byte);
   // UTF-8 lead bytes; a stray continuation byte or an impossible lead is dropped.
   if (byte >= 0xC2 && byte <= 0xDF) {
@@ -336,6 +352,11 @@ void KeyDecoder::EscapeByte(std::uint8_t byte) {
       (byte >= 'A' && byte <= 'Z') ? static_cast<std::uint8_t>(byte + ('a' - 'A')) : byte;
   if (lower >= 'a' && lower <= 'z') {
     PushExtended(kLetterScan[lower - 'a']);
+    return;
+  }
+  if (const std::size_t at = kAltDigitRow.find(static_cast<char>(byte));
+      at != std::string_view::npos) {
+    PushExtended(static_cast<std::uint8_t>(kAltDigitScan + at));
     return;
   }
   // Esc and then a key typed hard after it: both count.

@@ -78,6 +78,7 @@ class KeyDecoder {
   bool saw_digit_ = false;        // ESC O followed by a modifier, not ESC O alone
   bool held_escape_ = false;      // ESC ESC: the first may be Alt for what the second starts
   bool sequence_alt_ = false;     // the sequence being read had such an ESC in front
+  bool after_cr_ = false;         // the last byte of this read was a CR in the ground state
   char32_t utf8_value_ = 0;
   int utf8_remaining_ = 0;
 

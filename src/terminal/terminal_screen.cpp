@@ -53,19 +53,38 @@ void WriteEndToRowEnd(Korax& k, const char* text) {
   WriteToRowEnd(k, text + length - (room - kDots), room - kDots);
 }
 
+namespace {
+
+constexpr int kAxisTailRow = kAxisPrefixPlace.row + 1;
+
+// The prefix from (75, 1); past the right edge it goes on at the left of row 2, as all writing
+// does, so two axes that differ behind their sixth character look different. It never leaves
+// rows 1 and 2: a line feed typed into it on row 2, or a tail that would wrap again, ends it.
+void WriteAxisPrefix(Korax& k) {
+  TextScreen& s = k.screen;
+  s.MoveCursor(kAxisPrefixPlace);
+  for (std::size_t i = 0; i < k.AxisPrefix.size() && k.AxisPrefix[i] != '\0'; ++i) {
+    const auto byte = static_cast<std::uint8_t>(k.AxisPrefix[i]);
+    if (s.CursorRow() > kAxisTailRow || (s.CursorRow() == kAxisTailRow && byte == kLf)) return;
+    s.WriteChar(byte);
+  }
+}
+
+}  // namespace
+
 void ShowAxisPrefix(Korax& k) {
-  k.screen.MoveCursor(kAxisPrefixPlace);
-  WriteToRowEnd(k, k.AxisPrefix.data(), k.AxisPrefix.size());
-  // A prefix that filled the row has wrapped the cursor; there is nothing left to clear.
-  if (k.screen.CursorRow() == kAxisPrefixPlace.row) k.screen.ClearToEol();
+  // What a longer prefix left on row 2 goes first; nothing else stands on that row.
+  k.screen.MoveCursor(1, kAxisTailRow);
+  k.screen.ClearToEol();
+  WriteAxisPrefix(k);
+  if (k.screen.CursorRow() <= kAxisTailRow) k.screen.ClearToEol();
 }
 
 void DrawTerminalScreen(Korax& k) {
   k.screen.SetForeground(kBlack);
   k.screen.MoveCursor(27, 1);
   WriteToRowEnd(k, k.WorkingDirectory.data(), k.WorkingDirectory.size());
-  k.screen.MoveCursor(kAxisPrefixPlace);
-  WriteToRowEnd(k, k.AxisPrefix.data(), k.AxisPrefix.size());
+  WriteAxisPrefix(k);
   for (const LegendEntry& e : kLegend) WriteAt(k, e.word_place, e.word);
   k.screen.SetForeground(kRed);
   WriteAt(k, {1, 1}, "Current Working Directory");

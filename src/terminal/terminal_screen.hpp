@@ -26,8 +26,9 @@ void DrawTerminalScreen(Korax& k);
 // "Command : " and "Answer  : " in red, then the foreground blue; the cursor stays after the
 // second label.
 void DrawLineLabels(Korax& k);
-// The axis prefix at the top right in the current colour, cut at the screen's edge so it never
-// runs onto row 2, and the rest of the row cleared.
+// The axis prefix at (75, 1) in the current colour, its characters past the right edge on at
+// the left of row 2 ("SPINDLE2:" shows "SPINDL" and "E2:"), and the rest of the row it ends on
+// cleared; what an earlier, longer prefix left on row 2 is cleared first.
 void ShowAxisPrefix(Korax& k);
 // Writes text at the cursor, at most `capacity` bytes and never past the row's end.
 void WriteToRowEnd(Korax& k, const char* text, std::size_t capacity);

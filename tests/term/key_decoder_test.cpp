@@ -59,12 +59,15 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
       {"ESC ESC", "\033\033", {27, 27}},
       {"ESC ESC ESC x", "\033\033\033x", {27, 27, 0, 45}},
       {"ESC ESC and a report", "\033\033[?62c", {27}},
-      {"ESC then digit",
-       "\033"
-       "5",
-       {27, '5'}},
+      {"Alt with the top row's digits, - and =",
+       "\0331\0332\0339\0330\033-\033=",
+       {0, 120, 0, 121, 0, 128, 0, 129, 0, 130, 0, 131}},
+      {"ESC then another character", "\033;", {27, ';'}},
+      {"Shift-Tab", "\033[Z", {0, 15}},
+      {"Shift-Tab with xterm's modifiers", "\033[1;2Z\033[1;5Z\033[1;3Z", {0, 15, 0, 148, 0, 165}},
       {"Backspace both forms", "\x7f\x08", {8, 8}},
-      {"Enter both forms", "\r\n", {13, 13}},
+      {"Enter, and in newline mode CR LF", "\r|\r\n|", {13, '|', 13, '|'}},
+      {"Ctrl-J is byte 10", "\n\n", {10, 10}},
       {"Tab and Ctrl letters", "\t\x01\x1a\x13", {9, 1, 26, 19}},
       {"printable ASCII", "Ab1 ~#", {'A', 'b', '1', ' ', '~', '#'}},
       {"Ctrl-Space dropped", std::string("a\0b", 3), {'a', 'b'}},
@@ -72,7 +75,7 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
       {"UTF-8 outside the code page dropped", "x\xe2\x82\xac\xf0\x9f\x98\x80y", {'x', 'y'}},
       {"UTF-8 broken off, next byte kept", "\xc3z\x80", {'z'}},
       {"paste markers dropped, text kept", "\033[200~hi\033[201~", {'h', 'i'}},
-      {"unknown CSI dropped whole", "\033[99~\033[16~\033[22~\033[1;2X\033[Zk", {'k'}},
+      {"unknown CSI dropped whole", "\033[99~\033[16~\033[22~\033[1;2Xk", {'k'}},
       {"device reports dropped", "\033[?62;4c\033[12;40R\033[>1;2c", {}},
       {"kitty reply dropped", "\033_Gi=31;OK\033\\x", {'x'}},
       {"OSC reply ended by BEL dropped", "\033]11;rgb:0000/0000/0000\x07y", {'y'}},
@@ -237,6 +240,15 @@ TEST(KeyDecoder, TimingSeparatesEscFromAltAndJoinsSplitSequences) {
   broken.Feed(Bytes("\033[1"), 0);
   broken.Feed(Bytes("5~"), 100 * kMs);
   EXPECT_EQ(Drain(broken), (std::vector<int>{'5', '~'}));
+}
+
+// Only a LF that comes in the same read as its CR belongs to Enter: Ctrl-J pressed after Enter
+// is a key of its own.
+TEST(KeyDecoder, ALineFeedIsEntersOnlyWhenItArrivesWithItsCr) {
+  KeyDecoder decoder;
+  decoder.Feed(Bytes("\r"), 0);
+  decoder.Feed(Bytes("\n"), 300 * kMs);
+  EXPECT_EQ(Drain(decoder), (std::vector<int>{13, 10}));
 }
 
 TEST(KeyDecoder, CtrlCIsABreakNoticeNotAKey) {

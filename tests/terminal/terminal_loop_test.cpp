@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.hpp"
+#include "support/screen_picture.hpp"
 #include "terminal_rig.hpp"
 
 namespace korax {
@@ -52,6 +53,11 @@ TEST(TerminalLoop, BytesOnTheLineForTypedKeys) {
       {"Left", Ext(keys::kLeft), "\x1d"},
       {"Right", Ext(keys::kRight), "\x1c"},
       {"Down", Ext(keys::kDown), "\x1f"},
+      {"Ctrl-J first is sent alone", Text("\n"), "\n"},
+      {"Ctrl-J inside a line is a byte of it", Text("a\nb\r"), "a\nb\r"},
+      {"Shift-Tab first is a control byte", Ext(15), "\x0f"},
+      {"Alt-1 first starts a line with x", Cat(Ext(120), Text("X\r")), "xX\r"},
+      {"Alt-= first is a control byte", Ext(131), "\x83"},
       {"F3 inside a line is two bytes of it", Cat(Text("a"), Cat(Ext(keys::kF3), Text("\r"))),
        std::string("a\0=\r", 4)},
   };
@@ -203,7 +209,7 @@ TEST(TerminalLoop, AxisPrefixFollowsTheLastColon) {
       {"#05", "*:", "*:    "},
       {"1:#05", "1:", "1:    "},
       {"1:2:#05", "1:2:", "1:2:  "},
-      {"12345678:#05", "12345678:", "123456"},  // cut at the screen's edge, not wrapped
+      {"12345678:#05", "12345678:", "123456"},  // the rest on row 2: below
   };
   for (const Case& c : cases) {
     ScriptedPeer peer;
@@ -212,8 +218,46 @@ TEST(TerminalLoop, AxisPrefixFollowsTheLastColon) {
     EXPECT_EQ(RunTerminal(rig), testing::kScriptDone) << c.line;
     EXPECT_EQ(std::string(rig.k.AxisPrefix.data()), c.prefix) << c.line;
     EXPECT_EQ(Row(rig.k.screen, 1, 75, 6), c.top_right) << c.line;
-    EXPECT_EQ(Row(rig.k.screen, 2), std::string(80, ' ')) << c.line;
     EXPECT_EQ(rig.k.screen.At(75, 1).attr, std::string(c.line) == "#05" ? 0x70 : 0x71) << c.line;
+  }
+}
+
+// A prefix longer than the six columns from (75, 1) goes on at the left of row 2, so two axes
+// that differ behind their sixth character look different; a shorter one after it takes the
+// old tail away. The top right and row 2, as pictures, after each line.
+TEST(TerminalLoop, ALongAxisPrefixGoesOnAtTheLeftOfRowTwo) {
+  const struct {
+    std::vector<std::string> lines;
+    const char* top_right;  // from column 70 of row 1
+    const char* row_two;
+  } cases[] = {
+      {{"SPINDLE1:#00"}, "Axis SPINDL", "E1:"},
+      {{"SPINDLE1:#00", "SPINDLE2:#00"}, "Axis SPINDL", "E2:"},
+      {{"GANTRY-AXIS-LEFT-2:#00"}, "Axis GANTRY", "-AXIS-LEFT-2:"},
+      {{"ABCDE:#00"}, "Axis ABCDE:", ""},
+      {{"ABCDEF:#00"}, "Axis ABCDEF", ":"},
+      {{"GANTRY-AXIS-LEFT-2:#00", "1:#05"}, "Axis 1:", ""},
+  };
+  for (const auto& c : cases) {
+    ScriptedPeer peer;
+    Rig rig(&peer);
+    DefaultPort(rig.keys);
+    for (const std::string& line : c.lines) rig.keys.Type(line).Enter();
+    EXPECT_EQ(RunTerminal(rig), testing::kScriptDone) << c.lines.back();
+    const testing::Picture top_right{
+        .text = c.top_right,
+        .attributes = "rrrrb",
+        .legend = testing::kTerminalLegend,
+        .area = {70, 1, 80, 1},
+    };
+    EXPECT_TRUE(testing::ScreenShows(rig.k.screen, top_right)) << c.lines.back();
+    const testing::Picture row_two{
+        .text = c.row_two,
+        .attributes = "b",
+        .legend = testing::kTerminalLegend,
+        .area = testing::Rows(2, 2),
+    };
+    EXPECT_TRUE(testing::ScreenShows(rig.k.screen, row_two)) << c.lines.back();
   }
 }
 
