@@ -31,6 +31,7 @@
 #include "sim/sim_options.hpp"
 #include "term/option_parser.hpp"
 #include "term/options.hpp"
+#include "term/outside_text.hpp"
 #include "terminal/start_up.hpp"
 
 namespace korax {
@@ -116,7 +117,8 @@ int RunProgram(const Options& options) {
       status = exit.status;
     } catch (const std::exception& e) {
       status = kInternalErrorStatus;
-      std::snprintf(message.data(), message.size(), "korax: internal error: %s\n", e.what());
+      std::snprintf(message.data(), message.size(), "korax: internal error: %s\n",
+                    TerminalSafe(e.what()).c_str());
     }
     if (message[0] == '\0') {
       // messages.at_exit is the program's own fixed buffer; copy it bounded, whatever it holds.
@@ -163,7 +165,7 @@ int Main(int argc, char** argv) {
   try {
     return options.action == OptionAction::kCommand ? RunCommandLine(options) : RunProgram(options);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "korax: internal error: %s\n", e.what());
+    std::fprintf(stderr, "korax: internal error: %s\n", TerminalSafe(e.what()).c_str());
     return kInternalErrorStatus;
   } catch (const ProgramExit& exit) {
     return exit.status;  // a signal before the program proper started

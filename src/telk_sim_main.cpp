@@ -15,11 +15,12 @@
 #include "host/pty_drive.hpp"
 #include "sim/sim_options.hpp"
 #include "term/option_parser.hpp"
+#include "term/outside_text.hpp"
 
 namespace {
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "telk-sim: %s\n", message.c_str());
+  std::fprintf(stderr, "telk-sim: %s\n", korax::TerminalSafe(message).c_str());
   return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "cli/commands.hpp"
 #include "records/dos_name.hpp"
 #include "records/record_save.hpp"
+#include "term/outside_text.hpp"
 
 namespace korax {
 
@@ -79,7 +80,7 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
 
   if (run.options.json) {
     Json document{{"command", std::string(set.commands) + "backup"},
-                  {"file", file.shown},
+                  {"file", file.absolute},
                   {"serial", ShownSerial(key)},
                   {"saved", replaced ? "replaced" : "appended"}};
     if (replaced || beside) document["backup"] = AbsolutePath(backup);
@@ -98,7 +99,9 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
                        (replaced ? "replaced" : "appended") + ", " + std::to_string(set.count) +
                        " " + std::string(set.items);
     if (beside) text += "; not replaced: " + std::string(kNotReplaced);
-    if (replaced || beside) text += "; the file before it is " + AbsolutePath(backup);
+    if (replaced || beside) {
+      text += "; the file before it is " + TerminalSafe(AbsolutePath(backup));
+    }
     run.io.Out(text + ")\n");
   }
   return kCommandDone;

@@ -10,6 +10,7 @@
 #include "records/dos_name.hpp"
 #include "records/file_name_rules.hpp"
 #include "term/cp437.hpp"
+#include "term/outside_text.hpp"
 
 namespace korax {
 
@@ -34,11 +35,12 @@ CommandFile CommandFileNamed(CommandRun& run, std::string_view given, std::strin
   }
   file.name = name.data();
   file.path = MappedPath(k, file.name, file.dos);
-  file.shown = AbsolutePath(file.path);
+  file.absolute = AbsolutePath(file.path);
+  file.shown = TerminalSafe(file.absolute);
   // Two files that differ only in case are two plants' files to Linux and one to the PC: which
   // one the command works on is said, not left to be guessed.
   if (const std::string twin = CaseTwinOf(file.path); !twin.empty()) {
-    run.io.Err("korax: " + ShownText(Cp437FromLinux(file.shown)) + " is used; " +
+    run.io.Err("korax: " + ShownText(Cp437FromLinux(file.absolute)) + " is used; " +
                ShownText(Cp437FromLinux(twin)) + " beside it differs only in case\n");
   }
   return file;

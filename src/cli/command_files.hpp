@@ -15,8 +15,9 @@ namespace korax {
 struct CommandFile {
   std::string name;   // as given, with an added extension
   bool dos = false;   // a DOS name: a drive letter and colon first
-  std::string path;   // the file on Linux
-  std::string shown;  // its absolute path, for the messages and the output
+  std::string path;      // the file on Linux
+  std::string absolute;  // its absolute path, as JSON gives it
+  std::string shown;     // the same fit for a terminal, for the messages and the text output
 };
 
 struct CommandRun;

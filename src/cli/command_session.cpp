@@ -9,6 +9,7 @@
 #include "cli/command_failure.hpp"
 #include "cli/commands.hpp"
 #include "term/option_parser.hpp"
+#include "term/outside_text.hpp"
 
 namespace korax {
 
@@ -75,7 +76,7 @@ int RunCommand(const Options& options, const Platform& platform, CommandIo& io) 
   } catch (const CommandFailure& failure) {
     progress.End();
     io.Err(failure.status == kCommandUsage ? UsageErrorText("korax", failure.message)
-                                           : "korax: " + failure.message + "\n");
+                                           : "korax: " + TerminalSafe(failure.message) + "\n");
     return failure.status;
   }
 }

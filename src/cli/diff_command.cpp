@@ -26,7 +26,7 @@ int Report(CommandRun& run, const DifferenceTable& differences, Json document) {
 }
 
 Json Side(const CommandFile& file, const SerialKey& key) {
-  return Json{{"file", file.shown}, {"serial", ShownSerial(key)}};
+  return Json{{"file", file.absolute}, {"serial", ShownSerial(key)}};
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ int Records(CommandRun& run, std::string_view given) {
                       {"line", r.line},
                       {"values", r.body_lines / set.lines_per_value}});
     }
-    PrintJson(run, Json{{"command", "records"}, {"file", file.shown}, {"records", list}});
+    PrintJson(run, Json{{"command", "records"}, {"file", file.absolute}, {"records", list}});
     return kCommandDone;
   }
   std::vector<std::vector<std::string>> rows{{"serial", "line", "values"}};

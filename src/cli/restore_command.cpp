@@ -66,7 +66,7 @@ int Restore(CommandRun& run, const ValueSet& set, std::string_view given, std::s
   }
   if (run.options.json) {
     PrintJson(run, Json{{"command", std::string(set.commands) + "restore"},
-                        {"file", file.shown},
+                        {"file", file.absolute},
                         {"serial", ShownSerial(key)},
                         {"sent", set.count},
                         {"differences", differences.json()}});

@@ -53,7 +53,7 @@ int SendRecord(CommandRun& run, const CommandFile& file, std::string_view serial
   });
   if (run.options.json) {
     PrintJson(run, Json{{"command", "send"},
-                        {"file", file.shown},
+                        {"file", file.absolute},
                         {"mode", "record"},
                         {"serial", ShownSerial(key)},
                         {"lines", lines}});
@@ -86,7 +86,7 @@ int SendWhole(CommandRun& run, const CommandFile& file) {
   const std::string log = AbsolutePath(DosPath(k, kTransferLogName));
   if (run.options.json) {
     Json document{{"command", "send"},
-                  {"file", file.shown},
+                  {"file", file.absolute},
                   {"mode", "whole"},
                   {"lines", sent.lines},
                   {"interruptions", interruptions}};

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/monotonic_clock.hpp"
+#include "term/outside_text.hpp"
 
 namespace korax {
 
@@ -133,7 +134,8 @@ void LineLog::Note(std::string_view text, const LogTime& at) {
   if (in_entry_) EndEntry();
   Begin('#', at);
   if (stopped_) return;
-  Append(text.substr(0, kNoteChars));
+  // Device names and other programs' words: the log is read on a terminal.
+  Append(TerminalSafe(text, kNoteChars));
   EndEntry();
 }
 

@@ -14,6 +14,7 @@
 
 #include "host/monotonic_clock.hpp"
 #include "host/signals.hpp"
+#include "term/outside_text.hpp"
 
 extern char** environ;
 
@@ -27,24 +28,21 @@ constexpr std::int64_t kStopGraceNs = 200'000'000;
 constexpr std::int64_t kReapLimitNs = 1'000'000'000;
 
 // Another program's words, fit for one line of a log and of a terminal: lines joined, control
-// bytes dropped, cut to a reasonable length.
+// characters shown escaped, cut to a reasonable length.
 std::string OneLine(std::string_view raw) {
   std::string line;
   bool gap = false;
   for (const char c : raw) {
-    const auto byte = static_cast<unsigned char>(c);
     if (c == '\n' || c == '\r') {
       gap = !line.empty();
       continue;
     }
-    if (byte < 0x20 || byte == 0x7F) continue;
     if (gap) line += "; ";
     gap = false;
     line += c;
-    if (line.size() >= kReasonBytes) break;
   }
   while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
+  return TerminalSafe(line, kReasonBytes);
 }
 
 // The spooler: lp reads the spool file as its standard input; its complaints go into a second

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "term/outside_text.hpp"
+
 namespace korax {
 
 namespace {
@@ -66,9 +68,10 @@ std::string FormatPortList(const std::vector<PortInfo>& ports) {
   if (ports.empty()) return "No serial ports found.\n";
   std::string text;
   for (const PortInfo& port : ports) {
-    text += port.name;
+    // Names and the strings an adapter reports about itself: anyone's bytes.
+    text += TerminalSafe(port.name);
     if (!port.description.empty() && port.description != port.name) {
-      text += "  " + port.description;
+      text += "  " + TerminalSafe(port.description);
     }
     text += "\n";
     if (port.usb_vid >= 0) {
@@ -76,12 +79,14 @@ std::string FormatPortList(const std::vector<PortInfo>& ports) {
       std::snprintf(ids.data(), ids.size(), "%04x:%04x", port.usb_vid & 0xFFFF,
                     port.usb_pid & 0xFFFF);
       text += "    USB " + std::string(ids.data());
-      if (!port.manufacturer.empty()) text += "  " + port.manufacturer;
-      if (!port.product.empty()) text += "  " + port.product;
-      if (!port.serial.empty()) text += "  serial " + port.serial;
+      if (!port.manufacturer.empty()) text += "  " + TerminalSafe(port.manufacturer);
+      if (!port.product.empty()) text += "  " + TerminalSafe(port.product);
+      if (!port.serial.empty()) text += "  serial " + TerminalSafe(port.serial);
       text += "\n";
     }
-    for (const std::string& name : port.stable_names) text += "    stable name: " + name + "\n";
+    for (const std::string& name : port.stable_names) {
+      text += "    stable name: " + TerminalSafe(name) + "\n";
+    }
   }
   return text;
 }

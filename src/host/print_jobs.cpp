@@ -11,6 +11,7 @@
 
 #include "host/monotonic_clock.hpp"
 #include "host/write_all.hpp"
+#include "term/outside_text.hpp"
 
 namespace korax {
 
@@ -83,6 +84,8 @@ class DeviceJob : public SpooledJob {
 }  // namespace
 
 void PrintFailures::Add(std::string reason) {
+  // Paths and the spooler's words: shown on the terminal at the end and kept in the line log.
+  reason = TerminalSafe(reason);
   if (note) note(reason);
   ++count_;
   if (kept_.size() < kKept) kept_.push_back(std::move(reason));

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "term/option_parser.hpp"
+#include "term/outside_text.hpp"
 
 namespace korax {
 
@@ -22,7 +23,8 @@ bool StartSimulatedDrive(const sim::SimOptions& sim, std::unique_ptr<SimulatedDr
   std::string error;
   drive = SpawnSimulatedDrive(sim, &error);
   if (!drive) {
-    std::fprintf(stderr, "korax: cannot start the simulated drive: %s\n", error.c_str());
+    std::fprintf(stderr, "korax: cannot start the simulated drive: %s\n",
+                 TerminalSafe(error).c_str());
     return false;
   }
   devices[0] = drive->device();
@@ -34,7 +36,7 @@ bool OpenSessionLog(const std::string& path, SessionLog& log) {
   std::string error;
   log.file = LogFile::Open(path, &error);
   if (!log.file) {
-    std::fprintf(stderr, "korax: cannot open the log file %s\n", error.c_str());
+    std::fprintf(stderr, "korax: cannot open the log file %s\n", TerminalSafe(error).c_str());
     return false;
   }
   log.log.emplace(*log.file);
@@ -53,7 +55,7 @@ void FinishSessionLog(SessionLog& log, const std::string& path) {
   if (!log.log) return;
   log.log->Finish();
   if (log.log->problem() != nullptr) {
-    std::fprintf(stderr, "korax: the log file %s stopped early: %s\n", path.c_str(),
+    std::fprintf(stderr, "korax: the log file %s stopped early: %s\n", TerminalSafe(path).c_str(),
                  log.log->problem());
   }
 }

@@ -12,6 +12,7 @@
 
 #include "host/signals.hpp"
 #include "host/terminal_probe.hpp"
+#include "term/outside_text.hpp"
 
 namespace korax {
 
@@ -53,7 +54,8 @@ std::string NoTerminalReason(int input_fd, int output_fd, const std::string& ter
 
 // Which known description stood in for the terminal's missing one, or that none could.
 std::string EntryNote(const std::string& term, const std::string& fallback) {
-  std::string note = "korax: this system has no terminal description for TERM=" + term;
+  std::string note =
+      "korax: this system has no terminal description for TERM=" + TerminalSafe(term);
   if (fallback.empty()) {
     const std::vector<std::string> tried = TerminfoStandIns(term);
     for (std::size_t i = 0; i < tried.size(); ++i) {

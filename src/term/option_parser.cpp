@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "term/outside_text.hpp"
+
 namespace korax {
 
 namespace {
@@ -104,7 +106,8 @@ std::string ParseArguments(std::span<const char* const> args, std::span<const Op
 std::string UsageErrorText(std::string_view program, std::string_view error) {
   std::string text(program);
   text += ": ";
-  text += error;
+  // The error quotes what was typed, which may hold any bytes.
+  text += TerminalSafe(error);
   text += "\nTry '";
   text += program;
   text += " --help' for more information.\n";

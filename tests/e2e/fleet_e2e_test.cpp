@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/korax_session.hpp"
+#include "e2e/command_process.hpp"
 
 extern char** environ;
 
@@ -23,89 +23,6 @@ namespace korax::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Ran {
-  int status = -1;  // the exit status, or 128 + the signal
-  std::string out, err;
-};
-
-// korax started in `dir` with its standard input empty and its output in files there.
-class Command {
- public:
-  Command(const fs::path& dir, std::vector<std::string> args, const std::string& tag = "run")
-      : out_(dir / (tag + ".out")), err_(dir / (tag + ".err")) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    const std::string korax = BinaryPath("korax");
-    std::vector<char*> argv{const_cast<char*>(korax.c_str())};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, korax.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Command() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Command(const Command&) = delete;
-  Command& operator=(const Command&) = delete;
-
-  pid_t pid() const { return pid_; }
-  // Waits for the end (at most 30 s); the status and what was written.
-  Ran Wait() {
-    Ran r;
-    int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    pid_t done = 0;
-    while ((done = waitpid(pid_, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (done == pid_) {
-      pid_ = -1;
-      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    r.out = ReadWholeFile(out_);
-    r.err = ReadWholeFile(err_);
-    return r;
-  }
-
- private:
-  fs::path out_, err_;
-  pid_t pid_ = -1;
-};
-
-Ran Korax(const fs::path& dir, const std::vector<std::string>& args) {
-  return Command(dir, args).Wait();
-}
-
-std::unique_ptr<SimulatedDriveProcess> Drive(std::vector<std::string> args = {}) {
-  args.insert(args.begin(), {"--bps", "9600"});
-  auto drive = SimulatedDriveProcess::Start(args);
-  EXPECT_NE(drive, nullptr);
-  return drive;
-}
-
-// The options that put a command on the drive at 9600 bps.
-std::vector<std::string> On(const SimulatedDriveProcess& drive, std::vector<std::string> args) {
-  args.insert(args.end(), {"--com1", drive.device(), "--bps", "9600"});
-  return args;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
 
 TEST(Fleet, BackupDiffChangeRestoreAgainstTheDrive) {
   const ScratchDir dir("fleet-roundtrip");

@@ -137,6 +137,9 @@ TEST(LineLog, WhereEntriesEnd) {
       {"a note ends the entry under way and stands alone",
        {{kTo, "B", 0}, {kNote, "COM1 9600 bps", 1}, {kTo, "H\r", 2}},
        {"> B", "# COM1 9600 bps", "> H<CR>"}},
+      {"a note's control characters are shown, as the terminal that reads the log needs",
+       {{kNote, "COM1 lost: /dev/x\x1b[2J\xc2\x9b\n: line lost", 0}},
+       {"# COM1 lost: /dev/x\\x1b[2J\\xc2\\x9b\\x0a: line lost"}},
       {"what is under way at the end is kept", {{kTo, "<x", 0}, {kFinish, "", 1}}, {"> <3C>x"}},
   };
   for (const Case& c : cases) {

@@ -132,7 +132,10 @@ TEST(LpPrinter, SpoolerGetsTheJobOnItsInputAndItsReasonIsKept) {
       {"cat > '" + spooled.string() + "'", "#00=250\r\n\f", kPrinted, ""},
       {"cat > /dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 1", "page\r\n",
        kFailed, "lp: The printer or class does not exist."},
-      {"printf 'lp: one\\r\\n\\033[2Jtwo\\n\\n' >&2; exit 2", big, kFailed, "lp: one; [2Jtwo"},
+      {"printf 'lp: one\\r\\n\\033[2Jtwo\\n\\n' >&2; exit 2", big, kFailed, "lp: one; \\x1b[2Jtwo"},
+      // C1 controls, in UTF-8 and raw, are escaped like the C0 ones.
+      {"printf 'lp: \\302\\2332J \\302\\235 0;x\\302\\234 \\233m\\t.' >&2; exit 2", "p", kFailed,
+       "lp: \\xc2\\x9b2J \\xc2\\x9d 0;x\\xc2\\x9c \\x9bm\\x09."},
       {"exit 3", "page\r\n", kFailed, "sh ended with status 3"},
       {"kill -9 $$", "page\r\n", kFailed, "sh was ended by signal 9"},
       {"echo 'request id is lp-1' ; echo noise >&2; cat > /dev/null", "p", kPrinted, ""},

@@ -35,6 +35,20 @@ TEST(PortList, UsbAdaptersShowTheirIdentity) {
             "/dev/ttyACM0\n"
             "    USB 2341:0043\n");
   EXPECT_EQ(FormatPortList({}), "No serial ports found.\n");
+
+  // What an adapter says about itself is anyone's bytes: its control characters are shown.
+  PortInfo hostile = usb;
+  hostile.manufacturer = "Pro\x1b]2;owned\x07";
+  hostile.product =
+      "USB\xc2\x9b"
+      "2J";
+  hostile.serial =
+      "A\x9b"
+      "1m";
+  hostile.description = "x\ny";
+  EXPECT_EQ(FormatPortList({hostile}),
+            "/dev/ttyUSB0  x\\x0ay\n"
+            "    USB 067b:2303  Pro\\x1b]2;owned\\x07  USB\\xc2\\x9b2J  serial A\\x9b1m\n");
 }
 
 // A by-id directory as udev makes it: relative links to the devices, named by the adapter's

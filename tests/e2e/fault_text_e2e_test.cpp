@@ -1,0 +1,117 @@
+// Text from outside on the user's terminal: names of directories and devices, arguments and the
+// terminal's type that hold control characters reach the standard output and error of the real
+// korax escaped ("\x1b"), never as the bytes a terminal would act on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/command_process.hpp"
+
+namespace korax::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether the text holds a byte a terminal acts on: C0 but the line feed, DEL, C1 as UTF-8 or raw.
+bool HoldsControl(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return true;
+    if (byte >= 0x80 && byte <= 0x9F && (i == 0 || static_cast<unsigned char>(text[i - 1]) != 0xC3))
+      return true;
+  }
+  return false;
+}
+
+struct Control {
+  const char* what;
+  std::string bytes;
+  std::string shown;
+};
+
+const std::vector<Control>& Controls() {
+  static const std::vector<Control> controls = {
+      {"ESC", "\x1b]2;owned\x07", "\\x1b]2;owned\\x07"},
+      {"CSI as UTF-8",
+       "\xc2\x9b"
+       "2J",
+       "\\xc2\\x9b2J"},
+      {"OSC and ST as UTF-8",
+       "\xc2\x9d"
+       "0;x\xc2\x9c",
+       "\\xc2\\x9d0;x\\xc2\\x9c"},
+      {"a raw CSI",
+       "\x9b"
+       "31m",
+       "\\x9b31m"},
+      {"a line feed", "\nkorax: saved", "\\x0akorax: saved"},
+      {"DEL and a backspace", "\x7f\x08", "\\x7f\\x08"},
+  };
+  return controls;
+}
+
+TEST(FaultText, ControlCharactersInNamesAndArgumentsAreShownEscaped) {
+  const ScratchDir dir("fault-text");
+  for (const Control& c : Controls()) {
+    const std::string name = "d" + c.bytes;
+    fs::create_directory(dir.path() / name);
+    const std::string shown = (dir.path() / ("d" + c.shown)).string();
+
+    // "... saved to" on the standard output.
+    Ran r = Korax(dir.path(), {"--simulate", "--bps", "9600", "backup", name + "/line1", "1"});
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, "S1 saved to " + shown + "/line1.prm (appended, 64 parameters)\n") << c.what;
+    EXPECT_FALSE(HoldsControl(r.out + r.err)) << c.what;
+
+    // A command's failure on the standard error.
+    r = Korax(dir.path(), {"records", name + "/none.prm"});
+    EXPECT_EQ(r.status, 5) << c.what;
+    EXPECT_EQ(r.err, "korax: cannot read " + shown + "/none.prm: no such file\n") << c.what;
+
+    // A serial number argument in its usage error.
+    r = Korax(dir.path(), {"backup", "x.prm", "A" + c.bytes});
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_EQ(
+        r.err.substr(0, r.err.find('\n') + 1),
+        "korax: the serial number 'A" + c.shown + "' holds a character a record file cannot keep\n")
+        << c.what;
+
+    // A device's name in its error.
+    r = Korax(dir.path(), {"status", "--com1", "/dev/korax" + c.bytes});
+    EXPECT_EQ(r.status, 3) << c.what;
+    EXPECT_EQ(r.err, "korax: /dev/korax" + c.shown + ": no such device\n") << c.what;
+
+    // An option's value in a usage error.
+    r = Korax(dir.path(), {"status", "--bps", "9" + c.bytes});
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_NE(r.err.find("9" + c.shown), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_FALSE(HoldsControl(r.out + r.err)) << c.what;
+  }
+  // --json keeps its own escaping: the name as JSON spells it.
+  const Ran json =
+      Korax(dir.path(), {"records", "d" + Controls()[0].bytes + "/line1.prm", "--json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_NE(json.out.find("/d\\u001b]2;owned\\u0007/line1.prm\","), std::string::npos) << json.out;
+}
+
+TEST(FaultText, TheTerminalsTypeInTheNoteAfterTheScreenIsGivenBack) {
+  const ScratchDir dir("fault-text-term");
+  Launch launch;
+  launch.args = {"--simulate"};
+  launch.cwd = dir.path().string();
+  launch.columns = 132;  // the note on one row
+  launch.env = {{"KORAX_GRAPHICS", "symbols"}, {"TERM", "xterm-korax\x1b]2;owned\x07"}};
+  auto s = TerminalSession::Start(BinaryPath("korax"), launch);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(PassStartUp(*s, "\r")) << s->Dump();
+  s->Send(kF1);
+  EXPECT_EQ(s->WaitForExit(), 0);
+  s->Pump(100ms);
+  EXPECT_NE(s->Dump().find("TERM=xterm-korax\\x1b]2;owned\\x07;"), std::string::npos) << s->Dump();
+  EXPECT_NE(s->Title(), "owned");
+}
+
+}  // namespace
+}  // namespace korax::e2e
