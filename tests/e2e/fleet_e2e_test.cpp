@@ -1,10 +1,8 @@
 // The fleet commands of the real korax against telk-sim on a pseudo-terminal: every command,
 // the drive's faults, two saves into one file at once, the device's errors, a stop signal in
 // the middle of a backup, the line log, and the progress line on a terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +14,6 @@
 #include <vector>
 
 #include "e2e/command_process.hpp"
-
-extern char** environ;
 
 namespace korax::e2e {
 namespace {
