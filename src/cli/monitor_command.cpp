@@ -44,10 +44,42 @@ bool HasNumber(std::span<const std::uint8_t> answer) {
   return i < answer.size() && answer[i] >= '0' && answer[i] <= '9';
 }
 
+// Whether a spreadsheet takes the cell for a number: a sign, digits with one point, an exponent.
+bool IsNumber(std::string_view cell) {
+  std::size_t i = 0;
+  if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) ++i;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9') ++i;
+    return i - from;
+  };
+  std::size_t mantissa = digits();
+  if (i < cell.size() && cell[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < cell.size() && (cell[i] == 'e' || cell[i] == 'E')) {
+    ++i;
+    if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == cell.size();
+}
+
+// A text cell as a spreadsheet keeps it: one it would take for a formula (=, +, -, @ first, or a
+// tab or CR) gets the usual apostrophe in front, unless it is a plain number; commas, quotes and
+// line ends are quoted.
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"") == std::string::npos) return text;
+  std::string cell = text;
+  constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+  if (!cell.empty() && kFormulaStarts.find(cell.front()) != std::string_view::npos &&
+      !IsNumber(cell)) {
+    cell.insert(0, 1, '\'');
+  }
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
   std::string quoted = "\"";
-  for (const char c : text) {
+  for (const char c : cell) {
     quoted.push_back(c);
     if (c == '"') quoted.push_back('"');
   }

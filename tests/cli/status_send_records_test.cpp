@@ -117,6 +117,33 @@ TEST(Monitor, ACommandEveryPeriodAsCsvRows) {
   EXPECT_EQ(t.Sent(), "#tpos\r#tpos\r#tpos\r");
 }
 
+TEST(Monitor, AnAnswerASpreadsheetWouldTakeForAFormulaStaysText) {
+  struct Case {
+    std::string answer, row;  // the row behind the time
+  };
+  const std::vector<Case> cases = {
+      {"=1+1", ",'=1+1,"},
+      {"=HYPERLINK(\"http://x\",\"y\")", ",\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","},
+      {"@SUM(A1:A9)", ",'@SUM(A1:A9),"},
+      {"+A1", ",'+A1,"},
+      {"-A1*2", ",'-A1*2,"},
+      {"-", ",'-,"},
+      {"-250", ",-250,-250"},
+      {"+3.5", ",+3.5,3"},  // the value is read as graph mode reads it
+      {"-1e3", ",-1e3,-1"},
+      {"\t=1", ",\xe2\x97\x8b=1,"},  // a tab is shown as the PC shows it, so it never leads
+  };
+  for (const Case& c : cases) {
+    ScriptedPeer peer;
+    peer.Answer("#07", c.answer + "\r");
+    CliRig t(&peer);
+    EXPECT_EQ(t.Run({"monitor", "#07", "--every", "1000", "--for", "0.5"}), 0) << t.io.err;
+    const std::size_t comma = t.io.out.find(',', t.io.out.find('\n'));
+    ASSERT_NE(comma, std::string::npos) << t.io.out;
+    EXPECT_EQ(t.io.out.substr(comma), c.row + "\n") << c.answer;
+  }
+}
+
 TEST(Monitor, TheDrivesStreamIntoACsvFile) {
   CliRig t;
   t.Write("pos.csv", "time,answer,value\n");

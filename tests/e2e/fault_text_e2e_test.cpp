@@ -1,9 +1,11 @@
-// Text from outside on the user's terminal: names of directories and devices, arguments and the
-// terminal's type that hold control characters reach the standard output and error of the real
-// korax escaped ("\x1b"), never as the bytes a terminal would act on.
+// Text from outside on the user's terminal and in the files it makes: names of directories and
+// devices, arguments and the terminal's type that hold control characters reach the standard
+// output and error of the real korax escaped ("\x1b"), never as the bytes a terminal would act
+// on; a drive's answer that a spreadsheet would take for a formula stays text in monitor's CSV.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,27 @@ TEST(FaultText, TheTerminalsTypeInTheNoteAfterTheScreenIsGivenBack) {
   s->Pump(100ms);
   EXPECT_NE(s->Dump().find("TERM=xterm-korax\\x1b]2;owned\\x07;"), std::string::npos) << s->Dump();
   EXPECT_NE(s->Title(), "owned");
+}
+
+TEST(FaultText, ADrivesAnswerThatLooksLikeAFormulaStaysTextInTheCsv) {
+  const ScratchDir dir("fault-csv");
+  std::ofstream(dir.path() / "values.prm") << "#07=@SUM(A1:A9)\n#08==HYPERLINK(\n#09=-250\n";
+  struct Case {
+    const char* command;
+    std::string cell;
+  };
+  for (const Case& c :
+       {Case{"#07", ",'@SUM(A1:A9),"}, Case{"#08", ",'=HYPERLINK(,"}, Case{"#09", ",-250,-250"}}) {
+    const std::string csv = std::string("rows") + (c.command + 1) + ".csv";
+    const Ran r =
+        Korax(dir.path(), {"--simulate", "--sim-values", "values.prm", "--bps", "9600", "monitor",
+                           c.command, "--every", "1000", "--for", "0.5", "--csv", csv});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string rows = ReadWholeFile(dir.path() / csv);
+    ASSERT_EQ(rows.rfind("time,answer,value\n", 0), 0U) << rows;
+    const std::string row = rows.substr(rows.find('\n') + 1);
+    EXPECT_EQ(row.substr(row.find(',')), c.cell + "\n") << c.command;
+  }
 }
 
 }  // namespace
