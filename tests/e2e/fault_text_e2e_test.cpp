@@ -107,7 +107,7 @@ TEST(FaultText, TheTerminalsTypeInTheNoteAfterTheScreenIsGivenBack) {
   launch.env = {{"KORAX_GRAPHICS", "symbols"}, {"TERM", "xterm-korax\x1b]2;owned\x07"}};
   auto s = TerminalSession::Start(BinaryPath("korax"), launch);
   ASSERT_NE(s, nullptr);
-  ASSERT_TRUE(PassStartUp(*s, "\r")) << s->Dump();
+  ASSERT_TRUE(s->WaitUntil([&] { return s->AnyText(); }) && PassStartUp(*s, "\r")) << s->Dump();
   s->Send(kF1);
   EXPECT_EQ(s->WaitForExit(), 0);
   s->Pump(100ms);
