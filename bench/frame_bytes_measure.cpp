@@ -1,20 +1,26 @@
-// Bytes the real korax writes for its big screens, against a plain encoder of the same change,
-// on a terminal that erases in the current background (xterm-256color: bce, ech, el, ed) and
-// on one that does not (screen-256color: no bce, no ech).
+// Bytes the real korax writes for its big screens, against two plain encoders of the same
+// change, on a terminal that erases in the current background (xterm-256color: bce, ech, el, ed)
+// and on one that does not (screen-256color: no bce, no ech).
 //
 // `korax --simulate` runs in an 80 x 25 pseudo-terminal whose output a libvterm screen reads.
 // Each step is a key and what korax writes until it has been quiet: the terminal screen after
 // the bit-rate prompt, a typed character and its line sent ("BH": both ends to 9600 bps), the help
-// box (F4) and its closing, the F7 menu and the F7 page after all 64 parameters were read (the
-// frames shown while reading included). The plain encoder is the floor a simple full-cell painter
-// reaches for the same change of the screen: for each row with a cell that looks different, one
-// cursor move to the first such cell, then every cell up to the last written in its own colours,
-// one SGR (worded as korax's painter words them) at each change of colours; then the cursor put in
-// place.
+// box (F4) and its closing, the F7 menu, the F7 page after all 64 parameters were read (the
+// frames shown while reading included) and the terminal screen back from the editor (F1).
+// The plain encoders reach the same change of the screen, one SGR (worded as korax's painter
+// words them) at each change of colours:
+// - full-cell: for each row with a cell that looks different, one cursor move to the first such
+//   cell, then every cell up to the last written, in its own colours;
+// - diff: only the cells that look different, one cursor move to the first of each run of them;
+//   where every cell from a changed one to the row's end (or the screen's end) is a blank of one
+//   background, EL (or ED) in that background instead (on a terminal without bce only for the
+//   default background).
+// Then the cursor is put in place.
 //
-// Usage: frame_bytes_measure [--runs N] [--korax PATH]. Prints the median of N runs (5) and
-// their range for each figure; goal: korax <= 1.25 x the plain encoder for the terminal
-// screen, the help box and the F7 page; one byte for the typed character.
+// Usage: frame_bytes_measure [--runs N] [--korax PATH] [--dump]. Prints the median of N runs
+// (5) and their range for each figure; goal: korax <= 1.1 x the diff encoder for the terminal
+// screen, the help box, the F7 page and the screen back from the editor; one byte for the typed
+// character. --dump prints korax's bytes and the diff encoder's for each step of the first run.
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,6 +85,131 @@ void AppendCursorMove(int column, int row, std::string& out) {
   out += "H";
 }
 
+// The diff encoder's pass over what the terminal shows (`shown`), appended to `out` with the
+// pen and cursor as they are.
+struct DiffPen {
+  std::optional<korax::TerminalColours> colours;
+  std::optional<std::pair<int, int>> at;  // where the cursor is, when known
+};
+
+void AppendDiff(const Screen& shown, const Screen& after, bool bce, DiffPen& pen,
+                std::string& out) {
+  const auto differs = [&](int column, int row) {
+    return LooksDifferent(shown.at(column, row), after.at(column, row));
+  };
+  // Every cell from (column, row) to the end of `last_row` a blank in the first one's
+  // background.
+  const auto blank_to = [&](int column, int row, int last_row) {
+    const int bg = after.at(column, row).bg;
+    for (int r = row; r <= last_row; ++r) {
+      for (int c = r == row ? column : 1; c <= kColumns; ++c) {
+        if (after.at(c, r).ch != U' ' || after.at(c, r).bg != bg) return false;
+      }
+    }
+    return true;
+  };
+  // The colours a cell is written in: its own; a blank keeps the pen's foreground.
+  const auto colours_of = [&](const ScreenCell& cell) {
+    korax::TerminalColours colours{cell.fg, cell.bg, false};
+    if (cell.ch == U' ' && pen.colours) colours.fg = pen.colours->fg;
+    return colours;
+  };
+  const auto set_colours = [&](const ScreenCell& cell) {
+    const korax::TerminalColours colours = colours_of(cell);
+    korax::AppendSgr(korax::ColourDepth::k256, pen.colours, colours, out);
+    pen.colours = colours;
+  };
+  // A run goes on over a few cells that are right already when writing them again in the same
+  // colours is shorter than moving the cursor past them.
+  const auto move_to = [&](int column, int row) {
+    if (pen.at && *pen.at == std::make_pair(column, row)) return;
+    std::string move;
+    AppendCursorMove(column, row, move);
+    if (pen.at && pen.at->second == row && pen.at->first < column && pen.colours &&
+        column - pen.at->first < static_cast<int>(move.size())) {
+      bool same = true;
+      for (int c = pen.at->first; c < column && same; ++c) {
+        same = after.at(c, row).ch < 0x80 && colours_of(after.at(c, row)) == *pen.colours;
+      }
+      if (same) {
+        for (int c = pen.at->first; c < column; ++c) korax::AppendUtf8(after.at(c, row).ch, out);
+        pen.at = {column, row};
+        return;
+      }
+    }
+    out += move;
+    pen.at = {column, row};
+  };
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (!differs(column, row)) continue;
+      const ScreenCell& cell = after.at(column, row);
+      const bool erasable = cell.ch == U' ' && (bce || cell.bg < 0);
+      if (erasable && row < kRows && blank_to(column, row, kRows)) {
+        move_to(column, row);
+        set_colours(cell);
+        out += "\x1b[J";
+        row = kRows;
+        break;
+      }
+      int rest = 0;  // the cells that differ from here to the row's end
+      for (int c = column; c <= kColumns; ++c) rest += differs(c, row) ? 1 : 0;
+      if (erasable && rest > 3 && blank_to(column, row, row)) {
+        move_to(column, row);
+        set_colours(cell);
+        out += "\x1b[K";
+        break;
+      }
+      move_to(column, row);
+      set_colours(cell);
+      korax::AppendUtf8(cell.ch, out);
+      if (column < kColumns) {
+        pen.at = {column + 1, row};
+      } else {
+        pen.at.reset();  // the terminals' wrap states differ
+      }
+    }
+  }
+  move_to(after.cursor.first, after.cursor.second);
+}
+
+// The diff encoder: the pass alone, or, where that is shorter, the screen first erased (ED) from
+// its first cell that looks different in the background most of the new blanks from there on
+// have, and the pass over what that leaves.
+std::string DiffEncoderBytes(const Screen& before, const Screen& after, bool bce) {
+  std::string plain;
+  DiffPen pen;
+  AppendDiff(before, after, bce, pen, plain);
+
+  int first = -1;
+  for (int i = 0; i < kColumns * kRows && first < 0; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    if (LooksDifferent(before.cells[at], after.cells[at])) first = i;
+  }
+  if (first < 0) return plain;
+  std::array<int, 258> blanks{};  // by background, -1 (the default) and the 256 colours
+  for (int i = first; i < kColumns * kRows; ++i) {
+    const ScreenCell& cell = after.cells[static_cast<std::size_t>(i)];
+    if (cell.ch == U' ' && cell.bg >= -1 && cell.bg < 256) ++blanks[cell.bg + 1];
+  }
+  const int bg =
+      static_cast<int>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin()) - 1;
+  if (!bce && bg >= 0) return plain;
+  std::string cleared;
+  DiffPen clear_pen;
+  AppendCursorMove(first % kColumns + 1, first / kColumns + 1, cleared);
+  clear_pen.at = {first % kColumns + 1, first / kColumns + 1};
+  const korax::TerminalColours colours{-1, bg, false};
+  korax::AppendSgr(korax::ColourDepth::k256, clear_pen.colours, colours, cleared);
+  clear_pen.colours = colours;
+  cleared += "\x1b[J";
+  Screen erased = before;
+  for (int i = first; i < kColumns * kRows; ++i)
+    erased.cells[static_cast<std::size_t>(i)] = {U' ', -1, bg};
+  AppendDiff(erased, after, bce, clear_pen, cleared);
+  return cleared.size() < plain.size() ? cleared : plain;
+}
+
 std::size_t PlainEncoderBytes(const Screen& before, const Screen& after) {
   std::string out;
   std::optional<korax::TerminalColours> pen;
@@ -122,16 +253,53 @@ const Step kSteps[] = {
     {"help box closed", "\r", nullptr, false},
     {"F7 menu", "\x1b[18~", "working with telk", false},
     {"F7 page, 64 read", "1", "KORAX mode", true},
+    {"back from the editor", "\x1bOP", "Command", true},
 };
 constexpr std::size_t kStepCount = sizeof kSteps / sizeof kSteps[0];
 
 struct Figures {
   std::size_t korax = 0;
+  std::size_t title = 0;  // of korax's bytes, the window title's (OSC ... BEL or ST)
   std::size_t plain = 0;
+  std::size_t diff = 0;
 };
 
+// The bytes of the window-title sequences in a terminal's bytes: the status beside the picture,
+// which no encoder of cells writes.
+std::size_t TitleBytes(std::string_view bytes) {
+  std::size_t total = 0;
+  for (std::size_t at = bytes.find("\x1b]"); at != std::string_view::npos;
+       at = bytes.find("\x1b]", at)) {
+    const std::size_t bel = bytes.find('\x07', at);
+    const std::size_t st = bytes.find("\x1b\\", at + 2);
+    const std::size_t end = std::min(bel == std::string_view::npos ? bytes.size() : bel + 1,
+                                     st == std::string_view::npos ? bytes.size() : st + 2);
+    total += end - at;
+    at = end;
+  }
+  return total;
+}
+
+// The bytes as C escapes, for --dump.
+std::string Escaped(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0x1b) {
+      text += "\\e";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", byte);
+      text += code;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 // One session on terminal type `term`; false when korax did not get through it.
-bool RunSession(const std::string& korax, const std::string& term,
+bool RunSession(const std::string& korax, const std::string& term, bool dump,
                 std::array<Figures, kStepCount>& figures) {
   PtySession s;
   Launch launch;
@@ -168,7 +336,16 @@ bool RunSession(const std::string& korax, const std::string& term,
     }
     s.ReadUntilQuiet(kQuietMs, kLimitMs);
     feed();
-    figures[i] = {s.output.size() - from, PlainEncoderBytes(before, Snapshot(vt))};
+    const Screen after = Snapshot(vt);
+    const bool bce = term.starts_with("xterm");
+    const std::string diff = DiffEncoderBytes(before, after, bce);
+    const std::string_view written = std::string_view(s.output).substr(from);
+    figures[i] = {written.size(), TitleBytes(written), PlainEncoderBytes(before, after),
+                  diff.size()};
+    if (dump) {
+      std::printf("%s, %s\n  korax: %s\n  diff:  %s\n", term.c_str(), step.name,
+                  Escaped(std::string_view(s.output).substr(from)).c_str(), Escaped(diff).c_str());
+    }
   }
   s.Stop(false);
   return true;
@@ -183,49 +360,74 @@ std::size_t Median(std::vector<std::size_t> v) {
 
 int main(int argc, char** argv) {
   int runs = 5;
+  bool dump = false;
   std::string korax = KORAX_BINARY_DIR "/korax";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--korax") == 0 && i + 1 < argc) {
       korax = argv[++i];
+    } else if (std::strcmp(argv[i], "--dump") == 0) {
+      dump = true;
     } else {
-      std::fprintf(stderr, "usage: frame_bytes_measure [--runs N] [--korax PATH]\n");
+      std::fprintf(stderr, "usage: frame_bytes_measure [--runs N] [--korax PATH] [--dump]\n");
       return 2;
     }
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  constexpr double kGoal = 1.1;
   int status = 0;
   for (const char* term : {"xterm-256color", "screen-256color"}) {
+    const bool bce = std::string_view(term).starts_with("xterm");
     std::array<std::vector<std::size_t>, kStepCount> bytes;
+    std::array<std::vector<std::size_t>, kStepCount> screen;  // korax's without the title
+    std::array<std::vector<std::size_t>, kStepCount> title;
     std::array<std::vector<std::size_t>, kStepCount> plain;
+    std::array<std::vector<std::size_t>, kStepCount> diff;
     for (int run = 0; run < runs; ++run) {
       std::array<Figures, kStepCount> figures{};
-      if (!RunSession(korax, term, figures)) {
+      if (!RunSession(korax, term, dump && run == 0, figures)) {
         std::fprintf(stderr, "%s: the session did not get through\n", term);
         return 1;
       }
       for (std::size_t i = 0; i < kStepCount; ++i) {
         bytes[i].push_back(figures[i].korax);
+        screen[i].push_back(figures[i].korax - figures[i].title);
+        title[i].push_back(figures[i].title);
         plain[i].push_back(figures[i].plain);
+        diff[i].push_back(figures[i].diff);
       }
     }
-    std::printf("%s, %s, %d runs: median (range)\n", korax.c_str(), term, runs);
-    std::printf("  %-18s %18s %18s %7s\n", "", "korax B", "plain encoder B", "ratio");
+    const auto figure = [](const std::vector<std::size_t>& v) {
+      const auto [min, max] = std::minmax_element(v.begin(), v.end());
+      char text[40];
+      std::snprintf(text, sizeof text, "%zu (%zu-%zu)", Median(v), *min, *max);
+      return std::string(text);
+    };
+    std::printf(
+        "%s, %s, %d runs: median (range); ratios of korax's screen bytes (the title's "
+        "apart)\n",
+        korax.c_str(), term, runs);
+    std::printf("  %-20s %14s %10s %14s %14s %7s %7s %7s\n", "", "korax B", "title B",
+                "full-cell B", "diff B", "/ full", "/ diff", "+title");
     for (std::size_t i = 0; i < kStepCount; ++i) {
-      const auto [bmin, bmax] = std::minmax_element(bytes[i].begin(), bytes[i].end());
-      const auto [pmin, pmax] = std::minmax_element(plain[i].begin(), plain[i].end());
-      const double ratio =
-          static_cast<double>(Median(bytes[i])) / static_cast<double>(Median(plain[i]));
-      char b[40];
-      char p[40];
-      std::snprintf(b, sizeof b, "%zu (%zu-%zu)", Median(bytes[i]), *bmin, *bmax);
-      std::snprintf(p, sizeof p, "%zu (%zu-%zu)", Median(plain[i]), *pmin, *pmax);
-      std::printf("  %-18s %18s %18s %7.3f", kSteps[i].name, b, p, ratio);
-      if (kSteps[i].has_goal) {
-        const bool ok = ratio <= 1.25;
-        std::printf("   (goal <= 1.25) %s", ok ? "ok" : "OVER");
+      const auto ratio = [&](const std::vector<std::size_t>& of,
+                             const std::vector<std::size_t>& floor) {
+        return static_cast<double>(Median(of)) / static_cast<double>(Median(floor));
+      };
+      std::printf("  %-20s %14s %10s %14s %14s %7.3f %7.3f %7.3f", kSteps[i].name,
+                  figure(bytes[i]).c_str(), figure(title[i]).c_str(), figure(plain[i]).c_str(),
+                  figure(diff[i]).c_str(), ratio(screen[i], plain[i]), ratio(screen[i], diff[i]),
+                  ratio(bytes[i], diff[i]));
+      // Without bce the F7 page's count holds the blank page written in spaces while the
+      // parameters are read, which no encoder of the final change writes: no goal there.
+      const bool goal = kSteps[i].has_goal && (bce || std::strcmp(kSteps[i].keys, "1") != 0);
+      if (goal) {
+        const bool ok = ratio(screen[i], diff[i]) <= kGoal;
+        std::printf("   (goal <= %.1f x diff) %s", kGoal, ok ? "ok" : "OVER");
         if (!ok) status = 1;
+      } else if (kSteps[i].has_goal) {
+        std::printf("   (no goal without bce)");
       } else if (std::strcmp(kSteps[i].keys, "B") == 0) {
         const bool ok = Median(bytes[i]) == 1;
         std::printf("   (goal 1 B) %s", ok ? "ok" : "OVER");

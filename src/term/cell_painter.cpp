@@ -153,8 +153,6 @@ void CellPainter::SetColours(const TerminalColours& colours, std::string& out) {
 
 void CellPainter::SetColoursFor(const TermCell& cell, std::string& out) {
   SetColours(ColoursFor(cell), out);
-  foreground_borrowed_ =
-      !(*colours_ == MapColours(depth_, cell.fg, cell.bg, IsBlankGlyph(cell.ch)));
 }
 
 void CellPainter::Put(const TermCell& cell, int column, int row, std::string& out) {
@@ -291,8 +289,83 @@ bool CellPainter::PaintRow(const TermFrame& frame, int row, std::string& out) {
   return false;
 }
 
+void CellPainter::Restore(const Known& known) {
+  shown_ = known.shown;
+  valid_ = known.valid;
+  at_ = known.at;
+  colours_ = known.colours;
+}
+
+std::optional<CellPainter::Erase> CellPainter::EraseWorthTrying(const TermFrame& frame,
+                                                                RowSet rows) const {
+  if (!erase_.ed || window_.columns != kScreenColumns || window_.rows != kScreenRows) return {};
+  // Worth a try only when at least a row's worth of cells is wrong.
+  std::size_t first = frame.size();
+  int wrong = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if ((rows & (RowSet{1} << (row - 1))) == 0) continue;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (!Wrong(frame, column, row)) continue;
+      first = std::min(first, Index(column, row));
+      ++wrong;
+    }
+  }
+  if (wrong < kScreenColumns) return {};
+  // The look most blanks from there on have; a terminal without bce erases in its default
+  // colours only.
+  std::array<int, 16> blanks{};
+  for (std::size_t i = first; i < frame.size(); ++i) {
+    if (IsBlank(frame[i])) ++blanks[frame[i].bg & 0x0F];
+  }
+  const auto bg =
+      static_cast<std::uint8_t>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
+  if (blanks[bg] == 0) return {};
+  std::size_t look = first;
+  while (!(IsBlank(frame[look]) && (frame[look].bg & 0x0F) == bg)) ++look;
+  if (!erase_.bce && BlankLookOf(frame[look]).bg >= 0) return {};
+  return Erase{first, frame[look]};
+}
+
+void CellPainter::EraseFirst(const TermFrame& frame, const Erase& erase, RowSet& rows,
+                             std::string& out) {
+  const int column = static_cast<int>(erase.first % kScreenColumns) + 1;
+  const int row = static_cast<int>(erase.first / kScreenColumns) + 1;
+  MoveTo(frame, column, row, out);
+  SetColoursFor(erase.blank, out);
+  out.append("\x1b[J");
+  std::fill(shown_.begin() + static_cast<std::ptrdiff_t>(erase.first), shown_.end(), erase.blank);
+  valid_ = true;
+  at_ = Place{column, row};  // an erase leaves the cursor where it was
+  rows |= kAllRows & ~((RowSet{1} << (row - 1)) - 1);
+}
+
 void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out, RowSet rows) {
   if (!valid_) rows = kAllRows;
+  cursor_cell_painted_ = cursor.column >= 1 && cursor.column <= kScreenColumns && cursor.row >= 1 &&
+                         cursor.row <= kScreenRows && Wrong(frame, cursor.column, cursor.row);
+  const std::optional<Erase> erase = EraseWorthTrying(frame, rows);
+  if (!erase) {
+    PaintRows(frame, cursor, out, rows);
+    return;
+  }
+  // The screen erased first, then painted; against the plain painting, the shorter is kept.
+  const Known before = Save();
+  trial_.clear();
+  RowSet trial_rows = rows;
+  EraseFirst(frame, *erase, trial_rows, trial_);
+  PaintRows(frame, cursor, trial_, trial_rows);
+  const Known erased = Save();
+  Restore(before);
+  const std::size_t start = out.size();
+  PaintRows(frame, cursor, out, rows);
+  if (trial_.size() < out.size() - start) {
+    out.resize(start);
+    out += trial_;
+    Restore(erased);
+  }
+}
+
+void CellPainter::PaintRows(const TermFrame& frame, Place cursor, std::string& out, RowSet rows) {
   for (int row = 1; row <= kScreenRows; ++row) {
     if ((rows & (RowSet{1} << (row - 1))) == 0) continue;
     if (PaintRow(frame, row, out)) break;
@@ -303,12 +376,12 @@ void CellPainter::Paint(const TermFrame& frame, Place cursor, std::string& out, 
     return;
   }
   // A character typed next goes to the cursor, as a rule in the colours its blank was cleared
-  // with. When the last cells painted were blanks in a foreground not their own, that is set
-  // now, so the character costs one byte.
+  // with. When this frame painted that blank and the pen now holds other colours (another
+  // cell's, or the blank's own background under another foreground), they are set now, so the
+  // character costs one byte.
   const TermCell& under = frame[Index(cursor.column, cursor.row)];
-  if (foreground_borrowed_ && IsBlank(under)) {
-    SetColours(MapColours(depth_, under.fg, under.bg, true), out);
-  }
+  const TerminalColours typed = MapColours(depth_, under.fg, under.bg, true);
+  if (cursor_cell_painted_ && IsBlank(under) && !(colours_ == typed)) SetColours(typed, out);
   if (!at_.has_value() || !(*at_ == cursor)) {
     AppendCursorPosition(cursor, out);
     at_ = cursor;

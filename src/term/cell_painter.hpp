@@ -85,10 +85,34 @@ class CellPainter {
 
   // Appends the bytes that bring the terminal to `frame` and put the cursor at `cursor`
   // (a screen place, 1-based). Only `rows` are looked at: the caller knows the others are as
-  // they were at the last Paint (a terminal whose cells are unknown gets every row).
+  // they were at the last Paint (a terminal whose cells are unknown gets every row). A frame
+  // that changes much of the screen is also painted on the screen erased first, from its first
+  // wrong cell in the look most of the blanks from there on have, and the shorter of the two is
+  // written.
   void Paint(const TermFrame& frame, Place cursor, std::string& out, RowSet rows = kAllRows);
 
  private:
+  // What the painter knows of the terminal.
+  struct Known {
+    TermFrame shown{};
+    bool valid = false;
+    std::optional<Place> at;
+    std::optional<TerminalColours> colours;
+  };
+  Known Save() const { return {shown_, valid_, at_, colours_}; }
+  void Restore(const Known& known);
+  // The rows and cursor of a Paint, without the choice of erasing first.
+  void PaintRows(const TermFrame& frame, Place cursor, std::string& out, RowSet rows);
+  // An erase of the screen from its first wrong cell among `rows` in the look of most of the
+  // frame's blanks from there on: none when the terminal cannot erase in that look or fewer
+  // than a row's worth of cells are wrong.
+  struct Erase {
+    std::size_t first;  // the index of the first wrong cell
+    TermCell blank;     // a blank of the look
+  };
+  std::optional<Erase> EraseWorthTrying(const TermFrame& frame, RowSet rows) const;
+  // Does it; `rows` gets every row the erase reached.
+  void EraseFirst(const TermFrame& frame, const Erase& erase, RowSet& rows, std::string& out);
   // The terminal does not show the frame's cell there yet.
   bool Wrong(const TermFrame& frame, int column, int row) const;
   // Paints the row's wrong cells; true when it erased the rest of the screen with them.
@@ -104,7 +128,7 @@ class CellPainter {
   // the same background, so a blank switches no foreground.
   TerminalColours ColoursFor(const TermCell& cell) const;
   void SetColours(const TerminalColours& colours, std::string& out);
-  // The colours for painting `cell`, noting whether the pen's foreground is another's.
+  // The colours for painting `cell`.
   void SetColoursFor(const TermCell& cell, std::string& out);
   void Put(const TermCell& cell, int column, int row, std::string& out);
   void AppendGlyph(char32_t ch, std::string& out) const;
@@ -117,8 +141,9 @@ class CellPainter {
   bool valid_ = false;
   std::optional<Place> at_;
   std::optional<TerminalColours> colours_;
-  // The last cells painted were blanks in a foreground other than their own.
-  bool foreground_borrowed_ = false;
+  // The cell under the cursor was wrong when this Paint began: it paints that cell.
+  bool cursor_cell_painted_ = false;
+  std::string trial_;  // the bytes of the way not taken yet, kept for its room
 };
 
 }  // namespace korax

@@ -152,6 +152,50 @@ int ErasesIn(const std::string& bytes) {
   return erases;
 }
 
+// A frame that changes much of the screen is painted on the screen erased first where that is
+// shorter: from its first wrong cell, in the look of most of its blanks; then only what the
+// erase left wrong. Where the terminal cannot erase in that look, or little changes, it is
+// painted cell by cell as before. The cursor's blank gets its colours last, so a character
+// typed there costs one byte.
+TEST(CellPainter, AFrameThatChangesMostOfTheScreenIsPaintedOnTheScreenErasedFirst) {
+  TermFrame grey;
+  grey.fill({U' ', 1, 7});  // blue on light grey, blanks
+  Put(grey, 3, 1, U"Hello", 4, 7);
+  Put(grey, 20, 10, U"World", 0, 7);
+  TermFrame few = {};
+  few.fill({U'x', 7, 1});
+  Put(few, 3, 1, std::u32string(85, U' '), 7, 1);  // a row and more erased, blue like the rest
+  const TerminalSize screen{kScreenRows, kScreenColumns, 0, 0};
+  const struct {
+    const char* name;
+    TermFrame after;
+    EraseAbilities erase;
+    std::string bytes;
+  } cases[] = {
+      {"erased first in light grey", grey, kXterm,
+       "\x1b[47m\x1b[J\x1b[3H\x1b[31mHello\x1b[20;10H\x1b[30mWorld\x1b[34m\x1b[8;40H"},
+      {"without bce nothing is erased", grey, kNoBce, ""},
+      {"a row's worth in the blue that is there", few, kXterm,
+       "\x1b[3H\x1b[K\x1b[4H     \x1b[8;40H"},
+  };
+  for (const auto& c : cases) {
+    TermFrame before;
+    before.fill({U'x', 7, 1});
+    CellPainter painter(ColourDepth::k16, true, c.erase);
+    painter.set_terminal_size(screen);
+    std::string out;
+    painter.Paint(before, Place{1, 1}, out);
+    out.clear();
+    painter.Paint(c.after, Place{40, 8}, out);
+    if (c.bytes.empty()) {
+      EXPECT_EQ(out.find("\x1b[J"), std::string::npos) << c.name;
+      EXPECT_EQ(ErasesIn(out), 0) << c.name;
+    } else {
+      EXPECT_EQ(out, c.bytes) << c.name;
+    }
+  }
+}
+
 // The screens of a session one after the other: the terminal screen, a line typed, the help
 // box over it and the screen given back, a tool page with its highlighted row, legend and
 // compare results, a blank page, a window cleared in another colour, a row cleared from its
