@@ -47,21 +47,22 @@ std::uint16_t AnswerWatch::PortStatus(int port) {
   return port_.PortStatus(port);
 }
 
-void AnswerWatch::Wait(std::optional<std::uint32_t> wake_tick) {
-  waiter_.Wait(WakeBy(wake_tick));
+void AnswerWatch::Wait(std::optional<std::int64_t> wake_ns) {
+  waiter_.Wait(WakeBy(wake_ns));
   ThrowIfOverdue();
 }
 
-void AnswerWatch::WaitForLine(std::optional<std::uint32_t> wake_tick) {
-  waiter_.WaitForLine(WakeBy(wake_tick));
+void AnswerWatch::WaitForLine(std::optional<std::int64_t> wake_ns) {
+  waiter_.WaitForLine(WakeBy(wake_ns));
   ThrowIfOverdue();
 }
 
-std::optional<std::uint32_t> AnswerWatch::WakeBy(std::optional<std::uint32_t> wake_tick) const {
-  if (!armed_ || !since_tick_) return wake_tick;
+std::optional<std::int64_t> AnswerWatch::WakeBy(std::optional<std::int64_t> wake_ns) const {
+  if (!armed_ || !since_tick_) return wake_ns;
   // The first tick at which more than the limit lies behind the last byte sent.
   const std::uint32_t due = *since_tick_ + limit_ticks_ + 1;
-  return wake_tick && *wake_tick < due ? *wake_tick : due;
+  const std::int64_t due_ns = TickStartNs(due);
+  return wake_ns && *wake_ns < due_ns ? *wake_ns : due_ns;
 }
 
 void AnswerWatch::ThrowIfOverdue() {

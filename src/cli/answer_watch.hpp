@@ -44,12 +44,12 @@ class AnswerWatch : public SerialPort, public Waiter {
     port_.CollectingAnswer(port, collecting);
   }
 
-  void Wait(std::optional<std::uint32_t> wake_tick) override;
-  void WaitForLine(std::optional<std::uint32_t> wake_tick) override;
+  void Wait(std::optional<std::int64_t> wake_ns) override;
+  void WaitForLine(std::optional<std::int64_t> wake_ns) override;
 
  private:
   // The earlier of the caller's wake-up and the tick at which the limit has passed.
-  std::optional<std::uint32_t> WakeBy(std::optional<std::uint32_t> wake_tick) const;
+  std::optional<std::int64_t> WakeBy(std::optional<std::int64_t> wake_ns) const;
   void ThrowIfOverdue();
 
   SerialPort& port_;

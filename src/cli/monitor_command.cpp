@@ -177,8 +177,7 @@ int Monitor(CommandRun& run) {
     // A wait for the stream wakes up for the end.
     std::optional<Deadline> wake;
     if (o.for_seconds > 0) {
-      wake.emplace(k.idle, ElapsedTicks(k) +
-                               static_cast<std::uint32_t>(o.for_seconds * kTicksPerSecond + 1));
+      wake.emplace(k.idle, k.os.clock.ElapsedNs() + (end - run.io.MonotonicNs()));
     }
     while (TakeAnswer(k, ended)) rows.Answer(Received(k, {}));
     return kCommandDone;

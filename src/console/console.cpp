@@ -44,7 +44,7 @@ void CheckBreak(Korax& k, std::uint32_t ticks) {
   if (ticks > 0) Present(k, PresentReason::kIdle);
   // The waiter is where a stop signal ends the program; with its wake-up already due it only
   // looks. Keys typed meanwhile stay queued and do not end the sleep.
-  k.os.waiter.WaitForLine(k.os.clock.ElapsedTicks() + ticks);
+  k.os.waiter.WaitForLine(TickStartNs(k.os.clock.ElapsedTicks() + ticks));
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
 }
 
@@ -62,9 +62,9 @@ bool KeyWaiting(Korax& k) {
   if (key) {
     // A key is queued and the caller still polls: it waits for the drive with keys typed
     // ahead, so sleep until the line moves.
-    k.os.waiter.WaitForLine(k.idle.wake_tick());
+    k.os.waiter.WaitForLine(k.idle.wake_ns());
   } else {
-    k.os.waiter.Wait(k.idle.wake_tick());
+    k.os.waiter.Wait(k.idle.wake_ns());
   }
   if (k.os.keyboard.TakeBreak()) HonourBreak(k);
   return k.os.keyboard.KeyWaiting();

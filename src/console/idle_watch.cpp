@@ -27,7 +27,7 @@ bool IdleWatch::BusySinceLastPoll(std::uint64_t screen_version) {
 
 bool IdleWatch::MaySleep() {
   ++quiet_polls_;
-  const bool collecting = wake_tick_.has_value() && (status_ & kDataReady) == 0;
+  const bool collecting = wake_ns_.has_value() && (status_ & kDataReady) == 0;
   return quiet_polls_ >= kQuietPollsBeforeSleep || collecting;
 }
 

@@ -30,8 +30,9 @@ class IdleWatch {
   // waiting does nothing but poll the line again: it may sleep at once.
   bool MaySleep();
 
-  // The tick by which a sleeping wait must wake up, while a Deadline stands.
-  std::optional<std::uint32_t> wake_tick() const { return wake_tick_; }
+  // The time (the clock's ElapsedNs) by which a sleeping wait must wake up, while a Deadline
+  // stands.
+  std::optional<std::int64_t> wake_ns() const { return wake_ns_; }
 
  private:
   friend class Deadline;
@@ -47,24 +48,24 @@ class IdleWatch {
   std::uint16_t status_at_poll_ = 0;
   std::uint64_t screen_at_poll_ = 0;
   int quiet_polls_ = 0;
-  std::optional<std::uint32_t> wake_tick_;
+  std::optional<std::int64_t> wake_ns_;
 };
 
-// A time limit while the guard lives: a wait in its scope sleeps no later than `tick`. The
-// limit it stands in for (none, or an outer one) comes back when the scope ends, whichever way
-// it ends.
+// A time limit while the guard lives: a wait in its scope sleeps no later than `ns` (on the
+// clock's ElapsedNs scale; TickStartNs gives a tick's). The limit it stands in for (none, or an
+// outer one) comes back when the scope ends, whichever way it ends.
 class Deadline {
  public:
-  Deadline(IdleWatch& idle, std::uint32_t tick) : idle_(idle), outer_(idle.wake_tick_) {
-    idle_.wake_tick_ = tick;
+  Deadline(IdleWatch& idle, std::int64_t ns) : idle_(idle), outer_(idle.wake_ns_) {
+    idle_.wake_ns_ = ns;
   }
-  ~Deadline() { idle_.wake_tick_ = outer_; }
+  ~Deadline() { idle_.wake_ns_ = outer_; }
   Deadline(const Deadline&) = delete;
   Deadline& operator=(const Deadline&) = delete;
 
  private:
   IdleWatch& idle_;
-  std::optional<std::uint32_t> outer_;
+  std::optional<std::int64_t> outer_;
 };
 
 }  // namespace korax

@@ -44,10 +44,4 @@ std::uint32_t TicksIn(std::int64_t elapsed_ns) {
 
 std::uint32_t MonotonicClock::ElapsedTicks() { return TicksIn(MonotonicNowNs() - start_ns_); }
 
-std::int64_t MonotonicClock::TickTimeNs(std::uint32_t tick) const {
-  const __int128 numerator = static_cast<__int128>(tick) * kTickNumerator * kNsPerSecond;
-  return start_ns_ +
-         static_cast<std::int64_t>((numerator + kTickDenominator - 1) / kTickDenominator);
-}
-
 }  // namespace korax

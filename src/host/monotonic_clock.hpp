@@ -26,8 +26,9 @@ class MonotonicClock : public TickClock {
 
   // Whole ticks of 65536/1193182 s since the clock was made.
   std::uint32_t ElapsedTicks() override;
+  std::int64_t ElapsedNs() override { return MonotonicNowNs() - start_ns_; }
   // The monotonic time at which the count reaches `tick` (the first nanosecond of that tick).
-  std::int64_t TickTimeNs(std::uint32_t tick) const;
+  std::int64_t TickTimeNs(std::uint32_t tick) const { return start_ns_ + TickStartNs(tick); }
   std::int64_t start_ns() const { return start_ns_; }
 
  private:

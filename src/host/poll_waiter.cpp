@@ -21,10 +21,10 @@ std::optional<timespec> PollWaiter::TimeLeft(std::optional<std::int64_t> deadlin
   return timespec{static_cast<time_t>(left / kNsPerSecond), static_cast<long>(left % kNsPerSecond)};
 }
 
-void PollWaiter::Wait(std::optional<std::uint32_t> wake_tick) { Sleep(wake_tick, std::nullopt); }
+void PollWaiter::Wait(std::optional<std::int64_t> wake_ns) { Sleep(wake_ns, std::nullopt); }
 
-void PollWaiter::WaitForLine(std::optional<std::uint32_t> wake_tick) {
-  Sleep(wake_tick, MonotonicNowNs() + 100'000'000);
+void PollWaiter::WaitForLine(std::optional<std::int64_t> wake_ns) {
+  Sleep(wake_ns, MonotonicNowNs() + 100'000'000);
 }
 
 PollWaiter::~PollWaiter() {
@@ -119,8 +119,7 @@ bool PollWaiter::WaitForSlots(const std::array<Watched, kSlots>& want, const tim
   return true;
 }
 
-void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
-                       std::optional<std::int64_t> limit_ns) {
+void PollWaiter::Sleep(std::optional<std::int64_t> wake_ns, std::optional<std::int64_t> limit_ns) {
   // A signal taken in already ends the wait now. One waiting in its descriptor ends the poll
   // below at once and is taken in there, so a stop and continue or a window change is drawn
   // by the caller before anything sleeps.
@@ -130,7 +129,7 @@ void PollWaiter::Sleep(std::optional<std::uint32_t> wake_tick,
   auto consider = [&deadline](std::optional<std::int64_t> t) {
     if (t && (!deadline || *t < *deadline)) deadline = t;
   };
-  if (wake_tick) consider(clock_.TickTimeNs(*wake_tick));
+  if (wake_ns) consider(clock_.start_ns() + *wake_ns);
   if (terminal_ != nullptr) consider(terminal_->next_deadline_ns());
   if (log_ != nullptr) consider(log_->QuietDeadline());
 

@@ -31,10 +31,10 @@ class PollWaiter : public Waiter {
 
   // Returns after the first thing that can matter, or at once when a terminating signal is
   // pending (then it throws ProgramExit).
-  void Wait(std::optional<std::uint32_t> wake_tick) override;
+  void Wait(std::optional<std::int64_t> wake_ns) override;
   // With a key already queued: the same, but never longer than a tenth of a second, so a poll
   // that was really waiting for that key cannot stall.
-  void WaitForLine(std::optional<std::uint32_t> wake_tick) override;
+  void WaitForLine(std::optional<std::int64_t> wake_ns) override;
 
   // The sleep's timeout for a deadline, to the nanosecond: nothing without one, zero once it is
   // due. A byte at 9600 bps is 1.04 ms: a timeout in whole milliseconds would wake the sender
@@ -57,7 +57,7 @@ class PollWaiter : public Waiter {
   static constexpr std::size_t kFirstPortSlot = 2;
   static constexpr std::size_t kSlots = kFirstPortSlot + kSerialPorts;
 
-  void Sleep(std::optional<std::uint32_t> wake_tick, std::optional<std::int64_t> limit_ns);
+  void Sleep(std::optional<std::int64_t> wake_ns, std::optional<std::int64_t> limit_ns);
   // Brings a slot of the set to `fd` and `events` (none: not watched); false when the set
   // could not take it, and then this wait polls instead.
   bool Watch(std::size_t slot, int fd, short events, std::uint32_t opening);

@@ -59,7 +59,7 @@ TimedAnswer ReceiveAnswerTimed(Korax& k) {
   k.AnswerBuffer[0] = static_cast<std::uint8_t>(PortReceive(k) & 0xFF);
   const std::uint32_t first_tick = ElapsedTicks(k);
   const Collecting collecting(k);
-  const Deadline deadline(k.idle, first_tick + kFirstTimedOutTick);
+  const Deadline deadline(k.idle, TickStartNs(first_tick + kFirstTimedOutTick));
   while (k.AnswerBuffer[static_cast<std::size_t>(index)] != kCr) {
     if (PortStatus(k) & kDataReady) {
       StoreAnswerByte(k, index, static_cast<std::uint8_t>(PortReceive(k) & 0xFF));

@@ -19,7 +19,7 @@ bool PrinterJob::Finish() {
   // The printer is looked at again each tick; meanwhile the program sleeps in the keyboard
   // poll like any other wait.
   while (progress == PrintProgress::kPrinting) {
-    const Deadline next_look(k_.idle, k_.os.clock.ElapsedTicks() + 1);
+    const Deadline next_look(k_.idle, TickStartNs(k_.os.clock.ElapsedTicks() + 1));
     KeyWaiting(k_);
     progress = stream_->Finish();
   }

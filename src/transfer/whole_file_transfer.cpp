@@ -33,7 +33,7 @@ void HandleAnswer(Transfer& t) {
   const std::uint32_t first_tick = ElapsedTicks(k);
   std::uint16_t received = PortReceive(k);
   {
-    const Deadline deadline(k.idle, first_tick + kFirstTimedOutTick);
+    const Deadline deadline(k.idle, TickStartNs(first_tick + kFirstTimedOutTick));
     // The whole result is compared: a CR that came with a line error does not end the answer.
     while (received != kCr && !AnswerTimedOut(first_tick, ElapsedTicks(k))) {
       if (PortStatus(k) & kDataReady) received = PortReceive(k);

@@ -154,7 +154,7 @@ TEST(Console, ACollectedAnswerSleepsAtOnceBetweenItsBytes) {
   peer.SendAt(testing::Ms(10), "4");
   peer.SendAt(testing::Ms(200), "2\r");
   Rig rig(&peer);
-  const Deadline deadline(rig.k.idle, ElapsedTicks(rig.k) + kFirstTimedOutTick);
+  const Deadline deadline(rig.k.idle, TickStartNs(ElapsedTicks(rig.k) + kFirstTimedOutTick));
   while ((PortStatus(rig.k) & kDataReady) == 0) KeyWaiting(rig.k);
   EXPECT_EQ(PortReceive(rig.k), '4');
   KeyWaiting(rig.k);  // busy: a byte was taken

@@ -118,7 +118,7 @@ TEST_P(PollWaiterSleeps, WakesForAByteOnTheLineAKeyAndTheWakeTick) {
   // A time limit: not before its tick, and not long after.
   const std::uint32_t wake = clock.ElapsedTicks() + 3;
   start = MonotonicNowNs();
-  waiter.Wait(wake);
+  waiter.Wait(TickStartNs(wake));
   EXPECT_GE(clock.ElapsedTicks(), wake);
   EXPECT_LT(MsSince(start), 1000);
 
@@ -169,11 +169,12 @@ TEST(PollWaiter, WakesForAByteFromADeviceThatCameBack) {
   TermiosSerialPort port({link, ""});
   port.PortInit(0, k9600Bps);
   PollWaiter waiter(clock, port);
-  waiter.Wait(clock.ElapsedTicks() + 1);  // the device joins the watched set
+  waiter.Wait(TickStartNs(clock.ElapsedTicks() + 1));  // the device joins the watched set
 
   first.reset();  // pulled
   std::int64_t start = MonotonicNowNs();
-  while (port.Problem(0) == nullptr && MsSince(start) < 2000) waiter.Wait(clock.ElapsedTicks() + 1);
+  while (port.Problem(0) == nullptr && MsSince(start) < 2000)
+    waiter.Wait(TickStartNs(clock.ElapsedTicks() + 1));
   ASSERT_NE(port.Problem(0), nullptr);
   PtyLine second;  // plugged in again
   unlink(link.c_str());
@@ -187,7 +188,7 @@ TEST(PollWaiter, WakesForAByteFromADeviceThatCameBack) {
     ASSERT_EQ(write(second.master, "7", 1), 1);
   });
   start = MonotonicNowNs();
-  waiter.Wait(clock.ElapsedTicks() + kTicksTillLongWait);
+  waiter.Wait(TickStartNs(clock.ElapsedTicks() + kTicksTillLongWait));
   drive.join();
   EXPECT_LT(MsSince(start), 900) << "the byte ended the wait, not its time limit";
   EXPECT_NE(port.PortStatus(0) & kDataReady, 0);
@@ -256,7 +257,7 @@ TEST(Signals, AWindowChangeOrAContinueEndsTheWaitAtOnce) {
   for (const int signo : {SIGWINCH, SIGCONT}) {
     raise(signo);  // waiting in the signals' descriptor as the wait begins
     const std::int64_t start = MonotonicNowNs();
-    waiter.Wait(clock.ElapsedTicks() + kTicksTillLongWait);
+    waiter.Wait(TickStartNs(clock.ElapsedTicks() + kTicksTillLongWait));
     EXPECT_LT(MsSince(start), 900) << signo;
     ClearPendingSignalForTest();
   }

@@ -234,11 +234,11 @@ std::string FakePrinter::AllOutput() const {
 
 // ---- waiter ----
 
-void FakeWaiter::Wait(std::optional<std::uint32_t> wake_tick) { Sleep(wake_tick, true); }
+void FakeWaiter::Wait(std::optional<std::int64_t> wake_ns) { Sleep(wake_ns, true); }
 
-void FakeWaiter::WaitForLine(std::optional<std::uint32_t> wake_tick) { Sleep(wake_tick, false); }
+void FakeWaiter::WaitForLine(std::optional<std::int64_t> wake_ns) { Sleep(wake_ns, false); }
 
-void FakeWaiter::Sleep(std::optional<std::uint32_t> wake_tick, bool keys_end_it) {
+void FakeWaiter::Sleep(std::optional<std::int64_t> wake_ns, bool keys_end_it) {
   ++waits;
   if (on_sleep) on_sleep();
   port_.Settle();
@@ -248,10 +248,9 @@ void FakeWaiter::Sleep(std::optional<std::uint32_t> wake_tick, bool keys_end_it)
   auto consider = [&](std::optional<std::int64_t> t) {
     if (t && *t > now) next = next ? std::min(*next, *t) : *t;
   };
-  if (wake_tick) {
-    const std::int64_t t = TickTimeNs(*wake_tick);
-    if (t <= now) return;
-    consider(t);
+  if (wake_ns) {
+    if (*wake_ns <= now) return;
+    consider(*wake_ns);
   }
   consider(port_.NextEventNs());
   consider(keys_.NextTimedGroupNs());

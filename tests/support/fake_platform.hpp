@@ -48,6 +48,7 @@ class FakeClock : public TickClock {
  public:
   explicit FakeClock(VirtualTime& time) : time_(time) {}
   std::uint32_t ElapsedTicks() override;
+  std::int64_t ElapsedNs() override { return time_.now_ns(); }
 
  private:
   VirtualTime& time_;
@@ -251,14 +252,14 @@ class FakeWaiter : public Waiter {
  public:
   FakeWaiter(VirtualTime& time, FakeSerialPort& port, FakeKeyboard& keys)
       : time_(time), port_(port), keys_(keys) {}
-  void Wait(std::optional<std::uint32_t> wake_tick) override;
-  void WaitForLine(std::optional<std::uint32_t> wake_tick) override;
+  void Wait(std::optional<std::int64_t> wake_ns) override;
+  void WaitForLine(std::optional<std::int64_t> wake_ns) override;
   std::int64_t limit_ns = 3600 * kNsPerSecond;
   long waits = 0;
   std::function<void()> on_sleep;  // told of every sleep as it starts
 
  private:
-  void Sleep(std::optional<std::uint32_t> wake_tick, bool keys_end_it);
+  void Sleep(std::optional<std::int64_t> wake_ns, bool keys_end_it);
   VirtualTime& time_;
   FakeSerialPort& port_;
   FakeKeyboard& keys_;
