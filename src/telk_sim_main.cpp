@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,10 +72,10 @@ int main(int argc, char** argv) {
     case sim::SimAction::kRun:
       break;
   }
-  sim::SimulatedDrive drive;
   sim::DriveLog log;
   std::string error;
-  if (!sim::SetUpDrive(command.drive, drive, log, &error)) return Fail(error);
+  const std::unique_ptr<LinePeer> drive = sim::SetUpLine(command.drive, log, &error);
+  if (!drive) return Fail(error);
 
   // Held off until the loop sleeps, so a stop never leaves the link behind.
   sigset_t stops;
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
   std::printf("%s\n", device.c_str());
   std::fflush(stdout);
 
-  RunDriveOnPty(master, drive);
+  RunDriveOnPty(master, *drive);
   if (!command.link.empty()) RemoveLink(device, command.link);
   close(master);
   return 0;

@@ -51,7 +51,7 @@ timespec ToTimespec(std::int64_t ns) {
 
 // The real-time loop: bytes from the other end go to the drive with the time they arrived;
 // the drive's bytes go out when their line time has come. Returns when a stop signal arrives.
-void RunLoop(int master_fd, sim::SimulatedDrive& drive) {
+void RunLoop(int master_fd, LinePeer& drive) {
   sigset_t stops;
   sigemptyset(&stops);
   for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, s);
@@ -145,7 +145,7 @@ int OpenDrivePty(int bps, std::string* slave_path, std::string* error) {
   return master;
 }
 
-void RunDriveOnPty(int master_fd, sim::SimulatedDrive& drive) {
+void RunDriveOnPty(int master_fd, LinePeer& drive) {
   g_stop_signal = 0;
   RunLoop(master_fd, drive);
 }
@@ -201,16 +201,16 @@ std::unique_ptr<SimulatedDriveProcess> SpawnSimulatedDrive(const sim::SimOptions
     dup2(m, 3);
     dup2(w, 4);
     close_range(5, ~0U, 0);
-    sim::SimulatedDrive drive;
     sim::DriveLog log;
     std::string child_error;
-    if (!sim::SetUpDrive(options, drive, log, &child_error)) {
+    const std::unique_ptr<LinePeer> drive = sim::SetUpLine(options, log, &child_error);
+    if (!drive) {
       WriteAll(4, child_error.data(), child_error.size());
       _exit(1);
     }
     WriteAll(4, "", 1);
     close(4);
-    RunDriveOnPty(3, drive);
+    RunDriveOnPty(3, *drive);
     _exit(0);
   }
   close(master);

@@ -16,9 +16,10 @@ namespace korax {
 // its slave's path in *slave_path. -1 with a message on failure.
 int OpenDrivePty(int bps, std::string* slave_path, std::string* error);
 
-// Runs `drive` on an open pseudo-terminal master until SIGTERM, SIGINT or SIGHUP. The other end
-// may open and close the slave any number of times meanwhile.
-void RunDriveOnPty(int master_fd, sim::SimulatedDrive& drive);
+// Runs `drive` (one simulated drive or a bus of them) on an open pseudo-terminal master until
+// SIGTERM, SIGINT or SIGHUP. The other end may open and close the slave any number of times
+// meanwhile.
+void RunDriveOnPty(int master_fd, LinePeer& drive);
 
 // A drive running in a child process; ending the object ends the child.
 class SimulatedDriveProcess {

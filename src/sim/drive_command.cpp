@@ -59,6 +59,13 @@ DriveCommand ParseCommand(std::string_view line) {
   return ParseBareCommand(line);
 }
 
+bool AddressedTo(std::string_view line, std::string_view axis) {
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos) return true;
+  const std::string_view address = line.substr(0, colon);
+  return address == "*" || address == axis;
+}
+
 DriveCommand ParseBareCommand(std::string_view line) {
   if (line.empty()) return {CommandKind::kEmpty, 0, {}};
   if (EqualsIgnoringCase(line, "MON")) return {CommandKind::kMonitor, 0, {}};

@@ -32,4 +32,8 @@ DriveCommand ParseCommand(std::string_view line);
 // The same for a line that carries no axis prefix: a colon is just a character of it.
 DriveCommand ParseBareCommand(std::string_view line);
 
+// Whether a line is for the drive of axis name `axis` on a bus: addressed to it (the text
+// before the line's first colon is its name), to every drive ("*:"), or to no one (no colon).
+bool AddressedTo(std::string_view line, std::string_view axis);
+
 }  // namespace korax::sim

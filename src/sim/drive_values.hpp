@@ -12,6 +12,8 @@ namespace korax::sim {
 inline constexpr int kDriveParameters = 64;
 inline constexpr int kDriveTableEntries = 48;
 inline constexpr int kStatusItems = 15;
+// The parameter that holds the drive's axis name: what it answers to on a bus.
+inline constexpr int kAxisNameParameter = 33;
 // A drive value fits the tool's 12-byte slot with its CR.
 inline constexpr std::size_t kMaxValueLength = 11;
 

@@ -2,20 +2,23 @@
 // command line or from korax's --sim-values and --sim-fault, and the drive set up from them.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "sim/drive_bus.hpp"
 #include "sim/drive_log.hpp"
 #include "sim/simulated_drive.hpp"
 
 namespace korax::sim {
 
-// The fault a name stands for (none, slow, no-cr, noise, silent), as both programs take it; ""
-// is none. Nothing for a name that is none of them.
+// The fault a name stands for (none, slow, no-cr, noise, silent, echo, twice, unasked), as both
+// programs take it; "" is none. Nothing for a name that is none of them.
 std::optional<Fault> FaultNamed(std::string_view name);
-// "unknown fault 'x' (none, slow, no-cr, noise, silent)".
+// "unknown fault 'x' (none, slow, no-cr, noise, silent, echo, twice, unasked)".
 std::string UnknownFaultText(std::string_view name);
 
 struct SimOptions {
@@ -24,6 +27,10 @@ struct SimOptions {
   int bps = 1200;                 // the drive's rate at start
   bool takes_first_rate = false;  // korax --simulate: the rate of the first byte instead
   Fault fault = Fault::kNone;
+  int unasked_after = kDefaultUnaskedAfter;  // the unasked fault's answer
+  // telk-sim --bus: the axis names of the drives on one line; empty: one drive that takes
+  // every line.
+  std::vector<std::string> bus;
 };
 
 // korax --simulate's drive: its values file and fault name, checked before anything starts.
@@ -62,5 +69,9 @@ std::string TelkSimVersionText();
 // False with a message naming the file when the values file or the log cannot be used.
 bool SetUpDrive(const SimOptions& options, SimulatedDrive& drive, DriveLog& log,
                 std::string* error);
+// The drive or the bus that `options` ask for, set up as SetUpDrive sets a drive up, each drive
+// of a bus with its axis name; on a bus the log names the drive of each answer. Null with a
+// message as SetUpDrive.
+std::unique_ptr<LinePeer> SetUpLine(const SimOptions& options, DriveLog& log, std::string* error);
 
 }  // namespace korax::sim

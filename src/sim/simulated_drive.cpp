@@ -54,6 +54,7 @@ void SimulatedDrive::Receive(std::uint8_t byte, std::int64_t now_ns, int sender_
     }
   }
   if (sender_bps != bps_) byte = Garble(byte);
+  if (fault_ == Fault::kEcho) QueueByte(byte, now_ns);
   if (byte == kCr) {
     HandleLine(now_ns);
     return;
@@ -79,6 +80,7 @@ void SimulatedDrive::HandleLine(std::int64_t now_ns) {
   line_overflow_ = false;
   if (keep_received_lines_) received_lines_.emplace_back(line);
   Notify(LineEvent::kReceived, line, now_ns);
+  if (on_bus_ && !overflow && !AddressedTo(line, axis())) return;  // another drive's line
 
   monitoring_ = false;  // any line ends the stream
   if (overflow) {
@@ -129,8 +131,21 @@ void SimulatedDrive::Execute(const DriveCommand& command, std::int64_t now_ns) {
   }
 }
 
+void SimulatedDrive::QueueByte(std::uint8_t byte, std::int64_t now_ns) {
+  if (out_.size() < kMaxQueuedBytes) out_.push_back({byte, now_ns});
+}
+
 void SimulatedDrive::Answer(std::string_view text, std::int64_t now_ns) {
   if (fault_ == Fault::kSilent) return;
+  QueueLine(text, now_ns);
+  ++answers_;
+  if (fault_ == Fault::kTwice) QueueLine(text, now_ns);
+  if (fault_ == Fault::kUnasked && answers_ == fault_options_.unasked_after) {
+    QueueLine(kUnaskedLine, now_ns);
+  }
+}
+
+void SimulatedDrive::QueueLine(std::string_view text, std::int64_t now_ns) {
   if (out_.size() + text.size() + 1 > kMaxQueuedBytes) return;
   Notify(LineEvent::kSent, text, now_ns);
   std::int64_t gap = 0;

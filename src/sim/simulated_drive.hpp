@@ -36,11 +36,19 @@ inline constexpr int kMonitorSamplesPerCycle = 100;
 
 enum class Fault {
   kNone,
-  kSlow,    // answers start late and trickle
-  kNoCr,    // answers never end with CR
-  kNoise,   // random bytes between answers
-  kSilent,  // never answers
+  kSlow,     // answers start late and trickle
+  kNoCr,     // answers never end with CR
+  kNoise,    // random bytes between answers
+  kSilent,   // never answers
+  kEcho,     // every byte that comes in goes back out, as an echoing adapter does
+  kTwice,    // every answer comes twice
+  kUnasked,  // one line sent unasked right after the Nth answer (an alarm text)
 };
+
+// The line the unasked fault sends, and after which answer by default (in a read of the
+// parameters, the one to #20).
+inline constexpr std::string_view kUnaskedLine = "ALARM 7";
+inline constexpr int kDefaultUnaskedAfter = 21;
 
 struct FaultOptions {
   std::int64_t slow_start_ns = 400'000'000;  // from the command's CR to the first byte
@@ -48,6 +56,7 @@ struct FaultOptions {
   std::uint32_t noise_seed = 1;
   int noise_max_bytes = 3;                       // a burst is 1 to this many bytes
   std::int64_t noise_max_pause_ns = 20'000'000;  // quiet time before a burst, at most
+  int unasked_after = kDefaultUnaskedAfter;      // answers before the unasked line, at least 1
 };
 
 // What the drive reports to an observer (the pseudo-terminal runner's log).
@@ -79,6 +88,12 @@ class SimulatedDrive : public LinePeer {
   Fault fault() const { return fault_; }
   void set_fault_options(const FaultOptions& options);
   bool monitoring() const { return monitoring_; }
+  // On a bus the drive takes only the lines addressed to it: its axis name (parameter #33)
+  // and a colon ahead of the command, or "*:", or no address at all. Alone on its line it
+  // takes every line, whatever the address.
+  void set_on_bus(bool on_bus) { on_bus_ = on_bus; }
+  // The axis name it answers to on a bus.
+  const std::string& axis() const { return values_.parameters[kAxisNameParameter]; }
 
   const DriveValues& values() const { return values_; }
   DriveValues& values() { return values_; }
@@ -96,9 +111,13 @@ class SimulatedDrive : public LinePeer {
   };
 
   void HandleLine(std::int64_t now_ns);
+  // Queues a byte to go out as soon as the line is free, behind what is queued.
+  void QueueByte(std::uint8_t byte, std::int64_t now_ns);
   void Execute(const DriveCommand& command, std::int64_t now_ns);
-  // Queues an answer line, shaped by the fault in force.
+  // Answers a command: its line, and what the fault in force adds to it.
   void Answer(std::string_view text, std::int64_t now_ns);
+  // Queues a line, shaped by the fault in force.
+  void QueueLine(std::string_view text, std::int64_t now_ns);
   void QueueNoise(std::int64_t now_ns);
   void QueueMonitorSample();
   std::int64_t ByteNs() const;
@@ -113,6 +132,8 @@ class SimulatedDrive : public LinePeer {
   Fault fault_ = Fault::kNone;
   FaultOptions fault_options_;
   std::uint32_t random_state_ = 1;
+  int answers_ = 0;  // commands answered, for the unasked fault
+  bool on_bus_ = false;
 
   std::array<char, kMaxLineLength> line_{};
   std::size_t line_length_ = 0;

@@ -66,6 +66,9 @@ TEST(Completion, CommandsOptionsFilesAndSerialNumbers) {
       {{"korax", "--com1", "./l"}, "./line3.prm|"},
       {{"korax", "--list"}, "--list-ports|"},
       {{"telk-sim", "--fault", "s"}, "slow|silent|"},
+      {{"telk-sim", "--fault", "t"}, "twice|"},
+      {{"telk-sim", "--b"}, "--bps|--bus|"},
+      {{"telk-sim", "--bus", ""}, ""},
       {{"telk-sim", "--v"}, "--values|--version|"},
   };
   for (const Case& c : cases) {

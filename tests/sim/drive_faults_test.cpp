@@ -108,3 +108,42 @@ TEST(DriveFaults, ObserverSeesLinesInTheOrderTheyHappen) {
 
 }  // namespace
 }  // namespace korax::sim
+
+namespace korax::sim {
+namespace {
+
+// The faults of a line that is out of step with its questions: what the PC hears for two
+// questions in turn.
+TEST(DriveFaults, EchoTwiceAndUnaskedPutMoreLinesOnTheLineThanWereAsked) {
+  struct Case {
+    Fault fault;
+    int unasked_after;
+    std::string heard;
+  };
+  const std::vector<Case> cases = {
+      {Fault::kEcho, 1, "#00\r2500\r#02\r8\r"},   {Fault::kTwice, 1, "2500\r2500\r8\r8\r"},
+      {Fault::kUnasked, 1, "2500\rALARM 7\r8\r"}, {Fault::kUnasked, 2, "2500\r8\rALARM 7\r"},
+      {Fault::kUnasked, 3, "2500\r8\r"},
+  };
+  for (const Case& c : cases) {
+    SimulatedDrive drive;
+    FaultOptions options;
+    options.unasked_after = c.unasked_after;
+    drive.set_fault_options(options);
+    drive.set_fault(c.fault);
+    DriveLine line(drive);
+    line.Ask("#00");
+    line.Ask("#02");
+    EXPECT_EQ(line.heard(), c.heard) << static_cast<int>(c.fault) << " " << c.unasked_after;
+  }
+  // The unasked line comes once, right behind the answer it follows.
+  SimulatedDrive drive;
+  drive.set_fault(Fault::kUnasked);
+  DriveLine line(drive);
+  for (int n = 0; n < 30; ++n) line.Ask("#00");
+  EXPECT_EQ(line.heard().find("ALARM 7\r"), std::string("2500\r").size() * kDefaultUnaskedAfter);
+  EXPECT_EQ(line.heard().size(), 30 * 5 + 8u);
+}
+
+}  // namespace
+}  // namespace korax::sim

@@ -1,5 +1,5 @@
-// A PC end for the simulated drive in the tests: sends bytes at a bit rate in virtual time and
-// hears the drive's bytes with the times they are complete.
+// A PC end for the simulated drive (or a bus of them) in the tests: sends bytes at a bit rate in
+// virtual time and hears the drive's bytes with the times they are complete.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ inline std::int64_t ByteNsAt(int bps) { return 10'000'000'000LL / bps; }
 
 class DriveLine {
  public:
-  explicit DriveLine(SimulatedDrive& drive, int pc_bps = 1200) : drive_(drive), bps_(pc_bps) {}
+  explicit DriveLine(LinePeer& drive, int pc_bps = 1200) : drive_(drive), bps_(pc_bps) {}
 
   void set_bps(int bps) { bps_ = bps; }
   std::int64_t now() const { return now_; }
@@ -51,7 +51,7 @@ class DriveLine {
   const std::vector<std::int64_t>& times() const { return times_; }
 
  private:
-  SimulatedDrive& drive_;
+  LinePeer& drive_;
   int bps_;
   std::int64_t now_ = 0;
   std::string heard_;

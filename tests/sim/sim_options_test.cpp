@@ -36,6 +36,9 @@ TEST(TelkSimOptions, ValuesInBothSpellingsAndEveryFaultByName) {
       {{"--fault", "nocr"}, 1200, Fault::kNoCr, "", "", ""},  // the older spelling still works
       {{"--fault", "noise"}, 1200, Fault::kNoise, "", "", ""},
       {{"--fault", "silent"}, 1200, Fault::kSilent, "", "", ""},
+      {{"--fault", "echo"}, 1200, Fault::kEcho, "", "", ""},
+      {{"--fault", "twice"}, 1200, Fault::kTwice, "", "", ""},
+      {{"--fault", "unasked"}, 1200, Fault::kUnasked, "", "", ""},
       {{"--fault", "slow", "--fault", "none"}, 1200, Fault::kNone, "", "", ""},  // the last wins
       {{"--val", "short.prm", "--"}, 1200, Fault::kNone, "short.prm", "", ""},
   };
@@ -62,7 +65,20 @@ TEST(TelkSimOptions, MistakesAreUsageErrorsWithAReason) {
   const std::vector<Case> cases = {
       {{"--bps", "2400"}, "unknown bit rate '2400' (1200, 4800 or 9600)"},
       {{"--bps=fast"}, "unknown bit rate 'fast' (1200, 4800 or 9600)"},
-      {{"--fault", "smoke"}, "unknown fault 'smoke' (none, slow, no-cr, noise, silent)"},
+      {{"--fault", "smoke"},
+       "unknown fault 'smoke' (none, slow, no-cr, noise, silent, echo, twice, unasked)"},
+      {{"--unasked-after", "0"}, "--unasked-after wants an answer's number, 1 to 999999, not '0'"},
+      {{"--unasked-after=2x"}, "--unasked-after wants an answer's number, 1 to 999999, not '2x'"},
+      {{"--bus", "1,,2"},
+       "--bus wants axis names separated by commas (each 1 to 11 characters, no colon), not "
+       "'1,,2'"},
+      {{"--bus=1:2"},
+       "--bus wants axis names separated by commas (each 1 to 11 characters, no colon), not "
+       "'1:2'"},
+      {{"--bus", "AXIS-NUMBER-12"},
+       "--bus wants axis names separated by commas (each 1 to 11 characters, no colon), not "
+       "'AXIS-NUMBER-12'"},
+      {{"--bus", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17"}, "--bus takes at most 16 drives"},
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
       {{"-h"}, "unknown option '-h'"},
       {{"--values"}, "--values needs a value"},
@@ -78,8 +94,9 @@ TEST(TelkSimOptions, MistakesAreUsageErrorsWithAReason) {
     EXPECT_EQ(command.error, c.error) << c.args[0];
   }
   const std::string help = TelkSimHelpText();
-  for (const char* word : {"--values", "--bps", "--fault", "--log", "--link", "--help", "--version",
-                           "none, slow, no-cr, noise or silent"}) {
+  for (const char* word :
+       {"--values", "--bps", "--fault", "--unasked-after", "--bus", "--log", "--link", "--help",
+        "--version", "none, slow, no-cr, noise, silent, echo, twice or unasked"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
@@ -98,7 +115,8 @@ TEST(KoraxSimOptions, FaultNamesAndTheValuesFileAreCheckedBeforeTheDriveStarts) 
       {"", "", ""},
       {good, "no-cr", ""},
       {"", "nocr", ""},
-      {"", "sometimes", "unknown fault 'sometimes' (none, slow, no-cr, noise, silent)"},
+      {"", "sometimes",
+       "unknown fault 'sometimes' (none, slow, no-cr, noise, silent, echo, twice, unasked)"},
       {bad, "",
        bad + ":3: a value that the drive cannot hold (a number out of range, more " +
            "than 11 characters, or a table value with no #DTPT line before it)"},
@@ -197,6 +215,48 @@ TEST(DriveSetUp, AValuesFileOrLogThatCannotBeUsedStopsIt) {
     EXPECT_FALSE(SetUpDrive(options, drive, log, &error));
     EXPECT_EQ(error.rfind(message, 0), 0U) << error;
   }
+}
+
+}  // namespace
+}  // namespace korax::sim
+
+namespace korax::sim {
+namespace {
+
+// telk-sim --bus: one drive per axis name on the line, --unasked-after for each, and one log
+// that names the drive of every answer.
+TEST(DriveSetUp, ABusHasADrivePerAxisNameAndOneLogThatNamesWhoAnswered) {
+  const ScratchDir dir("telk-sim");
+  const TelkSimCommand command = ParseTelkSimOptions(std::vector<const char*>{
+      "--bus", "1,X2", "--fault", "unasked", "--unasked-after", "2", "--log", "drive.log"});
+  ASSERT_EQ(command.action, SimAction::kRun) << command.error;
+  EXPECT_EQ(command.drive.bus, (std::vector<std::string>{"1", "X2"}));
+  EXPECT_EQ(command.drive.unasked_after, 2);
+  SimOptions options = command.drive;
+  options.log_file = dir.Path("drive.log");
+  DriveLog log;
+  std::string error;
+  const std::unique_ptr<LinePeer> line = SetUpLine(options, log, &error);
+  ASSERT_NE(line, nullptr) << error;
+  DriveBus& bus = dynamic_cast<DriveBus&>(*line);
+  ASSERT_EQ(bus.size(), 2u);
+  EXPECT_EQ(bus.drive(0).axis(), "1");
+  EXPECT_EQ(bus.drive(1).axis(), "X2");
+  DriveLine pc(bus);
+  EXPECT_EQ(pc.Ask("X2:#33"), "X2\r");
+  EXPECT_EQ(pc.Ask("1:#00"), "2500\r");            // drive 1's first answer
+  EXPECT_EQ(pc.Ask("X2:#00"), "2500\rALARM 7\r");  // drive X2's second
+  std::vector<std::string> lines;
+  std::istringstream text(dir.Read("drive.log"));
+  for (std::string l; std::getline(text, l);) lines.push_back(l.substr(l.find(' ') + 1));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"< X2:#33", "> axis X2: X2", "< 1:#00", "> axis 1: 2500",
+                                      "< X2:#00", "> axis X2: 2500", "> axis X2: ALARM 7"}));
+  // Without --bus: one drive that takes every line, whatever its address.
+  const std::unique_ptr<LinePeer> one = SetUpLine(SimOptions{}, log, &error);
+  ASSERT_NE(dynamic_cast<SimulatedDrive*>(one.get()), nullptr);
+  DriveLine alone(*one);
+  EXPECT_EQ(alone.Ask("7:#02"), "8\r");
 }
 
 }  // namespace
