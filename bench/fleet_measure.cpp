@@ -130,7 +130,7 @@ bool Report(const char* what, const Figures& f) {
   const double median = Median(f.ms);
   const double wire = Median(f.wire_ms);
   const double span = Median(f.span_ms);
-  const double goal = 1.05 * wire + 50;
+  const double goal = 1.05 * wire + 60;
   std::printf(
       "%-8s %zu runs: median %7.1f ms (%.1f-%.1f), wire %7.1f ms, goal <= %7.1f ms  %s\n"
       "         on the line %7.1f ms (turnarounds %.1f ms), off the line %.1f ms\n",

@@ -30,6 +30,8 @@ inline constexpr std::size_t kWorkingDirectoryBytes = 50;
 inline constexpr std::size_t kHeaderBufferBytes = 20;
 inline constexpr std::size_t kStdinLineBytes = 128;
 inline constexpr std::size_t kExitMessageBytes = 160;
+// An axis name is a parameter's value (the drive keeps its own in #33).
+inline constexpr std::size_t kAxisNameBytes = kValueSlotBytes - 1;
 
 inline constexpr std::uint8_t kCr = 13;
 inline constexpr std::uint8_t kLf = 10;
@@ -73,6 +75,33 @@ struct HeldMessages {
   std::array<char, kExitMessageBytes> at_exit{};
 };
 
+// How the fleet commands speak on the line beyond the tools' own bytes. The interactive program
+// leaves it as it is: its tools send exactly their bytes and go on whatever the line does.
+struct LineManner {
+  // Put with a colon ahead of every line (--axis), as a user types it at the terminal; none
+  // when empty.
+  std::array<std::uint8_t, kAxisNameBytes> axis{};
+  std::size_t axis_length = 0;
+  // Bringing the line to rest begins with a lone CR, which ends a half line that another
+  // program left in the drive (its answer is dropped with the rest).
+  bool end_half_line = false;
+  // A whole read that is out of step ends at once (LineOutOfStep) instead of going on.
+  bool stop_out_of_step = false;
+};
+
+// Whether the last whole read of the drive kept in step with its questions, and where it was
+// noticed that it did not.
+enum class StepFault : std::uint8_t {
+  kNone,
+  kStillSending,  // the line never came to rest before the first question
+  kWaiting,       // bytes were already waiting when a question was due
+  kAfterLast,     // a line came after the last answer
+};
+struct LineStep {
+  StepFault fault = StepFault::kNone;
+  int question = 0;  // the question it was noticed at (the last one for kAfterLast)
+};
+
 struct Platform {
   SerialPort& port;
   TickClock& clock;
@@ -97,6 +126,8 @@ struct Korax {
   LineSettings line_settings = k1200Bps;
   LineBuffer CommandBuffer{};
   LineBuffer AnswerBuffer{};
+  LineManner manner;
+  LineStep step;  // what the last whole read found
 
   // The terminal.
   std::array<LineBuffer, kHistorySlots> HistoryRing{};

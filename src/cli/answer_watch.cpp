@@ -25,6 +25,7 @@ void AnswerWatch::Restart() {
 
 void AnswerWatch::PortSend(int port, std::uint8_t byte) {
   port_.PortSend(port, byte);
+  if (resting_) return;
   if (armed_) since_tick_ = clock_.ElapsedTicks();
   if (byte == kCr) {
     ++lines_sent_;
@@ -34,7 +35,7 @@ void AnswerWatch::PortSend(int port, std::uint8_t byte) {
 
 std::uint16_t AnswerWatch::PortReceive(int port) {
   const std::uint16_t received = port_.PortReceive(port);
-  if ((received & 0xFF) == kCr) {
+  if ((received & 0xFF) == kCr && !resting_) {
     since_tick_.reset();
     ++answers_;
     if (counted) counted();

@@ -43,6 +43,12 @@ class AnswerWatch : public SerialPort, public Waiter {
   void CollectingAnswer(int port, bool collecting) override {
     port_.CollectingAnswer(port, collecting);
   }
+  // What is sent and taken while the line is brought to rest is neither a question nor an
+  // answer: it is not counted, and no answer is waited for.
+  void Resting(int port, bool resting) override {
+    resting_ = resting;
+    port_.Resting(port, resting);
+  }
 
   void Wait(std::optional<std::int64_t> wake_ns) override;
   void WaitForLine(std::optional<std::int64_t> wake_ns) override;
@@ -57,6 +63,7 @@ class AnswerWatch : public SerialPort, public Waiter {
   TickClock& clock_;
   std::uint32_t limit_ticks_;
   bool armed_ = false;
+  bool resting_ = false;
   std::optional<std::uint32_t> since_tick_;  // the last byte sent, while an answer is due
   int answers_ = 0;
   int lines_sent_ = 0;

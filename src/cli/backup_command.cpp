@@ -53,7 +53,7 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
   if (!run.options.replace && HoldsRecord(k, file, key)) Refuse(file, key);
 
   OpenLine(run);
-  ReadFromDrive(run, set);
+  ReadFromDrive(run, set, "nothing saved");
 
   // The whole set is in; only now is the file touched, under the lock between sessions.
   bool replaced = false;

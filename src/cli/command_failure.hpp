@@ -10,7 +10,7 @@ inline constexpr int kCommandDone = 0;       // saved, the same, all match, no r
 inline constexpr int kCommandNo = 1;         // different, refused, the drive interrupted
 inline constexpr int kCommandUsage = 2;      // a bad option or argument (as the program's own)
 inline constexpr int kCommandNoDevice = 3;   // the serial device is missing, not ours, in use, lost
-inline constexpr int kCommandNoAnswer = 4;   // the drive did not answer in time, or not as a value
+inline constexpr int kCommandNoAnswer = 4;   // no answer in time, not as a value, out of step
 inline constexpr int kCommandFileError = 5;  // a file cannot be read or written
 inline constexpr int kCommandNoRecord = 6;   // the file has no record of that serial number
 

@@ -9,6 +9,7 @@
 #include "editor/value_text.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
+#include "link/whole_read.hpp"
 
 namespace korax {
 
@@ -52,6 +53,32 @@ void FailIfLineDown(CommandRun& run, std::uint32_t losses_before) {
   Fail(kCommandNoDevice, problem != nullptr ? std::string(problem) : "the line was lost");
 }
 
+constexpr std::string_view kLikelyCauses =
+    "another drive answering (use --axis), an echo, a line the drive sent unasked, a stream left "
+    "on, or noise?";
+
+[[noreturn]] void FailOutOfStep(const LineStep& step, const std::string& asked,
+                                const std::string& undone) {
+  std::string text;
+  switch (step.fault) {
+    case StepFault::kNone:
+    case StepFault::kStillSending:
+      text = "the line did not come to rest: the drive kept sending for a second" +
+             (asked.empty() ? "" : " before " + asked + " was to be asked") +
+             " (a stream left on, or another drive talking?)";
+      break;
+    case StepFault::kWaiting:
+      text = "out of step with the drive: bytes were waiting already when " + asked +
+             " was to be asked (" + std::string(kLikelyCauses) + ")";
+      break;
+    case StepFault::kAfterLast:
+      text = "out of step with the drive: bytes came after the answer to " + asked +
+             ", the last one asked (" + std::string(kLikelyCauses) + ")";
+      break;
+  }
+  Fail(kCommandNoAnswer, text + "; " + undone);
+}
+
 }  // namespace
 
 void OpenLine(CommandRun& run) {
@@ -70,19 +97,42 @@ void Exchange(CommandRun& run, const ExchangeSteps& steps, const std::function<v
     FailIfLineDown(run, losses);
     Fail(kCommandNoAnswer, "the drive did not answer " + steps.asked(late.answers) + " within " +
                                LimitText(run.options.answer_limit_seconds));
+  } catch (const LineOutOfStep& out) {
+    FailIfLineDown(run, losses);
+    FailOutOfStep(out.step, steps.asked(out.step.question), steps.undone);
   }
   FailIfLineDown(run, losses);
 }
 
-void ReadFromDrive(CommandRun& run, const ValueSet& set) {
+void RestLine(CommandRun& run, const std::string& undone) {
+  if (!BringLineToRest(run.k)) {
+    FailOutOfStep({StepFault::kStillSending, 0}, "", undone);
+  }
+}
+
+void CheckInStep(CommandRun& run, const std::string& undone) {
   Korax& k = run.k;
-  // What the drive left waiting is dropped before the count starts: it is no answer.
-  DiscardWaitingBytes(k);
-  const ExchangeSteps steps{"reading " + std::string(set.item), set.count, Counting::kAnswers,
-                            false, [&set](int answers) {
-                              const int n = std::min(answers, set.count - 1);
-                              return std::string(set.item) + " " + ValueNamed(set, n);
-                            }};
+  ExchangeSteps steps{"", 0, Counting::kAnswers, false,
+                      [](int) { return std::string("parameter #33 (axis name)"); }};
+  steps.undone = undone;
+  Exchange(run, steps, [&k] {
+    WholeRead read(k);
+    read.Asking(0);
+    constexpr std::string_view kAxisQuery = "#33\r";
+    std::copy(kAxisQuery.begin(), kAxisQuery.end(), k.CommandBuffer.begin());
+    SendCommand(k, static_cast<int>(kAxisQuery.size()) - 1);
+    read.Done(ReceiveAnswerUntimed(k));
+  });
+}
+
+void ReadFromDrive(CommandRun& run, const ValueSet& set, const std::string& undone) {
+  Korax& k = run.k;
+  ExchangeSteps steps{"reading " + std::string(set.item), set.count, Counting::kAnswers, false,
+                      [&set](int answers) {
+                        const int n = std::min(answers, set.count - 1);
+                        return std::string(set.item) + " " + ValueNamed(set, n);
+                      }};
+  steps.undone = undone;
   Exchange(run, steps, [&] { set.read(k); });
   for (int n = 0; n < set.count; ++n) {
     const std::string what = std::string(set.item) + " " + ValueNamed(set, n);

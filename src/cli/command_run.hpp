@@ -40,17 +40,31 @@ struct ExchangeSteps {
   Counting counting;
   bool time_left;  // the share done and the time left on the progress line
   // Names the answer that did not come, given the answers that came before it ("parameter
-  // #23 (Jog speed)").
+  // #23 (Jog speed)"); and the question a whole read was out of step at, given its number.
   std::function<std::string(int answers)> asked;
+  // What the command leaves undone when it fails ("nothing saved").
+  std::string undone = "nothing done";
 };
 // Runs `body` on the line: answers under the limit when it counts them, the progress line
-// shown. Fails the command when an answer is late (the drive silent or too slow) and when the
-// line was lost or went down meanwhile.
+// shown. Fails the command when an answer is late (the drive silent or too slow), when a whole
+// read is out of step (its answers are not the answers to its questions) and when the line was
+// lost or went down meanwhile.
 void Exchange(CommandRun& run, const ExchangeSteps& steps, const std::function<void()>& body);
 
-// Reads every value of the set from the drive as the tool reads it, into the program's table;
-// fails the command when an answer is late, longer than a value holds, or no text.
-void ReadFromDrive(CommandRun& run, const ValueSet& set);
+// Brings the line to rest before the command sends anything; fails the command, with `undone`
+// in the message, when the drive does not stop sending.
+void RestLine(CommandRun& run, const std::string& undone);
+
+// One question as a whole read before the command sends anything: parameter #33, the axis
+// name of the drive that answers. Fails the command, with `undone` in the message, when the
+// line does not come to rest or is out of step (more than one answer, an echo).
+void CheckInStep(CommandRun& run, const std::string& undone);
+
+// Reads every value of the set from the drive as the tool reads it, into the program's table:
+// the line brought to rest first, each answer in its turn. Fails the command when an answer
+// is late, out of step, longer than a value holds, or no text; `undone` says what the command
+// then did not do ("nothing saved").
+void ReadFromDrive(CommandRun& run, const ValueSet& set, const std::string& undone);
 // The drive answers in ASCII text: an answer with any other byte was garbled on the line, and
 // fails the command rather than go into a record or a comparison.
 void FailUnlessText(std::string_view answer, const std::string& what);

@@ -66,6 +66,10 @@ int RunCommand(const Options& options, const Platform& platform, CommandIo& io) 
   Korax& k = *korax;
   k.drive_directories = options.drive_directories;
   k.port_index = command.port_index;
+  // Unattended, a command ends a half line left by others and stops at the first answer that
+  // is out of step, rather than take it for a value.
+  k.manner.end_half_line = true;
+  k.manner.stop_out_of_step = true;
   ProgressLine progress(io);
   CommandRun run{command, k, io, watch, progress};
   try {

@@ -39,7 +39,7 @@ int DiffWithDrive(CommandRun& run, const ValueSet& set, std::string_view given,
   // The record first: a missing one is told without a read of the drive.
   const SavedRecord record = ReadSavedRecord(k, file, key, set);
   OpenLine(run);
-  ReadFromDrive(run, set);
+  ReadFromDrive(run, set, "nothing compared");
 
   DifferenceTable differences(set, "live", "saved");
   for (int n = 0; n < set.count; ++n) {

@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
+#include "link/whole_read.hpp"
 #include "terminal/graph_mode.hpp"
 
 namespace korax {
@@ -170,7 +171,7 @@ int Monitor(CommandRun& run) {
 
   if (o.listen) {
     if (has_command) {
-      DiscardWaitingBytes(k);
+      RestLine(run, "nothing sent");
       PutCommand(k, command);
       SendCommand(k, static_cast<int>(command.size()));
     }
@@ -184,15 +185,26 @@ int Monitor(CommandRun& run) {
   }
 
   const std::int64_t period = o.every_ms * kNsPerMs;
-  const ExchangeSteps steps{"", 0, Counting::kAnswers, false,
-                            [&command](int) { return "'" + ShownText(command) + "'"; }};
+  const ExchangeSteps steps{"",
+                            0,
+                            Counting::kAnswers,
+                            false,
+                            [&command](int) { return "'" + ShownText(command) + "'"; },
+                            "monitor stopped"};
+  // Every command and its answer is one question of one whole read, however long it runs.
+  std::optional<WholeRead> read;
+  int asked = 0;
+  int length = 0;
   for (std::int64_t next = start; !ended();) {
     Exchange(run, steps, [&] {
-      DiscardWaitingBytes(k);
+      if (!read) read.emplace(k);
+      read->Asking(asked++);
       PutCommand(k, command);
       SendCommand(k, static_cast<int>(command.size()));
       TakeAnswer(k, [] { return false; });
-      rows.Answer(Received(k, command));
+      const std::span<const std::uint8_t> answer = Received(k, command);
+      length = static_cast<int>(answer.size());
+      rows.Answer(answer);
     });
     // A period missed (a slow answer) is skipped, not made up by commands back to back.
     const std::int64_t now = run.io.MonotonicNs();
@@ -200,6 +212,7 @@ int Monitor(CommandRun& run) {
     if (o.for_seconds > 0 && next >= end) break;
     run.io.SleepUntil(next);
   }
+  if (read) Exchange(run, steps, [&] { read->Done(length); });
   return kCommandDone;
 }
 

@@ -53,10 +53,13 @@ int Restore(CommandRun& run, const ValueSet& set, std::string_view given, std::s
   }
 
   OpenLine(run);
+  // A line out of step would take the writes to every drive on it, or the read-back would
+  // not be the drive's: that is told before anything goes out.
+  CheckInStep(run, "nothing sent");
   const ExchangeSteps sending{"sending " + std::string(set.item), set.count, Counting::kLinesSent,
                               false, nullptr};
   Exchange(run, sending, [&] { set.send(k); });
-  ReadFromDrive(run, set);
+  ReadFromDrive(run, set, "the record was sent, and not checked");
 
   DifferenceTable differences(set, "sent", "read");
   for (int n = 0; n < set.count; ++n) {

@@ -44,6 +44,7 @@ int SendRecord(CommandRun& run, const CommandFile& file, std::string_view serial
   const int lines = CountLines(in, true);
   OpenRecord(k, file, key, in);
   OpenLine(run);
+  RestLine(run, "nothing sent");
   const ExchangeSteps steps{"line", lines, Counting::kLinesSent, true, nullptr};
   Exchange(run, steps, [&] {
     if (!SendRecordLines(k, in)) {
@@ -68,6 +69,7 @@ int SendWhole(CommandRun& run, const CommandFile& file) {
   const int lines = CountLines(in, false);
   OpenForReading(k, file, in);
   OpenLine(run);
+  RestLine(run, "nothing sent");
   std::vector<int> interruptions;
   WholeFileSent sent;
   const ExchangeSteps steps{"line", lines, Counting::kLinesSent, true, nullptr};

@@ -7,7 +7,6 @@
 #include "cli/command_failure.hpp"
 #include "cli/command_text.hpp"
 #include "cli/commands.hpp"
-#include "link/drive_exchange.hpp"
 #include "status/drive_status.hpp"
 
 namespace korax {
@@ -52,20 +51,24 @@ int Status(CommandRun& run) {
   Korax& k = run.k;
   const auto& items = StatusItems();
   OpenLine(run);
-  DiscardWaitingBytes(k);
   std::array<std::string, kStatusItemCount> answers;
-  const ExchangeSteps steps{"reading status item", static_cast<int>(items.size()),
-                            Counting::kAnswers, false, [&items](int answers) {
+  const ExchangeSteps steps{"reading status item",
+                            static_cast<int>(items.size()),
+                            Counting::kAnswers,
+                            false,
+                            [&items](int answers) {
                               const std::size_t at =
                                   std::min(static_cast<std::size_t>(answers), items.size() - 1);
                               return "the status item " + ItemName(items[at].label);
-                            }};
+                            },
+                            "nothing shown"};
   Exchange(run, steps, [&] {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const int length = AskStatusItem(k, PutStatusQuery(k, items[i]));
-      answers[i].assign(reinterpret_cast<const char*>(k.AnswerBuffer.data()),
-                        static_cast<std::size_t>(length));
-    }
+    AskStatusItems(
+        k, [](std::size_t) {},
+        [&](std::size_t i, int length) {
+          answers[i].assign(reinterpret_cast<const char*>(k.AnswerBuffer.data()),
+                            static_cast<std::size_t>(length));
+        });
   });
 
   for (std::size_t i = 0; i < items.size(); ++i) {

@@ -161,7 +161,7 @@ void RunDataTableEditor(Korax& k) {
   ReadDataTable(k);
   DrawPage(k, 1);
   HighlightRow(k, 1);
-  NoteCutValues(k, k.cut.data, "#DTPT=");
+  NoteHeldValues(k, k.cut.data, "#DTPT=");
   k.screen.MoveCursor(kDataValueColumn, 1);
 
   KeyLoop(k);

@@ -7,6 +7,7 @@
 #include "console/work_progress.hpp"
 #include "editor/value_text.hpp"
 #include "link/drive_exchange.hpp"
+#include "link/whole_read.hpp"
 
 namespace korax {
 
@@ -30,16 +31,21 @@ void SelectEntry(Korax& k, int n) {
 }  // namespace
 
 void ReadDataTable(Korax& k) {
-  DiscardWaitingBytes(k);
   WorkProgress progress(k, Work::kReadingTable, kDataTableEntries);
+  WholeRead read(k);
+  int length = 0;
   for (int n = 0; n < static_cast<int>(kDataTableEntries); ++n) {
     progress.Done(static_cast<std::uint32_t>(n));
+    read.Asking(n);
     SelectEntry(k, n);
     SendCommand(k, BuildCommand(k, "*DTPT\r"));
-    const int length = ReceiveAnswerUntimed(k);
+    length = ReceiveAnswerUntimed(k);
     const auto entry = static_cast<std::size_t>(n);
     k.cut.data[entry] = StoreAnswer(k, length, k.DataTable[entry]);
   }
+  read.Done(length);
+  // Out of step, any value may be another entry's: none goes back unless typed anew.
+  if (k.step.fault != StepFault::kNone) k.cut.data.fill(true);
 }
 
 void SendDataTable(Korax& k) {

@@ -12,7 +12,7 @@ namespace {
 // The record holds what the screen shows; entries cut on reading are named in front of the
 // report, as after reading.
 std::string_view SavedCut(const Korax& k, std::size_t room, std::span<char> text) {
-  return CutNoteText(k.cut.data, "#DTPT=", kSavedCutLead, room, text);
+  return SavedHeldText(k, k.cut.data, "#DTPT=", room, text);
 }
 
 constexpr RecordKind kDataTableRecord{"Input filename (.DTL) (default is 'a:veldar.dtl'):",

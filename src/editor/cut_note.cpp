@@ -42,4 +42,26 @@ void NoteCutValues(Korax& k, std::span<const bool> cut, std::string_view label) 
   if (!note.empty()) PromptRow(k, note);
 }
 
+namespace {
+constexpr std::string_view kOutOfStepNote =
+    "Read out of step with the drive: F2 sends only values retyped";
+constexpr std::string_view kSavedOutOfStep = "Read out of step, saved as read";
+}  // namespace
+
+void NoteHeldValues(Korax& k, std::span<const bool> cut, std::string_view label) {
+  if (k.step.fault == StepFault::kNone) {
+    NoteCutValues(k, cut, label);
+    return;
+  }
+  PromptRow(k, kOutOfStepNote);
+}
+
+std::string_view SavedHeldText(const Korax& k, std::span<const bool> cut, std::string_view label,
+                               std::size_t room, std::span<char> text) {
+  if (k.step.fault == StepFault::kNone) return CutNoteText(cut, label, kSavedCutLead, room, text);
+  const std::size_t length = std::min({kSavedOutOfStep.size(), room, text.size()});
+  std::copy_n(kSavedOutOfStep.begin(), length, text.begin());
+  return {text.data(), length};
+}
+
 }  // namespace korax

@@ -21,4 +21,12 @@ inline constexpr std::string_view kSavedCutLead = "Cut values saved:";
 // them. The cursor is left behind the note.
 void NoteCutValues(Korax& k, std::span<const bool> cut, std::string_view label);
 
+// Why the values read are held back from F2, on row 24 after a read: the read was out of step
+// with the drive (every slot is held back then), or else the values cut (NoteCutValues).
+void NoteHeldValues(Korax& k, std::span<const bool> cut, std::string_view label);
+// The note a save puts in front of its report, within `room`: the read was out of step, or
+// the values saved cut (kSavedCutLead); empty when neither.
+std::string_view SavedHeldText(const Korax& k, std::span<const bool> cut, std::string_view label,
+                               std::size_t room, std::span<char> text);
+
 }  // namespace korax

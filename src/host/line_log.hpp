@@ -131,6 +131,7 @@ class LoggingSerialPort : public SerialPort, public SerialWatcher {
   void CollectingAnswer(int port, bool collecting) override {
     line_.CollectingAnswer(port, collecting);
   }
+  void Resting(int port, bool resting) override { line_.Resting(port, resting); }
 
   void Wrote(int port, std::uint8_t byte) override;
   void Changed(int port, DeviceState state, const char* text) override;

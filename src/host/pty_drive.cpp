@@ -26,7 +26,10 @@ namespace korax {
 namespace {
 
 // With no other end on the pty the master reports a hang-up at once; look again this often.
-constexpr std::int64_t kNoPeerRetryNs = 20'000'000;
+// A program that opens the line then has its first line read within a byte time or two, as a
+// drive would: later, a lone CR that ends a stream left on would come after the stream's
+// next line.
+constexpr std::int64_t kNoPeerRetryNs = 2'000'000;
 
 volatile sig_atomic_t g_stop_signal = 0;
 

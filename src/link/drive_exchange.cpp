@@ -88,13 +88,6 @@ int ReceiveAnswerUntimed(Korax& k) {
   return index;
 }
 
-void DiscardWaitingBytes(Korax& k) {
-  while ((PortStatus(k) & kDataReady) != 0) {
-    PortReceive(k);
-    KeyWaiting(k);
-  }
-}
-
 void WaitShiftEmpty(Korax& k) {
   // Waits on the line alone: keys typed meanwhile stay queued and must not end the sleep.
   while ((PortStatus(k) & kShiftEmpty) == 0) k.os.waiter.WaitForLine(std::nullopt);

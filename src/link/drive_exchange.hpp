@@ -35,10 +35,6 @@ TimedAnswer ReceiveAnswerTimed(Korax& k);
 int ReceiveAnswerUntimed(Korax& k);
 // Waits until the last byte has left the line; no keyboard poll.
 void WaitShiftEmpty(Korax& k);
-// Takes and drops every byte the port shows waiting (polling the keyboard after each), so an
-// answer left on the line does not become the first answer of a whole read and shift every
-// value by one. Bytes still to come are not waited for.
-void DiscardWaitingBytes(Korax& k);
 
 // An answer never grows past AnswerBuffer: characters after the 39th are taken off the line
 // and dropped, and the CR is stored behind the 39 that were kept.

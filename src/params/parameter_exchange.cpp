@@ -2,6 +2,7 @@
 #include "console/work_progress.hpp"
 #include "editor/value_text.hpp"
 #include "link/drive_exchange.hpp"
+#include "link/whole_read.hpp"
 #include "params/parameter_set.hpp"
 #include "params/parameter_tool.hpp"
 
@@ -27,21 +28,26 @@ void ForEachParameterNumber(Body body) {
 }  // namespace
 
 void ReadParameterSet(Korax& k) {
-  DiscardWaitingBytes(k);
   WorkProgress progress(k, Work::kReadingParameters, kParameterCount);
-  ForEachParameterNumber([&k, &progress](int n, std::uint8_t tens, std::uint8_t units) {
+  WholeRead read(k);
+  int length = 0;
+  ForEachParameterNumber([&](int n, std::uint8_t tens, std::uint8_t units) {
     progress.Done(static_cast<std::uint32_t>(n));
+    read.Asking(n);
     k.CommandBuffer[0] = '#';
     k.CommandBuffer[1] = tens;
     k.CommandBuffer[2] = units;
     k.CommandBuffer[3] = kCr;
     SendCommand(k, 3);
-    const int length = ReceiveAnswerUntimed(k);
+    length = ReceiveAnswerUntimed(k);
     // An answer longer than a slot holds is cut to its first 11 characters: the user still
     // sees what the drive sent as far as it fits, and no byte lands past the slot.
     const auto slot = static_cast<std::size_t>(n);
     k.cut.parameters[slot] = StoreAnswer(k, length, k.ParameterTable[slot]);
   });
+  read.Done(length);
+  // Out of step, any value may be another parameter's: none goes back unless typed anew.
+  if (k.step.fault != StepFault::kNone) k.cut.parameters.fill(true);
 }
 
 void SendParameterSet(Korax& k) {

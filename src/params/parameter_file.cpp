@@ -40,7 +40,7 @@ void WriteBody(Korax& k, DosTextWriter& out) { WriteParameterBody(k, out); }
 // The record holds what the screen shows; values cut on reading are named in front of the
 // report, as after reading.
 std::string_view SavedCut(const Korax& k, std::size_t room, std::span<char> text) {
-  return CutNoteText(k.cut.parameters, "#", kSavedCutLead, room, text);
+  return SavedHeldText(k, k.cut.parameters, "#", room, text);
 }
 
 constexpr RecordKind kParameterRecord{"Input filename (.PRM) (default is 'a:veldar.prm'):",

@@ -35,7 +35,7 @@ void RunDriveMode(Korax& k) {
   k.parameter_page = 1;
   ShowParameterPage(k, 1);
   HighlightRow(k, 1);
-  NoteCutValues(k, k.cut.parameters, "#");
+  NoteHeldValues(k, k.cut.parameters, "#");
   s.MoveCursor(kValueColumn, 1);
   if (EditParameterSet(k) != 60) return;
   const std::uint32_t losses = LineLosses(k);

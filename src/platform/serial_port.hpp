@@ -41,6 +41,9 @@ class SerialPort {
   // bytes before a line end together with it (a little later, never out of order), so a
   // program that shows whole answers is not woken once per byte.
   virtual void CollectingAnswer(int /*port*/, bool /*collecting*/) {}
+  // The caller brings the line to rest: what it takes meanwhile it drops, and what it sends
+  // (a lone CR) asks for no answer. None of it is an answer to count or wait for.
+  virtual void Resting(int /*port*/, bool /*resting*/) {}
 };
 
 }  // namespace korax

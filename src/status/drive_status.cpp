@@ -8,6 +8,7 @@
 #include "console/console.hpp"
 #include "console/screen_loan.hpp"
 #include "link/drive_exchange.hpp"
+#include "link/whole_read.hpp"
 
 namespace korax {
 
@@ -20,6 +21,9 @@ constexpr std::uint8_t kPanelAttribute = 0x30;
 constexpr int kFirstItemRow = 3;
 constexpr int kLabelColumn = 2;
 constexpr int kAnswerColumn = 14;
+// Where the panel says that its answers were out of step with their queries.
+constexpr int kStepNoteRow = 22;
+constexpr std::string_view kStepNote = "Out of step with the drive!";
 
 constexpr std::array<StatusItem, kStatusItemCount> kStatusItems{{
     {"#INST(bit): ", "!inst"},
@@ -57,10 +61,7 @@ void DrawPanel(Korax& k) {
   s.WriteText("** press Enter key to exit **");
 }
 
-}  // namespace
-
-const std::array<StatusItem, kStatusItemCount>& StatusItems() { return kStatusItems; }
-
+// The item's query and its CR into CommandBuffer; the index of the CR.
 int PutStatusQuery(Korax& k, const StatusItem& item) {
   static_assert(kQueryLength < static_cast<int>(kLineBytes));
   for (std::size_t i = 0; i < item.query.size(); ++i) {
@@ -70,29 +71,44 @@ int PutStatusQuery(Korax& k, const StatusItem& item) {
   return kQueryLength;
 }
 
-int AskStatusItem(Korax& k, int length) {
-  SendCommand(k, length);
-  return ReceiveAnswerUntimed(k);
-}
+}  // namespace
 
-int QueryStatusItem(Korax& k, int length) {
-  const int count = AskStatusItem(k, length);
-  for (int i = 0; i < count && i < static_cast<int>(kLineBytes); ++i) {
-    k.screen.WriteChar(k.AnswerBuffer[static_cast<std::size_t>(i)]);
+const std::array<StatusItem, kStatusItemCount>& StatusItems() { return kStatusItems; }
+
+void AskStatusItems(Korax& k, const std::function<void(std::size_t item)>& asking,
+                    const std::function<void(std::size_t item, int length)>& answered) {
+  WholeRead read(k);
+  int length = 0;
+  for (std::size_t i = 0; i < kStatusItems.size(); ++i) {
+    read.Asking(static_cast<int>(i));
+    const int query = PutStatusQuery(k, kStatusItems[i]);
+    asking(i);
+    SendCommand(k, query);
+    length = ReceiveAnswerUntimed(k);
+    answered(i, length);
   }
-  return count;
+  read.Done(length);
 }
 
 void ShowDriveStatus(Korax& k) {
   const ScreenLoan loan(k, CursorBack::kToCommandLine);
   DrawPanel(k);
 
-  DiscardWaitingBytes(k);
-  int row = kFirstItemRow;
-  for (const StatusItem& item : kStatusItems) {
-    const int length = PutStatusQuery(k, item);
-    k.screen.MoveCursor(kAnswerColumn, row++);
-    QueryStatusItem(k, length);
+  // Each answer is written beside its label, where the cursor waits for it.
+  AskStatusItems(
+      k,
+      [&k](std::size_t item) {
+        k.screen.MoveCursor(kAnswerColumn, kFirstItemRow + static_cast<int>(item));
+      },
+      [&k](std::size_t, int length) {
+        for (int i = 0; i < length && i < static_cast<int>(kLineBytes); ++i) {
+          k.screen.WriteChar(k.AnswerBuffer[static_cast<std::size_t>(i)]);
+        }
+      });
+  if (k.step.fault != StepFault::kNone) {
+    // Row 24 of the panel holds its way out; the note goes on a free row above it.
+    k.screen.MoveCursor(kLabelColumn, kStepNoteRow);
+    k.screen.WriteText(kStepNote);
   }
 
   // Wait for a key and take one byte only: of an extended key the scan code stays queued for

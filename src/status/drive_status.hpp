@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string_view>
 
 #include "korax.hpp"
@@ -21,13 +22,11 @@ const std::array<StatusItem, kStatusItemCount>& StatusItems();
 // CommandBuffer.
 void ShowDriveStatus(Korax& k);
 
-// Sends CommandBuffer bytes 0 to length, waits without limit for one answer and writes its
-// characters at the cursor; returns their number.
-int QueryStatusItem(Korax& k, int length);
-
-// The query of an item, CR included, in CommandBuffer; returns the index of the CR.
-int PutStatusQuery(Korax& k, const StatusItem& item);
-// QueryStatusItem without the screen: the answer stays in AnswerBuffer.
-int AskStatusItem(Korax& k, int length);
+// The fifteen items asked in table order as one whole read (the line brought to rest first,
+// each answer awaited without limit and in its turn). `asking` is told each item's index before
+// its query goes out, `answered` the index and the length of its answer, which is in
+// AnswerBuffer, before the next item is asked.
+void AskStatusItems(Korax& k, const std::function<void(std::size_t item)>& asking,
+                    const std::function<void(std::size_t item, int length)>& answered);
 
 }  // namespace korax

@@ -213,7 +213,7 @@ const char* HelpText() {
          "70 after an internal error.\n"
          "Commands: 0 done (the same, all match), 1 different (refused, interrupted),\n"
          "2 usage, 3 the serial device cannot be used, 4 the drive did not answer in\n"
-         "time, 5 a file cannot be read or written, 6 no such record.\n";
+         "time or out of step, 5 a file cannot be read or written, 6 no such record.\n";
 }
 
 std::string VersionText() {

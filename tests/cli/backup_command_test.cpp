@@ -14,8 +14,9 @@ TEST(Backup, SavesTheDrivesSetAsARecordOfAParameterFile) {
   EXPECT_EQ(t.Read("line3.prm"), "S1\r\n#00=1\r\n" + DefaultParameterRecord("12345"));
   EXPECT_EQ(t.OutWithDir(), "S12345 saved to DIR/line3.prm (appended, 64 parameters)\n");
   EXPECT_EQ(t.io.err, "");
-  // The drive was asked as F7 asks it: #00 to #63, nothing else.
-  std::string asked;
+  // A lone CR first, which ends a half line another program may have left in the drive; then
+  // the drive was asked as F7 asks it: #00 to #63, nothing else.
+  std::string asked = "\r";
   for (int n = 0; n < 64; ++n) asked += "#" + Two(n) + "\r";
   EXPECT_EQ(t.Sent(), asked);
 }
@@ -89,7 +90,12 @@ TEST(Backup, AReadThatFailsWritesNothing) {
        [](CliRig& t) { t.rig.drive.set_fault(sim::Fault::kSlow); },
        {"--timeout=0.2"},
        "korax: the drive did not answer parameter #00 (resolution) within 0.2 s\n"},
-      {"noise", [](CliRig& t) { t.rig.drive.set_fault(sim::Fault::kNoise); }, {}, "is no text"},
+      {"noise",
+       [](CliRig& t) { t.rig.drive.set_fault(sim::Fault::kNoise); },
+       {},
+       "korax: out of step with the drive: bytes came after the answer to parameter #63, the "
+       "last one asked (another drive answering (use --axis), an echo, a line the drive sent "
+       "unasked, a stream left on, or noise?); nothing saved\n"},
       {"an answer too long",
        [](CliRig& t) { t.rig.drive.values().parameters[23] = "12345678901"; },
        {},

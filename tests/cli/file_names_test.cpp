@@ -135,7 +135,7 @@ TEST(FileNames, WhereACommandsNameOpensAndSaves) {
     NameTree tree;
     std::string given = in(tree, c.given);
     EXPECT_EQ(tree.t.Run({"send", given}), 0) << given << tree.t.io.err;
-    EXPECT_EQ(tree.t.Sent(), c.sent) << given;
+    EXPECT_EQ(tree.t.Sent(), "\r" + c.sent) << given;  // the line brought to rest first
 
     NameTree saving;
     given = in(saving, c.given);

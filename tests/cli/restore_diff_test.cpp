@@ -88,11 +88,13 @@ TEST(Restore, SendsTheRecordAsF2DoesThenReadsItBack) {
   EXPECT_EQ(t.Run({"restore", "set", "7"}), 0) << t.io.err;
   EXPECT_EQ(t.io.out, "");
   EXPECT_EQ(t.rig.drive.values().parameters[7], "2999");
-  // The 64 writes back to back, then the 64 reads.
-  std::string line;
+  // The line brought to rest and the drive's axis name asked, so nothing goes to a line out of
+  // step; the 64 writes back to back, then the line brought to rest again and the 64 reads.
+  std::string line = "\r#33\r";
   for (int n = 0; n < 64; ++n)
     line += "#" + Two(n) + "=" +
             (n == 7 ? "2999" : t.rig.drive.values().parameters[static_cast<std::size_t>(n)]) + "\r";
+  line += "\r";
   for (int n = 0; n < 64; ++n) line += "#" + Two(n) + "\r";
   EXPECT_EQ(t.Sent(), line);
 }
@@ -154,12 +156,14 @@ TEST(Restore, ARecordThatIsNotWholeIsNotSent) {
   EXPECT_EQ(t.Run({"restore", "set", "7"}), 0) << t.io.err;
 }
 
-TEST(Restore, ASilentDriveIsATimeOutOfTheReadBack) {
+// A silent drive is found out before anything is sent to it.
+TEST(Restore, ASilentDriveIsATimeOutBeforeAnythingIsSent) {
   CliRig t;
   t.Write("set.prm", DefaultParameterRecord("7"));
   t.rig.drive.set_fault(sim::Fault::kSilent);
   EXPECT_EQ(t.Run({"restore", "set", "7", "--timeout", "1"}), 4);
-  EXPECT_EQ(t.io.err, "korax: the drive did not answer parameter #00 (resolution) within 1 s\n");
+  EXPECT_EQ(t.io.err, "korax: the drive did not answer parameter #33 (axis name) within 1 s\n");
+  EXPECT_EQ(t.Sent(), "\r#33\r");
 }
 
 }  // namespace

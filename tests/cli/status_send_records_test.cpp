@@ -31,7 +31,7 @@ TEST(Status, TheFifteenItemsDecoded) {
             "#KACC(dec): 0\n"
             "MODE      : POSITION\n");
   EXPECT_EQ(t.Sent(),
-            "!inst\r!oust\r!stat\r!alst\r!ismi\r!onmi\r!ofmi\r!onmo\r!ofmo\r#kenc\r#kref\r"
+            "\r!inst\r!oust\r!stat\r!alst\r!ismi\r!onmi\r!ofmi\r!onmo\r!ofmo\r#kenc\r#kref\r"
             "#tpos\r#tvel\r#kacc\r#mode\r");
 }
 
@@ -55,7 +55,7 @@ TEST(Send, AWholeFileWithTheDrivesInterruptions) {
   CliRig t(&peer);
   t.Write("job.txt", "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG");
   EXPECT_EQ(t.Run({"send", "job.txt"}), 1) << t.io.err;
-  EXPECT_EQ(t.Sent(), "A\rB\rC\rD\rE\rF\rG");
+  EXPECT_EQ(t.Sent(), "\rA\rB\rC\rD\rE\rF\rG");
   // Each report is counted with the lines handed to the line before it, as F6 counts them:
   // B's answer comes while C's CR is out.
   EXPECT_EQ(t.io.out, "E-S at line 3\nE-S at line 5\n");
@@ -73,7 +73,7 @@ TEST(Send, OneRecordOfAParameterFile) {
   CliRig t;
   t.Write("set.PRM", "S1\r\n#00=1\r\nS2\r\n#00=2\r\n#01=3\r\nS3\r\n#00=4\r\n");
   EXPECT_EQ(t.Run({"send", "set.PRM", "2"}), 0) << t.io.err;
-  EXPECT_EQ(t.Sent(), "#00=2\r#01=3\r");
+  EXPECT_EQ(t.Sent(), "\r#00=2\r#01=3\r");
   EXPECT_EQ(t.io.out, "");
   struct Case {
     std::vector<std::string> args;
@@ -111,10 +111,12 @@ TEST(Monitor, ACommandEveryPeriodAsCsvRows) {
   EXPECT_EQ(t.Run({"monitor", "#tpos", "--every", "500", "--for", "1.2"}), 0) << t.io.err;
   EXPECT_EQ(t.io.out,
             "time,answer,value\n"
-            "2026-12-20T01:00:00.099Z, -125,-125\n"
+            "2026-12-20T01:00:00.151Z, -125,-125\n"
             "2026-12-20T01:00:00.599Z, -125,-125\n"
             "2026-12-20T01:00:01.099Z, -125,-125\n");
-  EXPECT_EQ(t.Sent(), "#tpos\r#tpos\r#tpos\r");
+  // The line brought to rest first (a lone CR, then 4 character times and 10 ms of quiet:
+  // 52 ms at 1200 bps); each command on its period from the start.
+  EXPECT_EQ(t.Sent(), "\r#tpos\r#tpos\r#tpos\r");
 }
 
 TEST(Monitor, AnAnswerASpreadsheetWouldTakeForAFormulaStaysText) {
@@ -162,7 +164,7 @@ TEST(Monitor, AnAnswerThatIsNoNumberHasNoValue) {
   peer.Answer("#mode", "POS,\"X\"\r");
   CliRig t(&peer);
   EXPECT_EQ(t.Run({"monitor", "#mode", "--every", "1000", "--for", "0.5"}), 0) << t.io.err;
-  EXPECT_EQ(t.io.out, "time,answer,value\n2026-12-20T01:00:00.116Z,\"POS,\"\"X\"\"\",\n");
+  EXPECT_EQ(t.io.out, "time,answer,value\n2026-12-20T01:00:00.168Z,\"POS,\"\"X\"\"\",\n");
 }
 
 TEST(Progress, OnATerminalOnly) {

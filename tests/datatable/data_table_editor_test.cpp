@@ -10,6 +10,7 @@
 #include "console/keys.hpp"
 #include "link/drive_exchange.hpp"
 #include "records/test_files.hpp"
+#include "sim/simulated_drive.hpp"
 #include "support/fake_platform.hpp"
 #include "support/screen_picture.hpp"
 
@@ -225,6 +226,26 @@ TEST(DataTableReading, AStaleAnswerOnTheLineIsDropped) {
     sends += "#DTPT=" + Two(n) + "\r*DTPT=" + std::to_string(n * 5000) + "\r";
   }
   EXPECT_EQ(rig.port.SentText(), ReadingBytes() + sends);
+}
+
+// A read out of step (answers that come twice) is shown as it came, row 24 says so, and F2
+// sends only what was retyped.
+TEST(DataTableReading, AReadOutOfStepIsShownButNotSentBackUnlessRetyped) {
+  for (const bool send : {false, true}) {
+    Rig rig;
+    rig.drive.set_fault(sim::Fault::kTwice);
+    rig.keys.Idle().Type("P9");
+    if (send) rig.keys.Key(keys::kF2);
+    EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }),
+              send ? testing::kReturned : testing::kScriptDone);
+    if (send) {
+      EXPECT_EQ(rig.port.SentText(), ReadingBytes() + "#DTPT=01\r*DTPT=9\r");
+      continue;
+    }
+    EXPECT_EQ(RowTrimmed(rig.k.screen, 24),
+              "Read out of step with the drive: F2 sends only values retyped");
+    EXPECT_EQ(Row(rig.k.screen, 3, 2, 15), "#DTPT[ 2]=5000 ");  // entry 1's first answer
+  }
 }
 
 // A send over a line that was lost meanwhile is kept for row 6: the bytes sent to the dead

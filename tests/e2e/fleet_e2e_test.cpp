@@ -135,7 +135,8 @@ TEST(Fleet, FaultsOfTheDriveLeaveTheFileAsItWas) {
       {"slow",
        {"--timeout", "0.2"},
        "korax: the drive did not answer parameter #00 (resolution) within 0.2 s\n"},
-      {"noise", {}, "is no text"},
+      // Noise garbles an answer or comes between answers, whichever it meets first.
+      {"noise", {}, "noise"},
   };
   for (const Case& c : cases) {
     const ScratchDir dir(std::string("fleet-") + c.fault);
@@ -161,6 +162,86 @@ TEST(Fleet, FaultsOfTheDriveLeaveTheFileAsItWas) {
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_GE(Lines(r.out).size(), 2U) << r.out;
   EXPECT_EQ(Lines(r.out)[1].substr(24), ",2500,2500");
+}
+
+// A line whose answers are not the answers to their questions: a backup saves nothing, the
+// record file is byte for byte as it was, and the line on the standard error says where it was
+// seen. A restore sends nothing where one question finds it out beforehand.
+TEST(Fleet, ALineOutOfStepLeavesTheFileAndTheDriveAsTheyWere) {
+  struct Case {
+    std::vector<std::string> drive;
+    bool restore_sends;  // an unasked line now and then cannot be seen before the send
+  };
+  const std::vector<Case> cases = {
+      {{"--fault", "echo"}, false},
+      {{"--fault", "twice"}, false},
+      {{"--fault", "unasked"}, true},
+      {{"--bus", "1,2"}, false},  // two drives, both answering what is addressed to no one
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.drive[0] + " " + c.drive[1];
+    const ScratchDir dir("fleet-step");
+    auto drive = Drive(c.drive);
+    ASSERT_NE(drive, nullptr);
+    const std::string before = "S1\r\n#00=1\r\n";
+    std::ofstream(dir.path() / "set.prm", std::ios::binary) << before;
+    Ran r = Korax(dir.path(), On(*drive, {"backup", "set", "2"}));
+    EXPECT_EQ(r.status, 4) << label << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("korax: out of step with the drive: ", 0), 0U) << label << ": " << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 16), "; nothing saved\n") << label << ": " << r.err;
+    EXPECT_EQ(r.out, "") << label;
+    EXPECT_EQ(ReadWholeFile(dir.path() / "set.prm"), before) << label;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3)
+        << label << ": nothing but the file and the command's output";
+
+    std::string record = "S7\r\n";
+    for (int n = 0; n < 64; ++n)
+      record += "#" + std::string(n < 10 ? "0" : "") + std::to_string(n) + "=1\r\n";
+    std::ofstream(dir.path() / "new.prm", std::ios::binary) << record;
+    auto fresh = Drive(c.drive);  // the unasked line comes once in a drive's life
+    ASSERT_NE(fresh, nullptr);
+    r = Korax(dir.path(), On(*fresh, {"restore", "new", "7"}));
+    EXPECT_EQ(r.status, 4) << label << ": " << r.err;
+    const std::string end =
+        c.restore_sends ? "; the record was sent, and not checked\n" : "; nothing sent\n";
+    EXPECT_EQ(r.err.substr(r.err.size() - end.size()), end) << label << ": " << r.err;
+  }
+}
+
+// A backup stopped at any moment, by a signal it takes or by SIGKILL, leaves an answer on its
+// way or a question half in the drive: the next backup drops the one and ends the other before
+// its first question, and saves the drive's own set.
+TEST(Fleet, ABackupAfterAStoppedOneSavesTheDrivesSet) {
+  const ScratchDir dir("fleet-stopped");
+  auto drive = Drive();
+  ASSERT_NE(drive, nullptr);
+  Ran r = Korax(dir.path(), On(*drive, {"backup", "ref", "1"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string body = ReadWholeFile(dir.path() / "ref.prm").substr(4);  // behind "S1\r\n"
+  struct Moment {
+    int signo;
+    int after_ms;  // a whole backup at 9600 bps takes about 480 ms
+  };
+  const std::vector<Moment> moments = {
+      {SIGTERM, 30}, {SIGTERM, 150}, {SIGTERM, 300}, {SIGTERM, 440}, {SIGTERM, 470},
+      {SIGKILL, 30}, {SIGKILL, 151}, {SIGKILL, 302}, {SIGKILL, 443}, {SIGKILL, 471},
+  };
+  int serial = 10;
+  for (const Moment& m : moments) {
+    const std::string label = std::to_string(m.signo) + " after " + std::to_string(m.after_ms);
+    {
+      Command stopped(dir.path(), On(*drive, {"backup", "cut", std::to_string(serial)}), "cut");
+      std::this_thread::sleep_for(std::chrono::milliseconds(m.after_ms));
+      kill(stopped.pid(), m.signo);
+      stopped.Wait();
+    }
+    ++serial;
+    r = Korax(dir.path(), On(*drive, {"backup", "next", std::to_string(serial)}));
+    ASSERT_EQ(r.status, 0) << label << ": " << r.err;
+    const std::string next = ReadWholeFile(dir.path() / "next.prm");
+    const std::string header = "S" + std::to_string(serial) + "\r\n";
+    ASSERT_NE(next.find(header + body), std::string::npos) << label << "\n" << next;
+  }
 }
 
 TEST(Fleet, TwoBackupsIntoOneFileAtOnceBothEndUpInIt) {

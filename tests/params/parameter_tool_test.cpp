@@ -11,6 +11,7 @@
 #include "console/keys.hpp"
 #include "editor/value_text.hpp"
 #include "records/test_files.hpp"
+#include "sim/simulated_drive.hpp"
 #include "support/fake_platform.hpp"
 #include "support/screen_picture.hpp"
 
@@ -274,6 +275,44 @@ TEST(ParameterTool, AStaleAnswerOnTheLineIsDropped) {
   EXPECT_EQ(rig.port.SentText(), ReadCommands() + writes);
 }
 
+// A read out of step with the drive (here a line it sent unasked behind the answer to #20) is
+// shown as the Part reads it, each line taken for the next value; row 24 says so, and F2 sends
+// only the values retyped, so no value that may be another parameter's goes back. The tool
+// sends its own bytes only: no lone CR first.
+TEST(ParameterTool, AReadOutOfStepIsShownButNotSentBackUnlessRetyped) {
+  for (const bool send : {false, true}) {
+    Rig rig;
+    rig.drive.set_fault(sim::Fault::kUnasked);
+    rig.keys.Type("1").Idle().Type("P77");
+    if (send) rig.keys.Key(keys::kF2);
+    EXPECT_EQ(rig.Run(RunParameterTool), send ? testing::kReturned : testing::kScriptDone);
+    if (send) {
+      EXPECT_EQ(rig.port.SentText(), ReadCommands() + "#01=77\r");
+      continue;
+    }
+    const TextScreen& s = rig.k.screen;
+    EXPECT_EQ(RowTrimmed(s, 24), "Read out of step with the drive: F2 sends only values retyped");
+    EXPECT_EQ(s.At(1, 24).attr, 0x1F);
+    EXPECT_EQ(Row(s, 22, 21, 11), "#21=ALARM 7");  // the unasked line, taken for #21's value
+    EXPECT_EQ(Row(s, 2, 21, 6), "# 1=77");
+  }
+}
+
+// A drive that keeps talking does not hold the tool: after a second of it the set is read
+// as it comes, and row 24 says that the read was out of step.
+TEST(ParameterTool, ALineThatDoesNotComeToRestIsReadAnywayAndSaidSo) {
+  ScriptedPeer peer;
+  AnswerAll(peer);
+  for (int i = 0; i < 150; ++i) peer.SendAt(testing::Ms(10) * i, "x");
+  Rig rig(&peer);
+  rig.keys.Type("1");
+  EXPECT_EQ(rig.Run(RunParameterTool), testing::kScriptDone);
+  EXPECT_EQ(RowTrimmed(rig.k.screen, 24),
+            "Read out of step with the drive: F2 sends only values retyped");
+  EXPECT_EQ(peer.lines().front(), "#00");
+  EXPECT_EQ(rig.k.step.fault, StepFault::kStillSending);
+}
+
 // A value cut to fit its slot is not the drive's, so F2 leaves its parameter out (the drive
 // keeps its own value) unless the user typed the value anew; undo brings the cut value back
 // and with it its place outside the send.
@@ -370,6 +409,20 @@ TEST(ParameterTool, ASaveOfValuesCutOnReadingSaysSo) {
               c.note + "Last file saved to " + (drive.path() / "VELDAR.PRM").string())
         << c.what;
   }
+}
+
+// A read out of step is saved by F3 as it was read, and the report says so in front.
+TEST(ParameterTool, ASaveOfAReadOutOfStepSaysSo) {
+  Rig rig;
+  rig.drive.set_fault(sim::Fault::kUnasked);
+  testing::TempDrive drive(rig.k);
+  rig.keys.Type("1").Idle().Key(keys::kF3).Enter().Type("5").Enter();
+  EXPECT_EQ(rig.Run(RunParameterTool), testing::kScriptDone);
+  EXPECT_NE(drive.Read("VELDAR.PRM").find("\r\n#21=ALARM 7\r\n"), std::string::npos);
+  EXPECT_EQ(
+      RowTrimmed(rig.k.screen, 24).rfind("Read out of step, saved as read. Last file saved to ", 0),
+      0U)
+      << RowTrimmed(rig.k.screen, 24);
 }
 
 // A send over a line that was lost meanwhile is kept for row 6: the bytes sent to the dead

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/keys.hpp"
+#include "sim/simulated_drive.hpp"
 #include "support/fake_platform.hpp"
 #include "support/screen_picture.hpp"
 
@@ -69,6 +70,24 @@ TEST(DriveStatus, AStaleAnswerOnTheLineIsDropped) {
     const std::string answer = kQueries[i].substr(1) + "=1";
     EXPECT_EQ(Row(rig.k.screen, 3 + static_cast<int>(i), 63, 7), answer + " ") << answer;
   }
+}
+
+// Answers out of step (an echo) are shown as they came; the panel says so on a free row above
+// its way out, and the page is left as ever.
+TEST(DriveStatus, AnswersOutOfStepAreShownAndSaidSo) {
+  Rig rig;
+  rig.drive.set_fault(sim::Fault::kEcho);
+  rig.keys.Idle().Enter();
+  EXPECT_EQ(rig.Run([](Korax& k) { ShowDriveStatus(k); }), testing::kReturned);
+  Rig shown;
+  shown.drive.set_fault(sim::Fault::kEcho);
+  EXPECT_EQ(shown.Run([](Korax& k) { ShowDriveStatus(k); }), testing::kScriptDone);
+  const TextScreen& s = shown.k.screen;
+  EXPECT_EQ(Row(s, 3, 51, 17), "#INST(bit): !inst");  // its own query, echoed
+  EXPECT_EQ(Row(s, 22, 50, 31), " Out of step with the drive!   ");
+  EXPECT_EQ(s.At(51, 22).attr, 0x30);
+  EXPECT_EQ(Row(s, 24, 50, 31), " ** press Enter key to exit ** ");
+  EXPECT_EQ(shown.port.SentText().substr(0, 6), "!inst\r");
 }
 
 // A drive that does not answer holds the page at that item: nothing more goes out.
