@@ -78,10 +78,10 @@ struct HeldMessages {
 // How the fleet commands speak on the line beyond the tools' own bytes. The interactive program
 // leaves it as it is: its tools send exactly their bytes and go on whatever the line does.
 struct LineManner {
-  // Put with a colon ahead of every line (--axis), as a user types it at the terminal; none
-  // when empty.
-  std::array<std::uint8_t, kAxisNameBytes> axis{};
-  std::size_t axis_length = 0;
+  // An axis name and its colon ("2:"), put ahead of every line (--axis) as a user types it at
+  // the terminal, so only that drive of a line of several takes it; none when empty.
+  std::array<std::uint8_t, kAxisNameBytes + 1> address{};
+  std::size_t address_length = 0;
   // Bringing the line to rest begins with a lone CR, which ends a half line that another
   // program left in the drive (its answer is dropped with the rest).
   bool end_half_line = false;

@@ -43,6 +43,7 @@ class AnswerWatch : public SerialPort, public Waiter {
   void CollectingAnswer(int port, bool collecting) override {
     port_.CollectingAnswer(port, collecting);
   }
+  void SendingLine(int port, std::size_t bytes) override { port_.SendingLine(port, bytes); }
   // What is sent and taken while the line is brought to rest is neither a question nor an
   // answer: it is not counted, and no answer is waited for.
   void Resting(int port, bool resting) override {

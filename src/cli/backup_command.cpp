@@ -79,10 +79,10 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
   }
 
   if (run.options.json) {
-    Json document{{"command", std::string(set.commands) + "backup"},
-                  {"file", file.absolute},
-                  {"serial", ShownSerial(key)},
-                  {"saved", replaced ? "replaced" : "appended"}};
+    Json document = DriveDocument(run, std::string(set.commands) + "backup");
+    document["file"] = file.absolute;
+    document["serial"] = ShownSerial(key);
+    document["saved"] = replaced ? "replaced" : "appended";
     if (replaced || beside) document["backup"] = AbsolutePath(backup);
     if (beside) document["not_replaced"] = kNotReplaced;
     Json values = Json::array();

@@ -27,7 +27,10 @@ class ExchangeScope {
   ExchangeScope(CommandRun& run, const ExchangeSteps& steps) : run_(run) {
     AnswerWatch& watch = run.watch;
     watch.Restart();
-    run.progress.Begin(steps.what, steps.total, steps.time_left);
+    // On a line of several drives the line says which one it is talking to.
+    const std::string& axis = run.options.axis;
+    run.progress.Begin(axis.empty() ? steps.what : "axis " + axis + ": " + steps.what, steps.total,
+                       steps.time_left);
     const Counting counting = steps.counting;
     watch.counted = [&run, counting] {
       run.progress.Show(counting == Counting::kAnswers ? run.watch.answers()
@@ -186,6 +189,11 @@ void DifferenceTable::Add(int n, std::string first, std::string second) {
 }
 
 std::string DifferenceTable::Text() const { return empty() ? std::string() : TextTable(rows_); }
+
+Json DriveDocument(const CommandRun& run, const std::string& command) {
+  const std::string& axis = run.options.axis;
+  return Json{{"command", command}, {"axis", axis.empty() ? Json(nullptr) : Json(axis)}};
+}
 
 void PrintJson(CommandRun& run, const Json& document) {
   // The drive's bytes are shown as UTF-8 already; a file name that is none is not refused.

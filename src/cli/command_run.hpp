@@ -93,6 +93,9 @@ class DifferenceTable {
   Json json_ = Json::array();
 };
 
+// The start of a JSON document of a command that asked the drive: the command, and the axis
+// it addressed (--axis) or null.
+Json DriveDocument(const CommandRun& run, const std::string& command);
 // The JSON document of the run, with a line feed, on the standard output.
 void PrintJson(CommandRun& run, const Json& document);
 

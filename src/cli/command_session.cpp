@@ -1,6 +1,7 @@
 // The fleet commands' dispatch and their failures.
 #include "cli/command_session.hpp"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -70,6 +71,10 @@ int RunCommand(const Options& options, const Platform& platform, CommandIo& io) 
   // is out of step, rather than take it for a value.
   k.manner.end_half_line = true;
   k.manner.stop_out_of_step = true;
+  // The options take an axis name of 11 characters at most: with its colon it fits.
+  const std::string address = command.axis.empty() ? "" : command.axis + ":";
+  k.manner.address_length = std::min(address.size(), k.manner.address.size());
+  std::copy_n(address.begin(), k.manner.address_length, k.manner.address.begin());
   ProgressLine progress(io);
   CommandRun run{command, k, io, watch, progress};
   try {

@@ -47,7 +47,7 @@ int DiffWithDrive(CommandRun& run, const ValueSet& set, std::string_view given,
     if (SameValue(set.slot(k, n), record.values[i], record.lengths[i])) continue;
     differences.Add(n, ShownValue(set.slot(k, n)), ShownText(SavedChars(record, n)));
   }
-  Json document{{"command", std::string(set.commands) + "diff"}};
+  Json document = DriveDocument(run, std::string(set.commands) + "diff");
   document["saved"] = Side(file, key);
   return Report(run, differences, std::move(document));
 }

@@ -68,11 +68,12 @@ int Restore(CommandRun& run, const ValueSet& set, std::string_view given, std::s
     if (ValueChars(now) != was) differences.Add(n, ShownText(was), ShownValue(now));
   }
   if (run.options.json) {
-    PrintJson(run, Json{{"command", std::string(set.commands) + "restore"},
-                        {"file", file.absolute},
-                        {"serial", ShownSerial(key)},
-                        {"sent", set.count},
-                        {"differences", differences.json()}});
+    Json document = DriveDocument(run, std::string(set.commands) + "restore");
+    document["file"] = file.absolute;
+    document["serial"] = ShownSerial(key);
+    document["sent"] = set.count;
+    document["differences"] = differences.json();
+    PrintJson(run, document);
   } else {
     run.io.Out(differences.Text());
   }

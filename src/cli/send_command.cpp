@@ -53,11 +53,12 @@ int SendRecord(CommandRun& run, const CommandFile& file, std::string_view serial
     WaitShiftEmpty(k);
   });
   if (run.options.json) {
-    PrintJson(run, Json{{"command", "send"},
-                        {"file", file.absolute},
-                        {"mode", "record"},
-                        {"serial", ShownSerial(key)},
-                        {"lines", lines}});
+    Json document = DriveDocument(run, "send");
+    document["file"] = file.absolute;
+    document["mode"] = "record";
+    document["serial"] = ShownSerial(key);
+    document["lines"] = lines;
+    PrintJson(run, document);
   }
   return kCommandDone;
 }
@@ -87,11 +88,11 @@ int SendWhole(CommandRun& run, const CommandFile& file) {
   });
   const std::string log = AbsolutePath(DosPath(k, kTransferLogName));
   if (run.options.json) {
-    Json document{{"command", "send"},
-                  {"file", file.absolute},
-                  {"mode", "whole"},
-                  {"lines", sent.lines},
-                  {"interruptions", interruptions}};
+    Json document = DriveDocument(run, "send");
+    document["file"] = file.absolute;
+    document["mode"] = "whole";
+    document["lines"] = sent.lines;
+    document["interruptions"] = interruptions;
     document["log"] = sent.log_whole ? Json(log) : Json(nullptr);
     PrintJson(run, document);
   }

@@ -104,7 +104,9 @@ int Status(CommandRun& run) {
     text += line + "\n";
   }
   if (run.options.json) {
-    PrintJson(run, Json{{"command", "status"}, {"items", std::move(list)}});
+    Json document = DriveDocument(run, "status");
+    document["items"] = std::move(list);
+    PrintJson(run, document);
   } else {
     run.io.Out(text);
   }

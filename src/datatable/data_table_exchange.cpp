@@ -2,6 +2,8 @@
 #include "datatable/data_table_exchange.hpp"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string_view>
 
 #include "console/work_progress.hpp"
@@ -55,11 +57,14 @@ void SendDataTable(Korax& k) {
     // An entry cut on reading is not the drive's value: neither selected nor written.
     if (k.cut.data[static_cast<std::size_t>(n)]) continue;
     SelectEntry(k, n);
-    SendCommand(k, BuildCommand(k, "*DTPT="));
+    // "*DTPT=", the value's characters (11 at most) and the CR, sent as one line.
+    std::array<std::uint8_t, 6 + kValueSlotBytes> line{'*', 'D', 'T', 'P', 'T', '='};
+    std::size_t length = 6;
     for (char c : ValueChars(k.DataTable[static_cast<std::size_t>(n)])) {
-      SendByte(k, static_cast<std::uint8_t>(c));
+      line[length++] = static_cast<std::uint8_t>(c);
     }
-    SendByte(k, kCr);
+    line[length++] = kCr;
+    SendLine(k, std::span(line).first(length));
   }
 }
 

@@ -131,6 +131,7 @@ class LoggingSerialPort : public SerialPort, public SerialWatcher {
   void CollectingAnswer(int port, bool collecting) override {
     line_.CollectingAnswer(port, collecting);
   }
+  void SendingLine(int port, std::size_t bytes) override { line_.SendingLine(port, bytes); }
   void Resting(int port, bool resting) override { line_.Resting(port, resting); }
 
   void Wrote(int port, std::uint8_t byte) override;

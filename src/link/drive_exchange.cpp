@@ -1,6 +1,8 @@
 // The drive exchange over the port operations.
 #include "link/drive_exchange.hpp"
 
+#include <algorithm>
+
 #include "console/console.hpp"
 #include "link/port.hpp"
 
@@ -20,10 +22,30 @@ void SendByte(Korax& k, std::uint8_t byte) {
   PortSend(k, byte);
 }
 
+LineGoingOut::LineGoingOut(Korax& k, std::size_t bytes) : k_(k) {
+  k_.os.port.SendingLine(k_.port_index, bytes);
+}
+
+LineGoingOut::~LineGoingOut() { k_.os.port.SendingLine(k_.port_index, 0); }
+
+void LineGoingOut::More(std::size_t bytes) { k_.os.port.SendingLine(k_.port_index, bytes); }
+
+std::span<const std::uint8_t> LineAddress(const Korax& k) {
+  return std::span(k.manner.address)
+      .first(std::min(k.manner.address_length, k.manner.address.size()));
+}
+
+void SendLine(Korax& k, std::span<const std::uint8_t> line) {
+  const std::span<const std::uint8_t> address = LineAddress(k);
+  const LineGoingOut going(k, address.size() + line.size());
+  for (const std::uint8_t byte : address) SendByte(k, byte);
+  for (const std::uint8_t byte : line) SendByte(k, byte);
+}
+
 void SendCommand(Korax& k, int last) {
-  for (int i = 0; i <= last && i < static_cast<int>(kLineBytes); ++i) {
-    SendByte(k, k.CommandBuffer[static_cast<std::size_t>(i)]);
-  }
+  const int end = std::min(last + 1, static_cast<int>(kLineBytes));
+  if (end <= 0) return;
+  SendLine(k, std::span(k.CommandBuffer).first(static_cast<std::size_t>(end)));
 }
 
 namespace {

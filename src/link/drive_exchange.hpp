@@ -2,7 +2,9 @@
 // answer, and the wait for the last bit to leave the line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "korax.hpp"
 
@@ -20,7 +22,30 @@ bool AnswerTimedOut(std::uint32_t first_tick, std::uint32_t now_tick);
 // Waits until the transmitter is free (polling the keyboard after every status read) and
 // sends the byte.
 void SendByte(Korax& k, std::uint8_t byte);
-// Sends CommandBuffer bytes 0 to last inclusive by the per-byte rule.
+
+// A line going out, for as long as the guard lives: the port is told how many bytes it has
+// still to send, so that a stop signal meanwhile lets it finish with its CR rather than leave
+// half a command in the drive.
+class LineGoingOut {
+ public:
+  LineGoingOut(Korax& k, std::size_t bytes);
+  ~LineGoingOut();
+  LineGoingOut(const LineGoingOut&) = delete;
+  LineGoingOut& operator=(const LineGoingOut&) = delete;
+  // The line is longer than told: `bytes` more from now on.
+  void More(std::size_t bytes);
+
+ private:
+  Korax& k_;
+};
+
+// What goes ahead of every line: the axis name and colon of the commands' --axis ("2:"); empty
+// without one, and always in the interactive program.
+std::span<const std::uint8_t> LineAddress(const Korax& k);
+
+// Sends a whole line by the per-byte rule, the address ahead of it, as one LineGoingOut.
+void SendLine(Korax& k, std::span<const std::uint8_t> line);
+// Sends CommandBuffer bytes 0 to last inclusive as a line.
 void SendCommand(Korax& k, int last);
 
 struct TimedAnswer {

@@ -1,4 +1,7 @@
 // Reading the 64 parameters from the drive and writing them back.
+#include <array>
+#include <span>
+
 #include "console/work_progress.hpp"
 #include "editor/value_text.hpp"
 #include "link/drive_exchange.hpp"
@@ -56,14 +59,14 @@ void SendParameterSet(Korax& k) {
     progress.Done(static_cast<std::uint32_t>(n));
     // A value cut on reading is not the drive's: writing it would change what nobody touched.
     if (k.cut.parameters[static_cast<std::size_t>(n)]) return;
-    SendByte(k, '#');
-    SendByte(k, tens);
-    SendByte(k, units);
-    SendByte(k, '=');
+    // "#nn=", the value's characters (11 at most) and the CR, sent as one line.
+    std::array<std::uint8_t, 4 + kValueSlotBytes> line{'#', tens, units, '='};
+    std::size_t length = 4;
     for (char c : ValueChars(k.ParameterTable[static_cast<std::size_t>(n)])) {
-      SendByte(k, static_cast<std::uint8_t>(c));
+      line[length++] = static_cast<std::uint8_t>(c);
     }
-    SendByte(k, kCr);
+    line[length++] = kCr;
+    SendLine(k, std::span(line).first(length));
   });
 }
 

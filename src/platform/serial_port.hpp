@@ -1,6 +1,7 @@
 // The serial port service: the four port operations on one port, as the PC BIOS offers them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace korax {
@@ -41,6 +42,10 @@ class SerialPort {
   // bytes before a line end together with it (a little later, never out of order), so a
   // program that shows whole answers is not woken once per byte.
   virtual void CollectingAnswer(int /*port*/, bool /*collecting*/) {}
+  // The caller is sending a line and has `bytes` of it still to send, its CR last; 0 once it
+  // is out. A stop signal meanwhile ends the program only once the line is out, or once those
+  // bytes would have taken their time on the line: never in the middle of a command.
+  virtual void SendingLine(int /*port*/, std::size_t /*bytes*/) {}
   // The caller brings the line to rest: what it takes meanwhile it drops, and what it sends
   // (a lone CR) asks for no answer. None of it is an answer to count or wait for.
   virtual void Resting(int /*port*/, bool /*resting*/) {}

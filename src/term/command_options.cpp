@@ -22,6 +22,7 @@ enum Option : std::size_t {
   kLog,
   kBps,
   kTimeout,
+  kAxis,
   kJson,
   kReplace,
   kEvery,
@@ -32,7 +33,7 @@ enum Option : std::size_t {
   kVersion,
 };
 // --list-ports is the program's own: here "--list" is short for --listen.
-constexpr std::array<OptionSpec, 16> kOptions = {{
+constexpr std::array<OptionSpec, 17> kOptions = {{
     {"com1", 0, true},
     {"com2", 0, true},
     {"simulate", 0, false},
@@ -41,6 +42,7 @@ constexpr std::array<OptionSpec, 16> kOptions = {{
     {"log", 0, true},
     {"bps", 0, true},
     {"timeout", 0, true},
+    {"axis", 0, true},
     {"json", 0, false},
     {"replace", 0, false},
     {"every", 0, true},
@@ -111,6 +113,19 @@ bool NumberIn(std::string_view text, Number low, Number high, Number& value) {
 
 std::string Usage(const CommandShape& shape) { return "usage: " + std::string(shape.usage); }
 
+// The longest axis name: a drive keeps its own as a parameter's value.
+constexpr std::size_t kMaxAxisName = 11;
+
+// An axis name as the drive takes it ahead of a colon: 1 to 11 printable characters, no colon
+// (it would end the name) and no blank.
+bool IsAxisName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxAxisName) return false;
+  for (const char c : name) {
+    if (c <= ' ' || c > '~' || c == ':') return false;
+  }
+  return true;
+}
+
 // What the command's arguments and options must be besides their count.
 std::string CheckCommand(const CommandShape& shape, const CommandOptions& c, bool json_seen,
                          bool replace_seen, bool monitor_seen) {
@@ -122,6 +137,10 @@ std::string CheckCommand(const CommandShape& shape, const CommandOptions& c, boo
   }
   const std::size_t count = c.args.size() - (is_table ? 1 : 0);
   if (job == "diff" && count != 2 && count != 4) return Usage(shape);
+  if (!c.axis.empty() && (name == "records" || (job == "diff" && count == 4))) {
+    return "--axis names a drive on the line; " +
+           std::string(name == "records" ? "records" : "a diff of two records") + " asks no drive";
+  }
   if ((job == "backup" || job == "restore") && count != 2) return Usage(shape);
   if (replace_seen && job != "backup") return "--replace is only for backup and table backup";
   if (name != "monitor" && monitor_seen) {
@@ -199,6 +218,13 @@ Options ParseCommandLine(std::span<const char* const> args, Options o) {
               return "--timeout wants seconds, more than 0 and at most 3600, not '" +
                      std::string(value) + "'";
             }
+            break;
+          case kAxis:
+            if (!IsAxisName(value)) {
+              return "--axis wants a drive's axis name, 1 to " + std::to_string(kMaxAxisName) +
+                     " characters without blanks or a colon, not '" + std::string(value) + "'";
+            }
+            c.axis = value;
             break;
           case kJson:
             c.json = json_seen = true;

@@ -193,6 +193,7 @@ const char* HelpText() {
          "Options of the commands (besides --com1, --com2, --log, --simulate):\n"
          "  --bps RATE         the line's bit rate: 1200 (default), 4800 or 9600\n"
          "  --timeout SECONDS  the longest wait for one answer (default 3)\n"
+         "  --axis NAME        the drive on a line of several: NAME: ahead of every line\n"
          "  --replace          backup: replace the record when the file has it already\n"
          "  --json             one JSON document in place of the text\n"
          "  --every MS         monitor: send the command every MS milliseconds\n"

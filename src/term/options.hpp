@@ -35,6 +35,9 @@ struct CommandOptions {
   bool json = false;              // one JSON document in place of the text
   bool replace = false;           // backup: an existing record may be replaced
   double answer_limit_seconds = kDefaultAnswerLimitSeconds;  // --timeout, for each answer
+  // --axis: the drive addressed on a line of several, its name put with a colon ahead of every
+  // line sent; empty: none.
+  std::string axis;
   // monitor
   long every_ms = 0;       // --every: a command this often; 0 when not given
   double for_seconds = 0;  // --for: how long; 0 until stopped

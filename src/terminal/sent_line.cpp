@@ -1,6 +1,7 @@
 // The send step of the terminal loop.
 #include "terminal/sent_line.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "link/drive_exchange.hpp"
@@ -26,6 +27,8 @@ constexpr std::array<BitRateCommand, 3> kBitRateCommands{{
 void SendIntoHistory(Korax& k, int last) {
   k.HistoryIndex = (k.HistoryIndex + 1) % static_cast<int>(kHistorySlots);
   LineBuffer& slot = k.HistoryRing[static_cast<std::size_t>(k.HistoryIndex)];
+  const LineGoingOut going(
+      k, static_cast<std::size_t>(std::clamp(last + 1, 0, static_cast<int>(kLineBytes))));
   for (int i = 0; i <= last && i < static_cast<int>(kLineBytes); ++i) {
     const std::uint8_t byte = k.CommandBuffer[static_cast<std::size_t>(i)];
     SendByte(k, byte);

@@ -7,6 +7,7 @@
 #include "records/dos_name.hpp"
 #include "records/dos_text_file.hpp"
 #include "records/serial_record.hpp"
+#include "transfer/file_lines.hpp"
 #include "transfer/transfer_modes.hpp"
 
 namespace korax {
@@ -42,12 +43,12 @@ bool SendRecordLines(Korax& k, DosTextReader& file) {
   RecordBody body(file);
   WorkProgress progress(k, Work::kSendingRecord, 0);
   std::uint32_t lines = 0;
-  for (int c = body.Get(); c != kEndOfFile; c = body.Get()) {
-    const auto byte = static_cast<std::uint8_t>(c == kLf ? kCr : c);
+  SendAsLines(k, body, [&](std::uint8_t byte) {
     KeyWaiting(k);
     SendByte(k, byte);
     if (byte == kCr) progress.Done(++lines);
-  }
+    return true;
+  });
   return !LineLostSince(k, losses);
 }
 

@@ -9,6 +9,7 @@
 #include "link/port.hpp"
 #include "records/dos_name.hpp"
 #include "records/dos_text_file.hpp"
+#include "transfer/file_lines.hpp"
 #include "transfer/transfer_log.hpp"
 #include "transfer/transfer_modes.hpp"
 
@@ -123,15 +124,17 @@ WholeFileSent SendFileLines(Korax& k, DosTextReader& file, std::uint32_t total_l
   // Once the line is lost nothing more goes out: the drive must not get the rest of the file
   // behind a gap. A line that is down already sends nothing.
   bool lost = LineLostSince(k, losses);
-  for (int c = file.Get(); c != kEndOfFile && !lost; c = file.Get()) {
-    const auto byte = static_cast<std::uint8_t>(c == kLf ? kCr : c);
-    WaitWatchingAnswers(t);
-    KeyWaiting(k);
-    PortSend(k, byte);
-    // A CR that went to a lost line may not have reached the drive: it is not counted.
-    lost = LineLostSince(k, losses);
-    if (byte == kCr && !lost) ++t.line;
-    progress.Done(static_cast<std::uint32_t>(t.line));
+  if (!lost) {
+    SendAsLines(k, file, [&](std::uint8_t byte) {
+      WaitWatchingAnswers(t);
+      KeyWaiting(k);
+      PortSend(k, byte);
+      // A CR that went to a lost line may not have reached the drive: it is not counted.
+      lost = LineLostSince(k, losses);
+      if (byte == kCr && !lost) ++t.line;
+      progress.Done(static_cast<std::uint32_t>(t.line));
+      return !lost;
+    });
   }
   if (lost) {
     std::array<char, kReportChars> text{};

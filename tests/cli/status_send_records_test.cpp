@@ -55,7 +55,7 @@ TEST(Send, AWholeFileWithTheDrivesInterruptions) {
   CliRig t(&peer);
   t.Write("job.txt", "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\nG");
   EXPECT_EQ(t.Run({"send", "job.txt"}), 1) << t.io.err;
-  EXPECT_EQ(t.Sent(), "\rA\rB\rC\rD\rE\rF\rG");
+  EXPECT_EQ(t.Sent(), "\rA\rB\rC\rD\rE\rF\rG\r");  // the last line ended too
   // Each report is counted with the lines handed to the line before it, as F6 counts them:
   // B's answer comes while C's CR is out.
   EXPECT_EQ(t.io.out, "E-S at line 3\nE-S at line 5\n");

@@ -208,6 +208,43 @@ TEST(Fleet, ALineOutOfStepLeavesTheFileAndTheDriveAsTheyWere) {
   }
 }
 
+// Two drives on one line (telk-sim --bus): each by its axis name; a restore without one is
+// refused before anything is sent, so neither drive is changed.
+TEST(Fleet, EachDriveOfABusByItsAxisName) {
+  const ScratchDir dir("fleet-bus");
+  auto drive = Drive({"--bus", "1,2"});
+  ASSERT_NE(drive, nullptr);
+  for (const char* axis : {"1", "2"}) {
+    const Ran r = Korax(dir.path(), On(*drive, {"backup", "bus", axis, "--axis", axis}));
+    ASSERT_EQ(r.status, 0) << axis << ": " << r.err;
+  }
+  // The two records are the two drives' sets: they differ in the axis name alone.
+  Ran r = Korax(dir.path(), {"diff", "bus", "1", "bus", "2"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "number  name       first  second\n"
+            "#33     axis name  1      2\n");
+
+  std::string changed = ReadWholeFile(dir.path() / "bus.prm");
+  changed = changed.substr(changed.find("S2\r\n"));
+  changed.replace(changed.find("#07=3000"), 8, "#07=1234");
+  changed.replace(0, 2, "S3");
+  std::ofstream(dir.path() / "new.prm", std::ios::binary) << changed;
+  r = Korax(dir.path(), On(*drive, {"restore", "new", "3"}));
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - 15), "; nothing sent\n") << r.err;
+  for (const char* axis : {"1", "2"}) {
+    r = Korax(dir.path(), On(*drive, {"diff", "bus", axis, "--axis", axis}));
+    EXPECT_EQ(r.status, 0) << axis << ": " << r.out << r.err;
+  }
+  r = Korax(dir.path(), On(*drive, {"restore", "new", "3", "--axis", "2"}));
+  EXPECT_EQ(r.status, 0) << r.err << r.out;
+  r = Korax(dir.path(), On(*drive, {"diff", "bus", "1", "--axis", "1"}));
+  EXPECT_EQ(r.status, 0) << "drive 1 untouched: " << r.out << r.err;
+  r = Korax(dir.path(), On(*drive, {"diff", "new", "3", "--axis", "2"}));
+  EXPECT_EQ(r.status, 0) << "drive 2 has the record: " << r.out << r.err;
+}
+
 // A backup stopped at any moment, by a signal it takes or by SIGKILL, leaves an answer on its
 // way or a question half in the drive: the next backup drops the one and ends the other before
 // its first question, and saves the drive's own set.

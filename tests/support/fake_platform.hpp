@@ -72,6 +72,12 @@ class FakeSerialPort : public SerialPort {
     return n;
   }
   void LoseAt(std::int64_t ns) { loss_times_.push_back(ns); }
+  // Every line the program said it sends, as (bytes still to send, bytes sent before it);
+  // a line's end is told as 0.
+  void SendingLine(int /*port*/, std::size_t bytes) override {
+    lines_told_.emplace_back(bytes, sent_.size());
+  }
+  const std::vector<std::pair<std::size_t, std::size_t>>& lines_told() const { return lines_told_; }
   void CollectingAnswer(int /*port*/, bool collecting) override {
     collecting_ = collecting;
     if (collecting) ++collections_;
@@ -108,6 +114,7 @@ class FakeSerialPort : public SerialPort {
   std::vector<LineSettings> inits_;
   int last_port_ = -1;
   std::vector<std::int64_t> loss_times_;
+  std::vector<std::pair<std::size_t, std::size_t>> lines_told_;
   bool collecting_ = false;
   int collections_ = 0;
   int received_while_collecting_ = 0;

@@ -62,6 +62,11 @@ TEST(CommandOptions, TheCommandItsArgumentsAndOptionsAnywhere) {
   EXPECT_EQ(Parse({"status"}).command.bps, 1200);
   EXPECT_EQ(Parse({"status"}).command.answer_limit_seconds, 3);
   EXPECT_EQ(Parse({"backup", "--help"}).action, OptionAction::kHelp);
+  // The drive of a line of several, by its axis name.
+  EXPECT_EQ(Parse({"backup", "set", "1", "--axis", "X2"}).command.axis, "X2");
+  EXPECT_EQ(Parse({"--axis=*", "send", "job.txt"}).command.axis, "*");
+  EXPECT_EQ(Parse({"status"}).command.axis, "");
+  EXPECT_EQ(Parse({"status", "--axis", "AXIS-NUMBER"}).command.axis, "AXIS-NUMBER");  // 11
   // Without a command the program's own options stand as they were.
   EXPECT_EQ(Parse({"--list"}).action, OptionAction::kListPorts);
 }
@@ -104,6 +109,20 @@ TEST(CommandOptions, MistakesAreUsageErrors) {
       {{"status", "--list-ports"}, "unknown option '--list-ports'"},
       {{"status", "--sim-fault", "slow"}, "--sim-values and --sim-fault need --simulate"},
       {{"status", "--bogus"}, "unknown option '--bogus'"},
+      {{"status", "--axis", "1:2"},
+       "--axis wants a drive's axis name, 1 to 11 characters without blanks or a colon, not "
+       "'1:2'"},
+      {{"status", "--axis", "a b"},
+       "--axis wants a drive's axis name, 1 to 11 characters without blanks or a colon, not "
+       "'a b'"},
+      {{"status", "--axis", "AXIS-NUMBER2"},
+       "--axis wants a drive's axis name, 1 to 11 characters without blanks or a colon, not "
+       "'AXIS-NUMBER2'"},
+      {{"status", "--axis="}, "--axis needs a value"},
+      {{"records", "set.prm", "--axis", "2"},
+       "--axis names a drive on the line; records asks no drive"},
+      {{"diff", "a", "1", "b", "2", "--axis", "2"},
+       "--axis names a drive on the line; a diff of two records asks no drive"},
   };
   for (const Case& c : cases) {
     const Options o = Parse(c.args);

@@ -73,8 +73,8 @@ TEST(WorkProgress, FileTransfersCountTheLinesSent) {
     std::vector<Progress> told;
   };
   const std::vector<Case> cases = {
-      // Three lines, the last without its end: the total counts it, the counter never does.
-      {"A\r\nB\r\nC", Counted(Work::kSendingFile, 3, 2)},
+      // Three lines, the last without its end: it goes out with its CR, and is counted.
+      {"A\r\nB\r\nC", Counted(Work::kSendingFile, 3, 3)},
       {"A\nB\n", Counted(Work::kSendingFile, 2, 2)},
       {"A\r\nB\r\n\x1a"
        "C\r\n",

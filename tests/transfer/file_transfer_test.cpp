@@ -68,9 +68,11 @@ TEST(WholeFileTransfer, LinesGoOutEndedByCr) {
       {"A\nB\nC\n", "A\rB\rC\r"},  // line feeds alone
       {"A\r\nB\r\n\x1a"
        "C\r\n",
-       "A\rB\r"},            // a Ctrl-Z ends the file
-      {"A\r\nB", "A\rB"},    // a last line without its end, without CR
-      {"x\r\r\ny", "x\ry"},  // stray CRs are dropped
+       "A\rB\r"},  // a Ctrl-Z ends the file
+      // A last line without its end goes out ended all the same: never half a command in the
+      // drive, to be glued to what comes next.
+      {"A\r\nB", "A\rB\r"},
+      {"x\r\r\ny", "x\ry\r"},  // stray CRs are dropped
       {"", ""},
   };
   for (const auto& [file, line] : cases) {
@@ -240,7 +242,7 @@ TEST(RecordTransfer, SendsTheBodyOfTheChosenRecord) {
        "#00=aSb\r#01=S2\r"},
       {"lower-case s does not", "S1\n#00=asb\n", "1", "#00=asb\r"},
       {"the first of two records", "S7\n#00=first\nS7\n#00=second\n", "7", "#00=first\r"},
-      {"last line without its end", "S1\n#00=1", "1", "#00=1"},
+      {"last line without its end, ended all the same", "S1\n#00=1", "1", "#00=1\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
