@@ -9,7 +9,6 @@
 #include "cli/command_text.hpp"
 #include "records/dos_name.hpp"
 #include "records/file_name_rules.hpp"
-#include "term/cp437.hpp"
 #include "term/outside_text.hpp"
 
 namespace korax {
@@ -40,8 +39,8 @@ CommandFile CommandFileNamed(CommandRun& run, std::string_view given, std::strin
   // Two files that differ only in case are two plants' files to Linux and one to the PC: which
   // one the command works on is said, not left to be guessed.
   if (const std::string twin = CaseTwinOf(file.path); !twin.empty()) {
-    run.io.Err("korax: " + ShownText(Cp437FromLinux(file.absolute)) + " is used; " +
-               ShownText(Cp437FromLinux(twin)) + " beside it differs only in case\n");
+    run.io.Err("korax: " + file.shown + " is used; " + TerminalSafe(twin) +
+               " beside it differs only in case\n");
   }
   return file;
 }

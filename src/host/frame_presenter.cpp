@@ -48,6 +48,9 @@ bool FramePresenter::Resize(const TerminalSize& size) {
   too_small_ = size.columns < kScreenColumns || size.rows < kScreenRows;
   painter_.set_terminal_size(size);
   under_sixel_painter_.set_terminal_size(size);
+  // Only the window korax was started in is asked to grow: one made smaller later was made so
+  // by the user.
+  if (first) may_ask_to_grow_ = too_small_ && capabilities_.window_ops;
   if (first) return false;
   // Terminals reflow or drop cells on a resize: start from a clear screen.
   out_ += kClearScreen;
@@ -60,7 +63,20 @@ bool FramePresenter::Resize(const TerminalSize& size) {
 
 std::optional<std::int64_t> FramePresenter::next_deadline_ns() const {
   if (!frame_held_) return std::nullopt;
-  return last_frame_ns_ + kFrameIntervalNs;
+  return std::max(last_frame_ns_ + kFrameIntervalNs, grow_answer_due_ns_);
+}
+
+bool FramePresenter::AskingToGrow(std::int64_t now_ns) {
+  if (may_ask_to_grow_) {
+    may_ask_to_grow_ = false;
+    grow_answer_due_ns_ = now_ns + kGrowAnswerNs;
+    // Never smaller than it is: a wide window of 24 rows keeps its columns.
+    char request[32];
+    std::snprintf(request, sizeof request, "\x1b[8;%d;%dt", std::max(size_.rows, kScreenRows),
+                  std::max(size_.columns, kScreenColumns));
+    out_ += request;
+  }
+  return now_ns < grow_answer_due_ns_;
 }
 
 void FramePresenter::Bell() {
@@ -97,6 +113,12 @@ void FramePresenter::Present(const TextScreen& text, const GraphicsScreen& graph
                                     : text.version() != shown_text_version_);
   if (!changed) {
     frame_held_ = false;
+    Flush();
+    return;
+  }
+  // A window too small is asked to grow first; the frame waits for its answer.
+  if (too_small_ && AskingToGrow(now_ns)) {
+    frame_held_ = true;
     Flush();
     return;
   }

@@ -31,6 +31,9 @@ struct TerminalCapabilities {
   bool utf8 = true;
   Pictures pictures = Pictures::kSymbols;
   EraseAbilities erase;  // none known: every blank is written
+  // The terminal may take xterm's window operations (CSI 8 ; rows ; columns t): a window too
+  // small is asked to grow before the user is.
+  bool window_ops = false;
 };
 
 class FramePresenter {
@@ -38,6 +41,8 @@ class FramePresenter {
   // Frames while output keeps coming, and graphics frames always, at most this often: 25 a
   // second, so a chart's point is on the screen within 50 ms of its answer, waking included.
   static constexpr std::int64_t kFrameIntervalNs = 40'000'000;
+  // How long a terminal asked to grow has to do it before the user is asked instead.
+  static constexpr std::int64_t kGrowAnswerNs = 300'000'000;
 
   FramePresenter(ByteSink& out, const TerminalCapabilities& capabilities);
   ~FramePresenter();
@@ -64,6 +69,9 @@ class FramePresenter {
 
  private:
   void Draw(const TextScreen& text, const GraphicsScreen& graphics);
+  // The window korax starts in, too small on a terminal that takes window operations, is asked
+  // once to grow to 80 x 25 at least; true while it has time to answer.
+  bool AskingToGrow(std::int64_t now_ns);
   void DrawTooSmall();
   bool PixelsShown() const;
   void DrawSymbols(const GraphicsScreen& graphics);
@@ -86,6 +94,8 @@ class FramePresenter {
   TerminalSize size_{};
   bool too_small_ = false;
   bool too_small_shown_ = false;
+  bool may_ask_to_grow_ = false;
+  std::int64_t grow_answer_due_ns_ = 0;
   bool drawn_once_ = false;
   bool showing_graphics_ = false;
   bool cursor_hidden_ = false;

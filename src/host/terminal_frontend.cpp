@@ -88,8 +88,11 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
   if (!started) return;
   terminal_ = true;
   if (term.starts_with("linux")) input_.set_dialect(KeyDialect::kLinuxConsole);
+  // A terminal that does not take window operations ignores the request, as it ignores every
+  // sequence it does not know.
   const TerminalCapabilities capabilities{modes_.colour_depth(), modes_.utf8(),
-                                          ChoosePictures(options_, term, input_), modes_.erase()};
+                                          ChoosePictures(options_, term, input_), modes_.erase(),
+                                          XtermLike(term)};
   presenter_.emplace(output_, capabilities);
   TitleSequences titles = TitleSequencesFor(term);
   if (titles.usable()) modes_.AddCrashBytes(titles.restore);

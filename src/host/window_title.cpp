@@ -19,13 +19,6 @@ constexpr std::array<std::string_view, 16> kXtermLike = {
     "xterm", "rxvt",    "screen", "tmux", "alacritty", "foot",    "kitty",  "wezterm",
     "st",    "konsole", "gnome",  "vte",  "putty",     "contour", "mintty", "iterm"};
 
-bool XtermLike(const std::string& term) {
-  for (const std::string_view kind : kXtermLike) {
-    if (term.starts_with(kind)) return true;
-  }
-  return false;
-}
-
 // A terminfo string without parameters; false when the terminal has none.
 bool PlainTerminfoString(const char* name, std::string& out) {
   const char* value = tigetstr(name);
@@ -59,6 +52,13 @@ const char* WorkName(Work work) {
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
 }  // namespace
+
+bool XtermLike(const std::string& term) {
+  for (const std::string_view kind : kXtermLike) {
+    if (term.starts_with(kind)) return true;
+  }
+  return false;
+}
 
 TitleSequences XtermTitleSequences() { return {"\x1b]2;", "\x07", "\x1b[22;0t", "\x1b[23;0t"}; }
 

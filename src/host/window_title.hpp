@@ -23,6 +23,9 @@ struct TitleSequences {
 
 // xterm's window title (OSC 2) and its title stack (CSI 22;0t keeps, CSI 23;0t gives back).
 TitleSequences XtermTitleSequences();
+// Whether a terminal type is one known to take xterm's own sequences (titles, window
+// operations), which terminfo rarely says.
+bool XtermLike(const std::string& term);
 
 // For the terminal type `term`: terminfo's status line (tsl and fsl, dsl to clear it at the
 // end) when it has one, otherwise xterm's sequences for a terminal known to take them; none for

@@ -30,9 +30,11 @@ class VtermTerminal : public e2e::VtermReader, public ByteSink {
   void Write(std::string_view bytes) override {
     Feed(bytes);
     written_ += bytes.size();
+    all += bytes;
   }
   // The bytes written since the last look.
   std::size_t Written() { return std::exchange(written_, 0); }
+  std::string all;  // every byte written
 
  private:
   std::size_t written_ = 0;
@@ -395,6 +397,59 @@ TEST_F(PresenterTest, TooSmallTerminalAsksToBeEnlargedThenRedrawsFully) {
   EXPECT_TRUE(ScreenShows(terminal_, layout));
   EXPECT_EQ(terminal_.Background(81, 25).index, -1)
       << "outside the 80 x 25 screen the terminal keeps its own look";
+}
+
+// A window that starts smaller than 80 x 25 on a terminal that takes xterm's window operations
+// is asked to grow, never to shrink, and the frame waits a moment for it: a terminal that grows
+// gets the screen, one that does not the request to the user. Without window operations, or
+// for a window the user made smaller later, the user is asked at once.
+TEST(FramePresenter, AWindowTooSmallAtTheStartIsAskedToGrowFirst) {
+  const struct {
+    const char* what;
+    bool window_ops;
+    int columns, rows;
+    bool grows;
+    std::string asked;  // the request, empty for none
+  } cases[] = {
+      {"80 x 24 that grows", true, 80, 24, true, "\x1b[8;25;80t"},
+      {"120 x 24 that does not", true, 120, 24, false, "\x1b[8;25;120t"},
+      {"no window operations", false, 80, 24, false, ""},
+  };
+  for (const auto& c : cases) {
+    VtermTerminal terminal;
+    terminal.Resize(c.columns, c.rows);
+    TerminalCapabilities capabilities;
+    capabilities.window_ops = c.window_ops;
+    FramePresenter presenter(terminal, capabilities);
+    presenter.Resize({.rows = c.rows, .columns = c.columns});
+    TextScreen text;
+    GraphicsScreen graphics;
+    testing::DrawTerminalLayout(text);
+    std::int64_t now = 1'000 * kMs;
+    presenter.Present(text, graphics, PresentReason::kIdle, now);
+    if (!c.asked.empty()) {
+      EXPECT_EQ(terminal.all, c.asked) << c.what;
+      EXPECT_EQ(presenter.next_deadline_ns(), now + FramePresenter::kGrowAnswerNs) << c.what;
+      now += FramePresenter::kGrowAnswerNs - kMs;
+      presenter.Present(text, graphics, PresentReason::kIdle, now);
+      EXPECT_EQ(terminal.all, c.asked) << c.what << ": nothing yet";
+    }
+    if (c.grows) {
+      terminal.Resize(80, 25);
+      presenter.Resize({.rows = 25, .columns = 80});
+    }
+    now += kMs;
+    presenter.Present(text, graphics, PresentReason::kIdle, now);
+    const std::string expected =
+        c.grows ? "Current Working Directory /home/" : "KORAX needs an 80 x 25 terminal:";
+    EXPECT_EQ(terminal.Text(1, 1, 32), expected) << c.what;
+    const std::size_t request = terminal.all.find("\x1b[8;25;");
+    if (c.asked.empty()) {
+      EXPECT_EQ(request, std::string::npos) << c.what;
+    } else {
+      EXPECT_EQ(terminal.all.find(c.asked, request + 1), std::string::npos) << c.what << ": once";
+    }
+  }
 }
 
 }  // namespace
