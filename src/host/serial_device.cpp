@@ -3,14 +3,17 @@
 #include "host/serial_device.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/line_speed.hpp"
 
@@ -73,6 +76,17 @@ const char* LostReason(int error) {
   return lost ? "line lost" : SerialErrorText(error);
 }
 
+// The fix for a device the user may not open, in a few words that fit row 6 with the device's
+// name: the group that may use it (dialout on Debian), when its members may read and write it.
+std::string GroupHint(const std::string& path) {
+  struct stat facts {};
+  if (stat(path.c_str(), &facts) != 0) return {};
+  if ((facts.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) return {};
+  const group* owner = getgrgid(facts.st_gid);
+  if (owner == nullptr || owner->gr_name == nullptr || facts.st_gid == 0) return {};
+  return std::string(": join group ") + owner->gr_name;
+}
+
 }  // namespace
 
 const char* SerialErrorText(int error) {
@@ -105,7 +119,8 @@ void SerialDevice::Tell(DeviceState state) const {
 void SerialDevice::Fail(int error, DeviceState state) {
   if (fd_ >= 0) close(fd_);  // also drops our flock
   fd_ = -1;
-  std::snprintf(problem_.data(), problem_.size(), "%s: %s", path_.c_str(), SerialErrorText(error));
+  std::snprintf(problem_.data(), problem_.size(), "%s: %s%s", path_.c_str(), SerialErrorText(error),
+                error == EACCES ? GroupHint(path_).c_str() : "");
   Tell(state);
 }
 

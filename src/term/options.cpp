@@ -22,8 +22,9 @@ enum Option : std::size_t {
   kListPorts,
   kHelp,
   kVersion,
+  kBps,
 };
-constexpr std::array<OptionSpec, 10> kOptions = {{
+constexpr std::array<OptionSpec, 11> kOptions = {{
     {"com1", 0, true},
     {"com2", 0, true},
     {"simulate", 0, false},
@@ -34,7 +35,14 @@ constexpr std::array<OptionSpec, 10> kOptions = {{
     {"list-ports", 0, false},
     {"help", 'h', false},
     {"version", 'V', false},
+    {"bps", 'b', true},  // the habit of the serial terminals: answered, not taken
 }};
+
+// The interactive program asks for the rate at every start, as the PC did, and BH, BM and BL
+// switch it while it runs; a rate given as the serial terminals take it is answered with that,
+// not taken, so the prompt stays the one place the rate is chosen.
+constexpr std::string_view kRateAtThePrompt =
+    "the bit rate is chosen at the bit-rate prompt; --bps is for the commands";
 
 bool Set(const char* value) { return value != nullptr && value[0] != '\0'; }
 
@@ -136,6 +144,8 @@ Options ParseOptions(std::span<const char* const> args, const EnvLookup& env) {
           case kVersion:
             version = true;
             break;
+          case kBps:
+            return std::string(kRateAtThePrompt);
         }
         return std::string();
       },
@@ -159,13 +169,14 @@ Options ParseOptions(std::span<const char* const> args, const EnvLookup& env) {
 const char* HelpText() {
   return "Usage: korax [OPTION]... [DEVICE]\n"
          "       korax COMMAND [ARGUMENT]... [OPTION]...\n"
-         "Service tool for TELK servo drives: a terminal to the drive on a serial line, its\n"
-         "parameters, data table and status, graph mode and file transfer.\n"
+         "Service tool for TELK servo drives: a terminal to the drive on a serial line,\n"
+         "its parameters, data table and status, graph mode and file transfer. The port\n"
+         "and the bit rate are chosen at the prompts after the title screen.\n"
          "\n"
          "Options:\n"
          "  --com1 DEVICE      the device that COM1 opens (default /dev/ttyS0)\n"
          "  --com2 DEVICE      the device that COM2 opens (default /dev/ttyS1)\n"
-         "  --simulate         run a simulated drive on a pseudo-terminal and use it as COM1\n"
+         "  --simulate         run a simulated drive on a pseudo-terminal, used as COM1\n"
          "  --sim-values FILE  with --simulate: the drive's parameter and table values\n"
          "  --sim-fault FAULT  with --simulate: none, slow, no-cr, noise, silent, echo, twice\n"
          "                     or unasked\n"
@@ -185,7 +196,7 @@ const char* HelpText() {
          "                         the drive's parameters (or record 2) against a record\n"
          "  table backup|restore|diff FILE SERIAL [FILE2 SERIAL2]\n"
          "                         the same for the 48-entry data table and .DTL files\n"
-         "  status                 the drive's fifteen status items, decoded, one a line\n"
+         "  status                 the fifteen status items, one a line, bits by number\n"
          "  send FILE [SERIAL]     a file to the drive line by line; of a .PRM, one record\n"
          "  records FILE           the records of a file: serial number, line, values\n"
          "  monitor COMMAND --every MS | monitor [COMMAND] --listen\n"
@@ -209,9 +220,9 @@ const char* HelpText() {
          "  KORAX_DRIVE_A ... KORAX_DRIVE_Z\n"
          "                           the directory of a drive letter (default: current)\n"
          "\n"
-         "Exit status: 0 after F1, 1 when graphics cannot be started, 2 for a bad option or a\n"
-         "log file that cannot be opened, 130 after Ctrl-C (Ctrl-Break), 128+N after signal N,\n"
-         "70 after an internal error.\n"
+         "Exit status: 0 after F1, 1 when graphics cannot be started, 2 for a bad option\n"
+         "or a log file that cannot be opened, 130 after Ctrl-C (Ctrl-Break), 128+N after\n"
+         "signal N, 70 after an internal error.\n"
          "Commands: 0 done (the same, all match), 1 different (refused, interrupted),\n"
          "2 usage, 3 the serial device cannot be used, 4 the drive did not answer in\n"
          "time or out of step, 5 a file cannot be read or written, 6 no such record.\n";

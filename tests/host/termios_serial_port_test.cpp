@@ -3,6 +3,7 @@
 #include "host/termios_serial_port.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "faults/in_child.hpp"
 #include "host/monotonic_clock.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -339,6 +341,43 @@ TEST(SerialDevice, UnusableDevicesAreReportedAndActAsADeadLine) {
   }
   // The file was not written to.
   EXPECT_EQ(fs::file_size(plain_file), 0U);
+}
+
+// A device the user may not open says how to get the right to: the group whose members may use
+// it, named as the system names it (dialout on Debian), when there is one.
+TEST(SerialDevice, ADeviceThatMayNotBeOpenedNamesItsGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the device to a group and leave it";
+  const group* dialout = getgrnam("dialout");
+  if (dialout == nullptr) GTEST_SKIP() << "no group dialout";
+  const testing::ScratchDir dir("korax-serial");
+  fs::permissions(dir.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  struct Case {
+    const char* name;
+    fs::perms mode;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"group",
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+           fs::perms::group_write,
+       "permission denied: join group dialout"},
+      {"private", fs::perms::owner_read | fs::perms::owner_write, "permission denied"},
+  };
+  for (const Case& c : cases) {
+    const std::string device = (dir.path() / c.name).string();
+    std::FILE* f = std::fopen(device.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    ASSERT_EQ(chown(device.c_str(), 0, dialout->gr_gid), 0);
+    fs::permissions(device, c.mode);
+    const std::string problem = testing::RunInChild(testing::BecomeOrdinaryUser, [&] {
+      TermiosSerialPort port({device, ""});
+      port.PortInit(0, k1200Bps);
+      return std::string(port.Problem(0) != nullptr ? port.Problem(0) : "opened");
+    });
+    EXPECT_EQ(problem, device + ": " + c.reason) << c.name;
+  }
 }
 
 // The device is reached through a link, so the test can make it vanish and come back as a new

@@ -98,6 +98,12 @@ TEST(Options, MistakesAreUsageErrorsWithAReason) {
       {{"--com1", "/dev/ttyUSB0", "/dev/ttyUSB1"},
        "--com1 and the device /dev/ttyUSB1 both name COM1's device: give one of them"},
       {{"-"}, "unexpected argument '-' (a device is a path, such as /dev/ttyUSB0)"},
+      // The serial terminals' habit: the rate is the prompt's, so the option is answered.
+      {{"--bps", "9600", "/dev/ttyS0"},
+       "the bit rate is chosen at the bit-rate prompt; --bps is for the commands"},
+      {{"/dev/ttyUSB0", "-b", "9600"},
+       "the bit rate is chosen at the bit-rate prompt; --bps is for the commands"},
+      {{"-b9600"}, "the bit rate is chosen at the bit-rate prompt; --bps is for the commands"},
   };
   for (const Case& c : cases) {
     const Options o = Parse(c.args);
@@ -206,6 +212,12 @@ TEST(Options, HelpNamesEveryOptionAndVariable) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   EXPECT_EQ(VersionText().rfind("korax 1.95", 0), 0U);
+  // It fits the 80 columns of the terminal it is read in.
+  std::size_t start = 0;
+  for (std::size_t end = help.find('\n'); end != std::string::npos;
+       start = end + 1, end = help.find('\n', start)) {
+    EXPECT_LE(end - start, 80U) << help.substr(start, end - start);
+  }
 }
 
 }  // namespace
