@@ -1,8 +1,11 @@
 // The bash completion of korax and telk-sim, run in bash as the shell runs it: what a Tab
 // offers after the words typed so far, in a directory of record files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -19,13 +22,19 @@ std::string Offered(const std::filesystem::path& dir, const std::vector<std::str
   script += "source '" KORAX_SOURCE_DIR "/packaging/bash-completion/korax'\n";
   script += "source '" KORAX_SOURCE_DIR "/packaging/bash-completion/telk-sim'\n";
   script += "COMP_WORDS=(";
-  for (const std::string& word : words) script += "'" + word + "' ";
+  for (std::string word : words) {
+    for (std::size_t at = 0; (at = word.find('\'', at)) != std::string::npos; at += 4) {
+      word.replace(at, 1, "'\\''");
+    }
+    script += "'" + word + "' ";
+  }
   script += ")\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n";
   script += words[0] == "telk-sim" ? "_telk_sim\n" : "_korax\n";
   script += "for w in \"${COMPREPLY[@]}\"; do printf '%s|' \"$w\"; done\n";
   const std::filesystem::path file = dir / "complete.sh";
   std::ofstream(file) << script;
-  FILE* bash = popen(("bash --norc --noprofile '" + file.string() + "'").c_str(), "r");
+  // A completion that blocks (on a FIFO, say) ends here rather than hold up the tests.
+  FILE* bash = popen(("timeout 10 bash --norc --noprofile '" + file.string() + "'").c_str(), "r");
   std::string out;
   if (bash == nullptr) return out;
   char buffer[512];
@@ -85,6 +94,52 @@ TEST(Completion, CommandsOptionsFilesAndSerialNumbers) {
     EXPECT_NE(Offered(dir.path(), {"korax", "--com1", "/dev/ttyS"}).find("/dev/ttyS0|"),
               std::string::npos);
   }
+}
+
+// Record files and names as an attacker or an odd plant would make them: serial numbers that
+// are shell code or hold a space come out quoted, a name with a line feed whole, and only the
+// head of a regular file is read.
+TEST(Completion, HostileRecordFilesComeOutQuotedWholeAndBounded) {
+  const ScratchDir dir("completion-hostile");
+  const auto put = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir.path() / name, std::ios::binary) << text;
+  };
+  put("code.prm", "S$(touch${IFS}MARK)\r\n#00=1\r\nS`touch MARK`;x\r\n");
+  put("space.prm", "SLINE 7\r\nS'q\"\r\n");
+  put("new\nline.prm", "S1\r\n");
+  put("new.txt", "");
+  ASSERT_EQ(mkfifo((dir.path() / "fifo.prm").c_str(), 0600), 0);
+  // A sparse file of 4 GiB without a line end behind its first header, and a header beyond the
+  // head that is read.
+  {
+    const int fd = open((dir.path() / "huge.prm").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "S1\n", 3), 3);
+    ASSERT_EQ(pwrite(fd, "\nS2\n", 4, 2 << 20), 4);
+    ASSERT_EQ(ftruncate(fd, 4LL << 30), 0);
+    close(fd);
+  }
+  struct Case {
+    std::vector<std::string> words;
+    std::string offered;
+  };
+  const std::vector<Case> cases = {
+      {{"korax", "backup", "code", ""}, "\\$\\(touch\\$\\{IFS\\}MARK\\)|\\`touch\\ MARK\\`\\;x|"},
+      {{"korax", "backup", "space.prm", ""}, "LINE\\ 7|\\'q\\\"|"},
+      {{"korax", "backup", "space.prm", "LINE\\ "}, "LINE\\ 7|"},
+      {{"korax", "backup", "'space.prm'", "'L"}, "LINE\\ 7|"},
+      {{"korax", "records", "new"}, "new\nline.prm|"},
+      {{"korax", "send", "ne"}, "new\nline.prm|new.txt|"},
+      {{"korax", "diff", "fifo", ""}, ""},
+      {{"korax", "backup", "huge", ""}, "1|"},
+      {{"korax", "", ""}, "backup|restore|diff|table|status|send|records|monitor|"},
+  };
+  for (const Case& c : cases) {
+    std::string typed;
+    for (const std::string& word : c.words) typed += word + " ";
+    EXPECT_EQ(Offered(dir.path(), c.words), c.offered) << typed;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "MARK"));
 }
 
 }  // namespace

@@ -115,6 +115,56 @@ TEST(FaultText, TheTerminalsTypeInTheNoteAfterTheScreenIsGivenBack) {
   EXPECT_NE(s->Title(), "owned");
 }
 
+// Tab and Enter in a real bash: a serial number that is shell code, one with a space, a file
+// name with a line feed each reach korax as one argument, as they stand, and run nothing.
+TEST(FaultText, CompletedSerialNumbersAndNamesReachKoraxWholeAndRunNothing) {
+  const ScratchDir dir("fault-completion");
+  std::ofstream(dir.path() / "code.prm") << "S$(touch${IFS}MARK)\r\n#00=1\r\n";
+  std::ofstream(dir.path() / "space.prm") << "SLINE 7\r\n#00=1\r\n";
+  std::ofstream(dir.path() / "new\nline.prm") << "S1\r\n";
+  // korax is a function here that shows its arguments, one to a line.
+  std::ofstream(dir.path() / "rc") << "PS1='$ '\n"
+                                      "source '" KORAX_SOURCE_DIR
+                                      "/packaging/bash-completion/korax'\n"
+                                      "korax() { printf '<%s>\\n' \"$@\"; }\n";
+  Launch launch;
+  launch.args = {"--noprofile", "--rcfile", (dir.path() / "rc").string(), "-i"};
+  launch.cwd = dir.path().string();
+  launch.columns = 100;
+  auto s = TerminalSession::Start("/bin/bash", launch);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->WaitForText("$ ")) << s->Dump();
+  struct Case {
+    std::string typed;  // Tab completes the last word
+    std::string shown;  // what korax was given
+  };
+  for (const Case& c :
+       {Case{"korax backup code.prm ", "<backup>\n<code.prm>\n<$(touch${IFS}MARK)>"},
+        Case{"korax backup space.prm ", "<backup>\n<space.prm>\n<LINE 7>"},
+        Case{"korax records new", "<records>\n<new\nline.prm>"}}) {
+    s->Send("clear\r");
+    ASSERT_TRUE(s->WaitForQuiet()) << s->Dump();
+    s->Send(c.typed + "\t");
+    ASSERT_TRUE(s->WaitForQuiet()) << s->Dump();
+    s->Send("\r");
+    std::string rows;
+    ASSERT_TRUE(s->WaitUntil([&] {
+      rows.clear();
+      for (int row = 1; row <= s->rows(); ++row) {
+        std::string text = s->Row(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (text.starts_with("<") || text.ends_with(">")) rows += text + "\n";
+      }
+      return rows.find(c.shown) != std::string::npos;
+    })) << c.typed
+        << "\n"
+        << s->Dump();
+  }
+  s->Send("exit\r");
+  s->WaitForExit();
+  EXPECT_FALSE(fs::exists(dir.path() / "MARK"));
+}
+
 TEST(FaultText, ADrivesAnswerThatLooksLikeAFormulaStaysTextInTheCsv) {
   const ScratchDir dir("fault-csv");
   std::ofstream(dir.path() / "values.prm") << "#07=@SUM(A1:A9)\n#08==HYPERLINK(\n#09=-250\n";
