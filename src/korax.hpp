@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/graphics_screen.hpp"
@@ -73,6 +74,30 @@ struct HeldMessages {
   // What main prints on the real standard output after the terminal is restored (fatal
   // start-up errors, the break message), so it is not lost with the screen.
   std::array<char, kExitMessageBytes> at_exit{};
+  // A save that was made although its directory could not be synced: for the standard error at
+  // the end, since row 24 tells that the file was saved (it was).
+  std::string save_warning;
+};
+
+// What became of a save besides its yes or no, for those who tell more than "Cannot write the
+// file!": why it did not happen, or what a save that happened could not do.
+enum class SaveProblem : std::uint8_t {
+  kNone,
+  kLocked,        // another program held the file's lock for longer than the save may wait
+  kFailedCall,    // a call on the file system failed; `error` says why
+  kNotRegular,    // the file (or its backup) is a directory, a FIFO or a device
+  kNotReadBack,   // the new file would not give the record back to the next lookup
+  kBackupIsFile,  // the backup's name leads to the file itself
+};
+struct SaveReport {
+  SaveProblem problem = SaveProblem::kNone;
+  int error = 0;     // the errno of the failed call; 0 when it failed by a rule of ours
+  std::string path;  // what the failed step was about
+  // The save was made, but its directory could not be synced: a crash may still undo the
+  // rename. The errno of the sync, and the directory.
+  bool unsynced = false;
+  int unsynced_error = 0;
+  std::string unsynced_directory;
 };
 
 // How the fleet commands speak on the line beyond the tools' own bytes. The interactive program
@@ -156,6 +181,11 @@ struct Korax {
   std::array<char, kHeaderBufferBytes> HeaderBuffer{};
   // DOS drive letters A: to Z: as directories; an empty entry is the current directory.
   std::array<std::string, 26> drive_directories{};
+  // How long a save waits for a record file that another program holds locked, in ticks; none:
+  // until Ctrl-Break, as the dialogs wait (the commands' --lock-wait sets a limit).
+  std::optional<std::uint32_t> lock_wait_ticks;
+  // What became of the last save besides its yes or no.
+  SaveReport save_report;
 
   // The console: whether the program is busy or waiting when it polls the keyboard and the
   // time limit a sleeping wait must wake up for, the bells already sounded, the Ctrl-Break

@@ -98,7 +98,7 @@ int RunProgram(const Options& options) {
   InstallSignalHandlers();
   int status = 0;
   std::array<char, kExitMessageBytes + 96> message{};
-  std::string print_failures;
+  std::string exit_report;
   std::string terminal_note;
   {
     // On the heap: the program's state holds its screens and buffers.
@@ -126,14 +126,18 @@ int RunProgram(const Options& options) {
       const std::size_t length = strnlen(kept.data(), kept.size());
       std::memcpy(message.data(), kept.data(), std::min(length, message.size() - 1));
     }
-    print_failures = session->printer.failures().ExitReport();
+    exit_report = session->printer.failures().ExitReport();
+    if (!k.messages.save_warning.empty()) {
+      exit_report += TerminalSafe(k.messages.save_warning) + "\n";
+    }
     terminal_note = session->frontend.note();
     // The screen goes back first, so the message lands on the user's own terminal.
     session->frontend.Restore();
   }
   WriteAll(STDOUT_FILENO, message.data(), strnlen(message.data(), message.size()));
-  // The screen only said "Cannot open the printer!"; here is why, in the printer's words.
-  WriteAll(STDERR_FILENO, print_failures.data(), print_failures.size());
+  // The screen only said "Cannot open the printer!"; here is why, in the printer's words; and
+  // a save whose directory could not be synced.
+  WriteAll(STDERR_FILENO, exit_report.data(), exit_report.size());
   // Why there was no screen, or which terminal description stood in for a missing one.
   WriteAll(STDERR_FILENO, terminal_note.data(), terminal_note.size());
   FinishSessionLog(log, options.log_file);

@@ -33,11 +33,43 @@ constexpr std::string_view kNotReplaced =
     "no record's serial number is this one whole; a longer one that begins with it was found "
     "and is left as it was";
 
-[[noreturn]] void FailedSave(Korax& k, const CommandFile& file) {
-  std::string why = WhyUnwritable(k, file.path);
-  if (why.empty()) why = "the new file could not be written whole (is the disk full?)";
+// Why the save did not happen, as the save's report has it.
+std::string WhyNotSaved(CommandRun& run, const CommandFile& file) {
+  const SaveReport& report = run.k.save_report;
+  switch (report.problem) {
+    case SaveProblem::kLocked:
+      return "locked by another program, which kept it for the " +
+             LimitText(run.options.lock_wait_seconds) + " --lock-wait allows";
+    case SaveProblem::kFailedCall:
+      if (report.error != 0) return ErrnoReason(report.error);
+      break;
+    case SaveProblem::kNotRegular:
+      return "not a regular file";
+    case SaveProblem::kNotReadBack:
+      return "the new file would not give the record back to a lookup";
+    case SaveProblem::kBackupIsFile:
+      return "the backup's name leads to the file itself";
+    case SaveProblem::kNone:
+      break;
+  }
+  const std::string why = WhyUnwritable(run.k, report.path.empty() ? file.path : report.path);
+  return why.empty() ? "the new file could not be written whole" : why;
+}
+
+[[noreturn]] void FailedSave(CommandRun& run, const CommandFile& file) {
+  const std::string& about = run.k.save_report.path;
   Fail(kCommandFileError,
-       "cannot write " + file.shown + ": " + why + "; the file is as it was, nothing saved");
+       "cannot write " + (about.empty() ? file.shown : TerminalSafe(AbsolutePath(about))) + ": " +
+           WhyNotSaved(run, file) + "; the file is as it was, nothing saved");
+}
+
+// A save that is made but whose directory could not be synced: the rename is done, yet a
+// crash may still undo it.
+std::string UnsyncedWarning(const SaveReport& report) {
+  if (!report.unsynced) return {};
+  return "the directory " + TerminalSafe(AbsolutePath(report.unsynced_directory)) +
+         " could not be synced (" + ErrnoReason(report.unsynced_error) +
+         "): the record is saved, but a crash of the system may still lose it";
 }
 
 }  // namespace
@@ -62,12 +94,12 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
     case AppendOutcome::kAppended:
       break;
     case AppendOutcome::kFailed:
-      FailedSave(k, file);
+      FailedSave(run, file);
     case AppendOutcome::kFound:
       if (!run.options.replace) Refuse(file, key);
       switch (ReplaceRecordAt(k, file.path, backup, key, set.record)) {
         case ReplaceOutcome::kFailed:
-          FailedSave(k, file);
+          FailedSave(run, file);
         case ReplaceOutcome::kReplaced:
           replaced = true;
           break;
@@ -78,6 +110,7 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
       break;
   }
 
+  const std::string warning = UnsyncedWarning(k.save_report);
   if (run.options.json) {
     Json document = DriveDocument(run, std::string(set.commands) + "backup");
     document["file"] = file.absolute;
@@ -85,6 +118,7 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
     document["saved"] = replaced ? "replaced" : "appended";
     if (replaced || beside) document["backup"] = AbsolutePath(backup);
     if (beside) document["not_replaced"] = kNotReplaced;
+    if (!warning.empty()) document["warning"] = warning;
     Json values = Json::array();
     for (int n = 0; n < set.count; ++n) {
       Json value{{"number", n}};
@@ -104,6 +138,7 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
     }
     run.io.Out(text + ")\n");
   }
+  if (!warning.empty()) run.io.Err("korax: warning: " + warning + "\n");
   return kCommandDone;
 }
 

@@ -2,6 +2,8 @@
 // cannot be used.
 #include "cli/command_files.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "cli/command_failure.hpp"
@@ -51,17 +53,59 @@ std::string BackupPathOf(Korax& k, const CommandFile& file) {
   return MappedPath(k, backup.data(), file.dos);
 }
 
+std::string ErrnoReason(int error) {
+  switch (error) {
+    case ENOENT:
+      return "no such file or directory";
+    case ENOSPC:
+      return "no space left on the disk";
+    case EDQUOT:
+      return "the disk quota is used up";
+    default:
+      break;
+  }
+  std::string text = std::strerror(error);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] + 32);
+  return text;
+}
+
+namespace {
+
+// Where the links of `path` lead, or why they cannot be followed (in `why`).
+std::string LinkTarget(FileSystem& files, const std::string& path, std::string& why) {
+  std::string target = files.ResolveLinks(path);
+  if (target.empty()) {
+    why = files.LastError() == 0 ? "a symbolic link that is not followed"
+                                 : ErrnoReason(files.LastError());
+  }
+  return target;
+}
+
+// What stands at `target`, or why nothing can be seen there (in `why`).
+FileKind KindAt(FileSystem& files, const std::string& target, std::string& why,
+                std::string_view missing) {
+  const FileKind kind = files.Facts(target).kind;
+  if (kind == FileKind::kMissing) {
+    why = files.LastError() == ENOENT ? std::string(missing) : ErrnoReason(files.LastError());
+  }
+  return kind;
+}
+
+}  // namespace
+
 std::string WhyUnreadable(Korax& k, const std::string& path) {
   FileSystem& files = k.os.files;
-  const std::string target = files.ResolveLinks(path);
-  if (target.empty()) return "a symbolic link that is not followed";
-  switch (files.Facts(target).kind) {
+  const int open_error = files.LastError();  // the open that failed
+  std::string why;
+  const std::string target = LinkTarget(files, path, why);
+  if (target.empty()) return why;
+  switch (KindAt(files, target, why, "no such file")) {
     case FileKind::kMissing:
-      return "no such file";
+      return why;
     case FileKind::kDirectory:
       return "is a directory";
     case FileKind::kRegular:
-      return "permission denied";
+      return open_error != 0 ? ErrnoReason(open_error) : "permission denied";
     case FileKind::kLink:
     case FileKind::kOther:
       break;
@@ -71,12 +115,14 @@ std::string WhyUnreadable(Korax& k, const std::string& path) {
 
 std::string WhyUnwritable(Korax& k, const std::string& path) {
   FileSystem& files = k.os.files;
-  const std::string target = files.ResolveLinks(path);
-  if (target.empty()) return "a symbolic link that is not followed";
-  switch (files.Facts(target).kind) {
+  std::string why;
+  const std::string target = LinkTarget(files, path, why);
+  if (target.empty()) return why;
+  switch (KindAt(files, target, why, "")) {
     case FileKind::kRegular:
-      return files.MayWrite(target) ? std::string() : "permission denied";
+      return files.MayWrite(target) ? std::string() : ErrnoReason(files.LastError());
     case FileKind::kMissing:
+      if (files.LastError() != ENOENT) return why;
       break;
     case FileKind::kDirectory:
       return "is a directory";
@@ -85,10 +131,12 @@ std::string WhyUnwritable(Korax& k, const std::string& path) {
       return "not a regular file";
   }
   const std::string directory = DirectoryOf(target);
-  const FileKind kind = files.Facts(files.ResolveLinks(directory)).kind;
-  if (kind == FileKind::kMissing) return "no such directory";
-  if (kind != FileKind::kDirectory) return "not a directory: " + directory;
-  return files.MayWrite(directory) ? std::string() : "permission denied";
+  const std::string resolved = LinkTarget(files, directory, why);
+  if (resolved.empty()) return why;
+  const FileKind kind = KindAt(files, resolved, why, "no such directory");
+  if (kind == FileKind::kMissing) return why;
+  if (kind != FileKind::kDirectory) return "not a directory: " + TerminalSafe(directory);
+  return files.MayWrite(directory) ? std::string() : ErrnoReason(files.LastError());
 }
 
 void OpenForReading(Korax& k, const CommandFile& file, DosTextReader& reader) {

@@ -13,8 +13,8 @@
 namespace korax {
 
 struct CommandFile {
-  std::string name;   // as given, with an added extension
-  bool dos = false;   // a DOS name: a drive letter and colon first
+  std::string name;      // as given, with an added extension
+  bool dos = false;      // a DOS name: a drive letter and colon first
   std::string path;      // the file on Linux
   std::string absolute;  // its absolute path, as JSON gives it
   std::string shown;     // the same fit for a terminal, for the messages and the text output
@@ -33,6 +33,9 @@ CommandFile CommandFileNamed(CommandRun& run, std::string_view given, std::strin
 // then ".bak", in the same directory.
 std::string BackupPathOf(Korax& k, const CommandFile& file);
 
+// Why a call on the file system failed, in its own words ("too many open files", "read-only
+// file system"): the errno's text, a few in words of ours.
+std::string ErrnoReason(int error);
 // Why a file cannot be read ("no such file", "is a directory", ...).
 std::string WhyUnreadable(Korax& k, const std::string& path);
 // Why a save could not write the file, or would not: empty when nothing stands in the way.

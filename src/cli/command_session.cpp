@@ -75,6 +75,8 @@ int RunCommand(const Options& options, const Platform& platform, CommandIo& io) 
   const std::string address = command.axis.empty() ? "" : command.axis + ":";
   k.manner.address_length = std::min(address.size(), k.manner.address.size());
   std::copy_n(address.begin(), k.manner.address_length, k.manner.address.begin());
+  k.lock_wait_ticks =
+      static_cast<std::uint32_t>(command.lock_wait_seconds * kTicksPerSecond + 0.999);
   ProgressLine progress(io);
   CommandRun run{command, k, io, watch, progress};
   try {

@@ -59,17 +59,24 @@ bool MayFollow(const struct stat& link, const std::string& directory) {
 
 }  // namespace
 
+bool PosixFileSystem::Failed(int error) {
+  last_error_ = error;
+  return false;
+}
+
 FileHandle PosixFileSystem::OpenRegular(const std::string& path, bool for_writing) {
-  if (path.empty()) return kNoFile;
+  if (path.empty()) return Failed(ENOENT), kNoFile;
   // Only a regular file is opened at all: opening a device can act on it (a serial port's
   // modem lines). The fstat below catches a file swapped in between.
   struct stat st {};
   const int looked = for_writing ? lstat(path.c_str(), &st) : stat(path.c_str(), &st);
-  if (looked != 0 || !S_ISREG(st.st_mode)) return kNoFile;
+  if (looked != 0) return Failed(), kNoFile;
+  if (!S_ISREG(st.st_mode)) return Failed(0), kNoFile;
   const int fd = OpenRetrying(
       path.c_str(), (for_writing ? O_RDWR | O_NOFOLLOW : O_RDONLY) | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return kNoFile;
+  if (fd < 0) return Failed(), kNoFile;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Failed(S_ISREG(st.st_mode) ? errno : 0);
     close(fd);
     return kNoFile;
   }
@@ -79,10 +86,10 @@ FileHandle PosixFileSystem::OpenRegular(const std::string& path, bool for_writin
 }
 
 FileHandle PosixFileSystem::CreateNew(const std::string& path) {
-  if (path.empty()) return kNoFile;
+  if (path.empty()) return Failed(ENOENT), kNoFile;
   const int fd =
       OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
-  return fd < 0 ? kNoFile : fd;
+  return fd < 0 ? (Failed(), kNoFile) : fd;
 }
 
 FileHandle PosixFileSystem::CreateTemporary(const std::string& directory, const std::string& stem,
@@ -92,7 +99,7 @@ FileHandle PosixFileSystem::CreateTemporary(const std::string& directory, const 
   do {
     fd = mkostemp(name.data(), O_CLOEXEC);  // O_CREAT | O_EXCL: never an existing name or link
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return kNoFile;
+  if (fd < 0) return Failed(), kNoFile;
   path = name;
   return fd;
 }
@@ -102,11 +109,14 @@ long PosixFileSystem::ReadAt(FileHandle file, std::uint64_t offset, std::span<st
   do {
     n = pread(file, into.data(), into.size(), static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
+  if (n < 0) Failed();
   return static_cast<long>(n);
 }
 
 bool PosixFileSystem::Write(FileHandle file, std::span<const std::uint8_t> bytes) {
-  return WriteAll(file, bytes.data(), bytes.size());
+  // A write that takes nothing and reports nothing is a full disk, as the kernel would say.
+  errno = ENOSPC;
+  return WriteAll(file, bytes.data(), bytes.size()) || Failed();
 }
 
 bool PosixFileSystem::Sync(FileHandle file) {
@@ -114,12 +124,12 @@ bool PosixFileSystem::Sync(FileHandle file) {
   do {
     rc = fsync(file);
   } while (rc != 0 && errno == EINTR);
-  return rc == 0;
+  return rc == 0 || Failed();
 }
 
 bool PosixFileSystem::Close(FileHandle file) {
   // Linux closes the descriptor even when close reports EINTR: never close it twice.
-  return close(file) == 0 || errno == EINTR;
+  return close(file) == 0 || errno == EINTR || Failed();
 }
 
 LockState PosixFileSystem::TryLock(FileHandle file) {
@@ -128,18 +138,26 @@ LockState PosixFileSystem::TryLock(FileHandle file) {
     rc = flock(file, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   if (rc == 0) return LockState::kLocked;
-  return errno == EWOULDBLOCK ? LockState::kBusy : LockState::kUnsupported;
+  if (errno == EWOULDBLOCK) return LockState::kBusy;
+  Failed();
+  return LockState::kUnsupported;
 }
 
 FileFacts PosixFileSystem::Facts(const std::string& path) {
   struct stat st {};
-  if (path.empty() || lstat(path.c_str(), &st) != 0) return FileFacts{};
+  if (path.empty() || lstat(path.c_str(), &st) != 0) {
+    Failed(path.empty() ? ENOENT : errno);
+    return FileFacts{};
+  }
   return FactsFrom(st);
 }
 
 FileFacts PosixFileSystem::FactsOf(FileHandle file) {
   struct stat st {};
-  if (fstat(file, &st) != 0) return FileFacts{};
+  if (fstat(file, &st) != 0) {
+    Failed();
+    return FileFacts{};
+  }
   return FactsFrom(st);
 }
 
@@ -147,21 +165,22 @@ std::string PosixFileSystem::ResolveLinks(const std::string& path) {
   std::string at = path;
   for (int hop = 0; hop < kMaxLinkHops && !at.empty(); ++hop) {
     struct stat st {};
-    if (lstat(at.c_str(), &st) != 0) return errno == ENOENT ? at : std::string();
+    if (lstat(at.c_str(), &st) != 0) return errno == ENOENT ? at : (Failed(), std::string());
     if (!S_ISLNK(st.st_mode)) return at;
     const std::string directory = DirectoryOf(at);
-    if (!MayFollow(st, directory)) return {};
+    if (!MayFollow(st, directory)) return Failed(0), std::string();
     std::array<char, PATH_MAX> target{};
     const ssize_t n = readlink(at.c_str(), target.data(), target.size() - 1);
-    if (n <= 0) return {};
+    if (n <= 0) return Failed(n < 0 ? errno : ENOENT), std::string();
     const std::string to(target.data(), static_cast<std::size_t>(n));
     at = to.front() == '/' ? to : directory + "/" + to;
   }
-  return {};
+  return Failed(ELOOP), std::string();
 }
 
 bool PosixFileSystem::MayWrite(const std::string& path) {
-  return !path.empty() && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  if (path.empty()) return Failed(ENOENT);
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || Failed();
 }
 
 void PosixFileSystem::TakeOwnerAndMode(FileHandle file, const FileFacts& like) {
@@ -174,17 +193,22 @@ void PosixFileSystem::TakeOwnerAndMode(FileHandle file, const FileFacts& like) {
 }
 
 bool PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-  return rename(from.c_str(), to.c_str()) == 0;
+  return rename(from.c_str(), to.c_str()) == 0 || Failed();
 }
 
-bool PosixFileSystem::Remove(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool PosixFileSystem::Remove(const std::string& path) {
+  return unlink(path.c_str()) == 0 || Failed();
+}
 
 bool PosixFileSystem::SyncDirectory(const std::string& directory) {
   const int fd = OpenRetrying(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  const bool synced = Sync(fd);
+  if (fd < 0) return Failed();
+  int rc;
+  do {
+    rc = fsync(fd);
+  } while (rc != 0 && errno == EINTR);
   // Some file systems cannot sync a directory; that is not a failed save.
-  const bool ok = synced || errno == EINVAL || errno == EROFS;
+  const bool ok = rc == 0 || errno == EINVAL || errno == EROFS || Failed();
   close(fd);
   return ok;
 }

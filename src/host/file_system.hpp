@@ -2,6 +2,8 @@
 // mkostemp, links followed by hand, fchown/fchmod, fsync and rename.
 #pragma once
 
+#include <cerrno>
+
 #include "platform/file_system.hpp"
 
 namespace korax {
@@ -28,6 +30,13 @@ class PosixFileSystem : public FileSystem {
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
   bool SyncDirectory(const std::string& directory) override;
+  int LastError() const override { return last_error_; }
+
+ private:
+  // False, with the errno kept, for the callers' `return Failed();`.
+  bool Failed(int error = errno);
+
+  int last_error_ = 0;
 };
 
 }  // namespace korax

@@ -174,7 +174,7 @@ std::unique_ptr<SimulatedDriveProcess> SpawnSimulatedDrive(const sim::SimOptions
   // The child says whether it runs: one 0 byte, or its error message.
   std::array<int, 2> ready{-1, -1};
   if (pipe2(ready.data(), O_CLOEXEC) != 0) {
-    *error = std::string("cannot start the simulated drive: ") + std::strerror(errno);
+    *error = std::strerror(errno);  // the caller says what could not start
     close(master);
     return nullptr;
   }
@@ -182,7 +182,7 @@ std::unique_ptr<SimulatedDriveProcess> SpawnSimulatedDrive(const sim::SimOptions
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
-    *error = std::string("cannot start the simulated drive: ") + std::strerror(errno);
+    *error = std::strerror(errno);
     close(master);
     close(ready[0]);
     close(ready[1]);

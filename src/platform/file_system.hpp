@@ -81,6 +81,11 @@ class FileSystem {
   virtual bool Remove(const std::string& path) = 0;
   // Makes a rename inside the directory durable; an empty directory is the current one.
   virtual bool SyncDirectory(const std::string& directory) = 0;
+
+  // Why the last call that failed did: its errno, or 0 when it failed by a rule of ours (a
+  // link that must not be followed, a file that is not a regular one). Kept until another call
+  // fails.
+  virtual int LastError() const = 0;
 };
 
 }  // namespace korax

@@ -145,7 +145,9 @@ std::string AbsolutePath(const std::string& path) {
   std::error_code error;
   fs::path absolute = fs::absolute(path, error);
   if (error) return path;
-  return absolute.lexically_normal().string();
+  std::string normal = absolute.lexically_normal().string();
+  if (normal.size() > 1 && normal.back() == '/') normal.pop_back();  // "dir/." is "dir"
+  return normal;
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -11,6 +11,7 @@
 #include "records/last_file_saved.hpp"
 #include "records/prompt_row.hpp"
 #include "records/safe_file.hpp"
+#include "records/save_report.hpp"
 #include "records/save_target.hpp"
 #include "records/serial_record.hpp"
 
@@ -139,8 +140,14 @@ bool Append(Korax& k, SaveTarget& target, const SerialKey& key, const RecordKind
   DosTextReader in;
   in.Attach(k, target.handle());
   std::uint64_t body_at = 0;
-  return CopyAppending(k, in, key, kind, file.writer(), body_at) && file.Finish() &&
-         FoundWhereWritten(k, file.temp_path(), key, body_at) && file.PutInPlace();
+  if (!CopyAppending(k, in, key, kind, file.writer(), body_at)) {
+    return NoteFailedCall(k, target.path());
+  }
+  if (!file.Finish()) return false;
+  if (!FoundWhereWritten(k, file.temp_path(), key, body_at)) {
+    return NoteSaveProblem(k, SaveProblem::kNotReadBack, target.path());
+  }
+  return file.PutInPlace();
 }
 
 // The note in front of the report when a replace found no header line that is the key.
@@ -168,6 +175,7 @@ void ShowSaved(Korax& k, std::string_view name, const RecordKind& kind,
     }
   }
   ShowLastFileSaved(k, name);
+  HoldUnsyncedWarning(k);
 }
 
 }  // namespace
@@ -201,7 +209,11 @@ AppendOutcome AppendUnlessFound(Korax& k, const std::string& path, const SerialK
   DosTextReader in;
   in.Attach(k, target.handle());
   if (FindSerialRecord(k, in, key)) return AppendOutcome::kFound;
-  if (in.failed() || !Append(k, target, key, kind)) return AppendOutcome::kFailed;
+  if (in.failed()) {
+    NoteFailedCall(k, target.path());
+    return AppendOutcome::kFailed;
+  }
+  if (!Append(k, target, key, kind)) return AppendOutcome::kFailed;
   return AppendOutcome::kAppended;
 }
 
@@ -212,22 +224,34 @@ ReplaceOutcome ReplaceRecordAt(Korax& k, const std::string& path, const std::str
   if (!target.Acquire(path)) return kFailed;
   FileFacts backup_facts;
   const std::string backup_path = ReplaceableTarget(k, backup_at, backup_facts);
-  if (backup_path.empty() || backup_facts.SameFile(target.facts())) return kFailed;
+  if (backup_path.empty()) return kFailed;
+  if (backup_facts.SameFile(target.facts())) {
+    NoteSaveProblem(k, SaveProblem::kBackupIsFile, backup_path);
+    return kFailed;
+  }
 
   // The backup is the file as it is now, made beside the backup's name like the new file
   // beside the file's; both keep the file's owner, group and mode.
   SafeFile backup(k, backup_path, target.facts());
   DosTextReader in;
   in.Attach(k, target.handle());
-  if (!backup.Begin() || !CopyRaw(in, backup.writer())) return kFailed;
+  if (!backup.Begin()) return kFailed;
+  if (!CopyRaw(in, backup.writer())) {
+    NoteFailedCall(k, backup_path);
+    return kFailed;
+  }
   SafeFile file(k, target.path(), target.facts());
   in.Attach(k, target.handle());
   std::uint64_t body_at = 0;
   bool replaced = false;
-  if (!file.Begin() || !CopyReplacing(k, in, key, kind, file.writer(), body_at, replaced)) {
+  if (!file.Begin()) return kFailed;
+  if (!CopyReplacing(k, in, key, kind, file.writer(), body_at, replaced)) {
+    NoteFailedCall(k, target.path());
     return kFailed;
   }
-  if (!backup.Finish() || !file.Finish() || !FoundWhereWritten(k, file.temp_path(), key, body_at)) {
+  if (!backup.Finish() || !file.Finish()) return kFailed;
+  if (!FoundWhereWritten(k, file.temp_path(), key, body_at)) {
+    NoteSaveProblem(k, SaveProblem::kNotReadBack, target.path());
     return kFailed;
   }
   // Both are whole on the disk; the backup goes first, so a crash between the two renames

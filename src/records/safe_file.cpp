@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "records/dos_name.hpp"
+#include "records/save_report.hpp"
 
 namespace korax {
 
@@ -33,7 +34,7 @@ bool SafeFile::Begin() {
   file_ = k_.os.files.CreateTemporary(DirectoryOf(target_), TemporaryStem(target_), temp_);
   if (file_ == kNoFile) {
     temp_.clear();
-    return false;
+    return NoteFailedCall(k_, target_);
   }
   writer_.OpenHandle(k_.os.files, file_);
   return true;
@@ -41,22 +42,24 @@ bool SafeFile::Begin() {
 
 bool SafeFile::Finish() {
   if (file_ == kNoFile) return false;
-  if (!writer_.Close()) return false;
+  if (!writer_.Close()) return NoteFailedCall(k_, target_);
   if (like_.kind != FileKind::kMissing) k_.os.files.TakeOwnerAndMode(file_, like_);
-  if (!k_.os.files.Sync(file_)) return false;
+  if (!k_.os.files.Sync(file_)) return NoteFailedCall(k_, target_);
   const bool closed = k_.os.files.Close(file_);
   file_ = kNoFile;
   finished_ = closed;
-  return closed;
+  return closed || NoteFailedCall(k_, target_);
 }
 
 bool SafeFile::PutInPlace() {
   if (!finished_ || temp_.empty()) return false;
-  if (!k_.os.files.Rename(temp_, target_)) return false;
+  if (!k_.os.files.Rename(temp_, target_)) return NoteFailedCall(k_, target_);
   temp_.clear();
-  // The new file is in place; a directory that cannot be synced is still reported, since the
-  // rename may not survive a crash.
-  return k_.os.files.SyncDirectory(DirectoryOf(target_));
+  // The new file is in place: it is saved. A directory that cannot be synced (one the user may
+  // write but not read) may still lose the rename in a crash, which the report says.
+  const std::string directory = DirectoryOf(target_);
+  if (!k_.os.files.SyncDirectory(directory)) NoteUnsynced(k_, directory);
+  return true;
 }
 
 }  // namespace korax

@@ -29,8 +29,9 @@ class SafeFile {
   // Ends the writing: flushed, owner and mode given, synced to the disk and closed. False when
   // any of it failed.
   bool Finish();
-  // Renames the finished file over its target and makes the rename durable; false (target
-  // untouched unless the rename itself was done) on failure.
+  // Renames the finished file over its target and makes the rename durable: true once the
+  // rename is done, also when the directory could not be synced (the save's report says so);
+  // false, with the target untouched, when the rename failed.
   bool PutInPlace();
   bool Commit() { return Finish() && PutInPlace(); }
   const std::string& temp_path() const { return temp_; }

@@ -2,6 +2,8 @@
 #include "records/save_target.hpp"
 
 #include "console/console.hpp"
+#include "records/prompt_row.hpp"
+#include "records/save_report.hpp"
 
 namespace korax {
 
@@ -13,29 +15,70 @@ constexpr int kMaxAttempts = 100;
 // How long a saver sleeps between two looks at a lock that another session holds.
 constexpr std::uint32_t kLockPollTicks = 1;
 
+constexpr std::string_view kWaitingForLock =
+    "Waiting for the file: another program has it locked. Ctrl-Break stops.";
+
 }  // namespace
+
+bool SaveTarget::WaitForLock() {
+  FileSystem& files = k_.os.files;
+  // A file system without locks saves as before, unguarded.
+  if (files.TryLock(file_) != LockState::kBusy) return true;
+  // Another save holds it for a moment; anything longer is said on row 24, so a wait for a
+  // program that keeps the lock (a cron job under flock) is seen, and how to end it.
+  const WindowPlace cursor = k_.screen.Cursor();
+  const std::uint32_t start = k_.os.clock.ElapsedTicks();
+  bool told = false;
+  bool locked = true;
+  while (files.TryLock(file_) == LockState::kBusy) {
+    const std::uint32_t waited = k_.os.clock.ElapsedTicks() - start;
+    if (k_.lock_wait_ticks && waited >= *k_.lock_wait_ticks) {
+      NoteSaveProblem(k_, SaveProblem::kLocked, path_);
+      locked = false;
+      break;
+    }
+    if (!told && waited >= kLockPollTicks) {
+      PromptRow(k_, kWaitingForLock);
+      told = true;
+    }
+    CheckBreak(k_, kLockPollTicks);
+  }
+  if (told) {
+    k_.screen.MoveCursor(1, kPromptRow);
+    k_.screen.ClearToEol();
+    k_.screen.MoveCursor(cursor);
+  }
+  return locked;
+}
 
 bool SaveTarget::OpenOnce(const std::string& path) {
   FileSystem& files = k_.os.files;
   path_ = files.ResolveLinks(path);
-  if (path_.empty()) return false;
+  if (path_.empty()) return NoteFailedCall(k_, path);
   const FileFacts there = files.Facts(path_);
   if (there.kind == FileKind::kMissing) {
     file_ = files.CreateNew(path_);
     made_ = file_ != kNoFile;
-    if (made_) facts_ = files.FactsOf(file_);
+    if (made_) {
+      facts_ = files.FactsOf(file_);
+      return true;
+    }
+    const int error = files.LastError();
     // Made by another session just now: the next attempt opens it.
-    return made_ || files.Facts(path_).kind != FileKind::kMissing;
+    return files.Facts(path_).kind != FileKind::kMissing || NoteFailedCall(k_, path_, error);
   }
   if (there.kind == FileKind::kLink) return true;  // a link came since: resolve it again
   // Never a directory, a FIFO or a device; opening for writing is the test a writer meets.
-  if (there.kind != FileKind::kRegular) return false;
+  if (there.kind != FileKind::kRegular) {
+    return NoteSaveProblem(k_, SaveProblem::kNotRegular, path_);
+  }
   file_ = files.OpenRegular(path_, true);
-  return file_ != kNoFile;
+  return file_ != kNoFile || NoteFailedCall(k_, path_);
 }
 
 bool SaveTarget::Acquire(const std::string& path) {
   Release();
+  BeginSaveReport(k_);  // a save begins here
   FileSystem& files = k_.os.files;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     if (!OpenOnce(path)) {
@@ -43,8 +86,10 @@ bool SaveTarget::Acquire(const std::string& path) {
       return false;
     }
     if (file_ == kNoFile) continue;
-    // A file system without locks saves as before, unguarded.
-    while (files.TryLock(file_) == LockState::kBusy) CheckBreak(k_, kLockPollTicks);
+    if (!WaitForLock()) {
+      Release();
+      return false;
+    }
     locked_ = true;
     facts_ = files.FactsOf(file_);
     const FileFacts now = files.Facts(path_);
@@ -73,10 +118,20 @@ void SaveTarget::Release() {
 std::string ReplaceableTarget(Korax& k, const std::string& path, FileFacts& facts) {
   FileSystem& files = k.os.files;
   const std::string target = files.ResolveLinks(path);
-  if (target.empty()) return {};
+  if (target.empty()) {
+    NoteFailedCall(k, path);
+    return {};
+  }
   facts = files.Facts(target);
   if (facts.kind == FileKind::kMissing) return target;
-  if (facts.kind != FileKind::kRegular || !files.MayWrite(target)) return {};
+  if (facts.kind != FileKind::kRegular) {
+    NoteSaveProblem(k, SaveProblem::kNotRegular, target);
+    return {};
+  }
+  if (!files.MayWrite(target)) {
+    NoteFailedCall(k, target);
+    return {};
+  }
   return target;
 }
 

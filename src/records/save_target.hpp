@@ -20,8 +20,9 @@ class SaveTarget {
   SaveTarget& operator=(const SaveTarget&) = delete;
 
   // Finds, opens and locks the file, waiting while another session holds the lock (Ctrl-Break
-  // and the stop signals end the wait). When the file was replaced meanwhile, the new one is
-  // taken. False, with nothing changed, for anything but a regular file the user may write.
+  // and the stop signals end the wait, and the program's lock wait when it has one). When the
+  // file was replaced meanwhile, the new one is taken. False, with nothing changed and the
+  // reason in the save's report, for anything but a regular file the user may write.
   bool Acquire(const std::string& path);
   void Release();
   // The file's path with the links followed, its open handle and its facts.
@@ -31,6 +32,9 @@ class SaveTarget {
 
  private:
   bool OpenOnce(const std::string& path);
+  // Takes the lock, waiting while another program holds it (row 24 says so); false, noted in
+  // the save's report, when the program's lock wait runs out first.
+  bool WaitForLock();
 
   Korax& k_;
   std::string path_;

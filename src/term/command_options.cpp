@@ -25,6 +25,7 @@ enum Option : std::size_t {
   kAxis,
   kJson,
   kReplace,
+  kLockWait,
   kEvery,
   kFor,
   kListen,
@@ -33,7 +34,7 @@ enum Option : std::size_t {
   kVersion,
 };
 // --list-ports is the program's own: here "--list" is short for --listen.
-constexpr std::array<OptionSpec, 17> kOptions = {{
+constexpr std::array<OptionSpec, kVersion + 1> kOptions = {{
     {"com1", 0, true},
     {"com2", 0, true},
     {"simulate", 0, false},
@@ -45,6 +46,7 @@ constexpr std::array<OptionSpec, 17> kOptions = {{
     {"axis", 0, true},
     {"json", 0, false},
     {"replace", 0, false},
+    {"lock-wait", 0, true},
     {"every", 0, true},
     {"for", 0, true},
     {"listen", 0, false},
@@ -128,7 +130,7 @@ bool IsAxisName(std::string_view name) {
 
 // What the command's arguments and options must be besides their count.
 std::string CheckCommand(const CommandShape& shape, const CommandOptions& c, bool json_seen,
-                         bool replace_seen, bool monitor_seen) {
+                         bool replace_seen, bool lock_wait_seen, bool monitor_seen) {
   const std::string_view name = shape.name;
   const bool is_table = name == "table";
   const std::string_view job = is_table ? std::string_view(c.args[0]) : name;
@@ -143,6 +145,7 @@ std::string CheckCommand(const CommandShape& shape, const CommandOptions& c, boo
   }
   if ((job == "backup" || job == "restore") && count != 2) return Usage(shape);
   if (replace_seen && job != "backup") return "--replace is only for backup and table backup";
+  if (lock_wait_seen && job != "backup") return "--lock-wait is only for backup and table backup";
   if (name != "monitor" && monitor_seen) {
     return "--every, --for, --listen and --csv are only for monitor";
   }
@@ -180,6 +183,7 @@ Options ParseCommandLine(std::span<const char* const> args, Options o) {
   bool sim_option_seen = false;
   bool json_seen = false;
   bool replace_seen = false;
+  bool lock_wait_seen = false;
   bool monitor_seen = false;
   const std::string error = ParseArguments(
       args, kOptions,
@@ -231,6 +235,12 @@ Options ParseCommandLine(std::span<const char* const> args, Options o) {
             break;
           case kReplace:
             c.replace = replace_seen = true;
+            break;
+          case kLockWait:
+            lock_wait_seen = true;
+            if (!NumberIn(value, 0.0, 3600.0, c.lock_wait_seconds)) {
+              return "--lock-wait wants seconds, 0 to 3600, not '" + std::string(value) + "'";
+            }
             break;
           case kEvery:
             monitor_seen = true;
@@ -289,7 +299,8 @@ Options ParseCommandLine(std::span<const char* const> args, Options o) {
     return Error(std::move(o), "--sim-values and --sim-fault need --simulate");
   }
   if (static_cast<int>(c.args.size()) < shape->min_args) return Error(std::move(o), Usage(*shape));
-  const std::string wrong = CheckCommand(*shape, c, json_seen, replace_seen, monitor_seen);
+  const std::string wrong =
+      CheckCommand(*shape, c, json_seen, replace_seen, lock_wait_seen, monitor_seen);
   if (!wrong.empty()) return Error(std::move(o), wrong);
   // Only --com2 on the command line: the drive is on COM2.
   c.port_index = com2_seen && !com1_seen ? 1 : 0;

@@ -26,6 +26,9 @@ inline constexpr std::size_t kDriveLetters = 26;
 // What `korax backup FILE SERIAL` and its like ask for: the command's name and arguments, and
 // the options that only the commands take.
 inline constexpr double kDefaultAnswerLimitSeconds = 3;
+// Long enough for another korax's save, short enough that a cron job held up by a program that
+// keeps the file locked fails the same night.
+inline constexpr double kDefaultLockWaitSeconds = 5;
 
 struct CommandOptions {
   std::string name;               // backup, restore, diff, table, status, send, records, monitor
@@ -38,6 +41,7 @@ struct CommandOptions {
   // --axis: the drive addressed on a line of several, its name put with a colon ahead of every
   // line sent; empty: none.
   std::string axis;
+  double lock_wait_seconds = kDefaultLockWaitSeconds;  // --lock-wait: for a file another holds
   // monitor
   long every_ms = 0;       // --every: a command this often; 0 when not given
   double for_seconds = 0;  // --for: how long; 0 until stopped

@@ -2,6 +2,8 @@
 // printed, and what a failure leaves behind (nothing: the file as it was).
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "cli/cli_rig.hpp"
 
 namespace korax::testing {
@@ -163,6 +165,87 @@ TEST(Backup, AFileThatCannotBeWrittenIsToldBeforeTheDriveIsRead) {
     EXPECT_EQ(err, "korax: " + c.err);
   }
   EXPECT_EQ(t.Sent(), "");
+}
+
+// Each failure in its own words: the errno of the step that failed, not a guess from the file's
+// kind afterwards.
+TEST(Backup, AFailedSaveIsToldByTheReasonOfTheStepThatFailed) {
+  struct Case {
+    const char* what;
+    FileStep step;
+    int error;
+    std::string err;  // behind "korax: cannot write DIR/"
+  };
+  const std::vector<Case> cases = {
+      {"no descriptors left for the temporary file", FileStep::kCreateTemporary, EMFILE,
+       "set.prm: too many open files; the file is as it was, nothing saved\n"},
+      {"a full disk", FileStep::kWrite, ENOSPC,
+       "set.prm: no space left on the disk; the file is as it was, nothing saved\n"},
+      {"the quota", FileStep::kSync, EDQUOT,
+       "set.prm: the disk quota is used up; the file is as it was, nothing saved\n"},
+      {"a read-only file system, asked before the drive is read", FileStep::kMayWrite, EROFS,
+       "set.prm: read-only file system\n"},
+      {"a rename that fails", FileStep::kRename, EXDEV,
+       "set.prm: invalid cross-device link; the file is as it was, nothing saved\n"},
+  };
+  for (const Case& c : cases) {
+    CliRig t;
+    t.Write("set.prm", "");
+    t.rig.files.fail_error = c.error;
+    t.rig.files.fail_when = [&c](FileStep step, const std::string&) { return step == c.step; };
+    EXPECT_EQ(t.Run({"backup", "set", "1"}), 5) << c.what;
+    EXPECT_EQ(t.io.err, "korax: cannot write " + t.dir.path().string() + "/" + c.err) << c.what;
+    EXPECT_EQ(t.Read("set.prm"), "") << c.what;
+  }
+  // Asked of the real file system: a name whose directory is a file.
+  CliRig t;
+  t.Write("plain.txt", "x");
+  EXPECT_EQ(t.Run({"backup", "plain.txt/line1", "1"}), 5);
+  EXPECT_EQ(t.io.err, "korax: cannot write " + t.dir.path().string() +
+                          "/plain.txt/line1.prm: not a directory\n");
+  t.io.err.clear();
+  EXPECT_EQ(t.Run({"records", "plain.txt/line1.prm"}), 5);
+  EXPECT_EQ(t.io.err, "korax: cannot read " + t.dir.path().string() +
+                          "/plain.txt/line1.prm: not a directory\n");
+}
+
+// A file that another program keeps locked (a cron job under flock): waited for as long as
+// --lock-wait says, then refused with the file as it was; a lock let go within that time is
+// waited for and the record saved.
+TEST(Backup, AFileLockedByAnotherProgramIsWaitedForThenRefused) {
+  CliRig t;
+  t.Write("set.prm", "");
+  t.rig.files.busy_locks = 1'000'000;
+  const std::int64_t start = t.rig.time.now_ns();
+  EXPECT_EQ(t.Run({"backup", "set", "1", "--lock-wait", "2"}), 5);
+  EXPECT_EQ(t.io.err, "korax: cannot write " + t.dir.path().string() +
+                          "/set.prm: locked by another program, which kept it for the 2 s "
+                          "--lock-wait allows; the file is as it was, nothing saved\n");
+  EXPECT_EQ(t.Read("set.prm"), "");
+  const std::int64_t waited = t.rig.time.now_ns() - start;
+  EXPECT_GE(waited, 2 * kNsPerSecond);
+  EXPECT_LT(waited, 8 * kNsPerSecond) << "the read of the drive (about 4 s) and the wait";
+
+  t.io.err.clear();
+  t.rig.files.busy_locks = 20;  // about a second
+  EXPECT_EQ(t.Run({"backup", "set", "1"}), 0) << t.io.err;
+  EXPECT_EQ(t.Read("set.prm"), DefaultParameterRecord("1"));
+}
+
+// The rename is done: the record is saved, whatever the directory's sync says afterwards.
+TEST(Backup, ADirectoryThatCannotBeSyncedStillSavesAndWarns) {
+  CliRig t;
+  t.rig.files.fail_error = EACCES;
+  t.rig.files.fail_when = [](FileStep step, const std::string&) {
+    return step == FileStep::kSyncDirectory;
+  };
+  EXPECT_EQ(t.Run({"backup", "set", "1"}), 0) << t.io.err;
+  EXPECT_EQ(t.io.out,
+            "S1 saved to " + t.dir.path().string() + "/set.prm (appended, 64 parameters)\n");
+  EXPECT_EQ(t.io.err, "korax: warning: the directory " + t.dir.path().string() +
+                          " could not be synced (permission denied): the record is saved, but "
+                          "a crash of the system may still lose it\n");
+  EXPECT_EQ(t.Read("set.prm"), DefaultParameterRecord("1"));
 }
 
 TEST(Backup, SerialNumbersThatARecordCannotKeepAreUsageErrors) {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,20 +18,10 @@ namespace korax::e2e {
 namespace fs = std::filesystem;
 
 Command::Command(const fs::path& dir, std::vector<std::string> args, const std::string& tag)
-    : Command(dir, std::move(args), CommandSetup{tag, -1, {}}) {}
+    : Command(dir, std::move(args), CommandSetup{tag, -1, {}, {}}) {}
 
 Command::Command(const fs::path& dir, std::vector<std::string> args, const CommandSetup& setup)
     : out_(dir / (setup.tag + ".out")), err_(dir / (setup.tag + ".err")) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (setup.out_fd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, setup.out_fd, 1);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  }
-  posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -48,8 +37,25 @@ Command::Command(const fs::path& dir, std::vector<std::string> args, const Comma
   std::vector<char*> argv{const_cast<char*>(korax.c_str())};
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  EXPECT_EQ(posix_spawn(&pid_, korax.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  // Opened here, so the child only duplicates them (another user writes them too).
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out = setup.out_fd >= 0
+                      ? setup.out_fd
+                      : open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) {
+      _exit(126);
+    }
+    if (setup.before_exec) setup.before_exec();
+    execve(korax.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  EXPECT_GT(pid_, 0);
+  close(in);
+  if (out != setup.out_fd) close(out);
+  close(err);
 }
 
 Command::~Command() {

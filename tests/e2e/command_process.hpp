@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +26,9 @@ struct CommandSetup {
   std::string tag = "run";  // names the files its output goes to
   int out_fd = -1;          // its standard output; -1: the file TAG.out in the directory
   std::vector<std::pair<std::string, std::string>> env;  // set in its environment
+  // Runs in the child just before korax starts (another user, a limit, a session of its own);
+  // only async-signal-safe calls.
+  std::function<void()> before_exec;
 };
 
 // korax started in `dir`; killed at the end of the test unless waited for.

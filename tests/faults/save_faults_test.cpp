@@ -173,6 +173,36 @@ TEST(SaveFaults, TheFaultFreeSaveGivesTheExpectedFile) {
   }
 }
 
+// A directory the user may write but not read (mode 0333): the new file is renamed into place,
+// then the directory cannot be opened to sync it. The record is saved and row 24 says so; the
+// warning waits for the standard error at the end.
+TEST(SaveFaults, ASaveIntoADirectoryThatCannotBeSyncedIsSavedAndSaysSo) {
+  for (const SaveKind& kind : kKinds) {
+    for (const Way& way : kWays) {
+      ScratchDrive d;
+      d.Write(kind.file, OldContent(kind));
+      testing::Rig rig;
+      rig.k.drive_directories[0] = d.path().string();
+      rig.keys.Type(way.keys);
+      rig.files.fail_error = EACCES;
+      rig.files.fail_when = [](testing::FileStep step, const std::string&) {
+        return step == testing::FileStep::kSyncDirectory;
+      };
+      rig.Run([&](Korax& k) { kind.save(k); });
+      const std::string row = RowTrimmed(rig.k.screen, 24);
+      const std::string what = std::string(kind.name) + " " + way.name;
+      EXPECT_EQ(row, "Last file saved to " + (d.path() / kind.file).string()) << what;
+      EXPECT_EQ(d.Read(kind.file), NewContent(kind, way)) << what;
+      EXPECT_EQ(Strays(d.path(), kind), std::set<std::string>{}) << what;
+      EXPECT_EQ(rig.k.messages.save_warning, "korax: a record was saved, but the directory " +
+                                                 d.path().string() +
+                                                 " could not be synced: a crash of the system "
+                                                 "may still lose it")
+          << what;
+    }
+  }
+}
+
 // A disk that fills up: writes past the file size limit fail with EFBIG, as on a full disk. The
 // second limit lets the new backup be written whole but not the new file: the old backup stays.
 TEST(SaveFaults, AFullDiskLeavesTheOldFile) {
@@ -326,12 +356,13 @@ TEST(SaveFaults, ASaveWaitsForAnotherSessionsSaveAndBothRecordsAreKept) {
   }
 }
 
+// Row 24 says what the save waits for, and how to stop it.
 TEST(SaveFaults, CtrlBreakEndsTheWaitForALockThatIsNeverLetGo) {
   for (const SaveKind& kind : kKinds) {
     ScratchDrive d;
     d.Write(kind.file, OldContent(kind));
     int status = 0;
-    RunSave(
+    const std::string row = RunSave(
         kind, kWays[0], d.path(),
         [](testing::Rig& rig) {
           rig.files.busy_locks = 1 << 30;
@@ -339,6 +370,8 @@ TEST(SaveFaults, CtrlBreakEndsTheWaitForALockThatIsNeverLetGo) {
         },
         &status);
     EXPECT_EQ(status, 130) << kind.name;
+    EXPECT_EQ(row, "Waiting for the file: another program has it locked. Ctrl-Break stops.")
+        << kind.name;
     EXPECT_EQ(d.Read(kind.file), OldContent(kind)) << kind.name;
     EXPECT_EQ(Strays(d.path(), kind), std::set<std::string>{}) << kind.name;
   }

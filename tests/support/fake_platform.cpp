@@ -281,28 +281,28 @@ std::string FakeFileSystem::PathOf(FileHandle file) const {
 
 FileHandle FakeFileSystem::OpenRegular(const std::string& path, bool for_writing) {
   if (Fails(FileStep::kOpen, path)) return kNoFile;
-  return Opened(real_.OpenRegular(path, for_writing), path);
+  return Opened(RealHandle(real_.OpenRegular(path, for_writing)), path);
 }
 
 FileHandle FakeFileSystem::CreateNew(const std::string& path) {
   if (Fails(FileStep::kCreateNew, path)) return kNoFile;
-  return Opened(real_.CreateNew(path), path);
+  return Opened(RealHandle(real_.CreateNew(path)), path);
 }
 
 FileHandle FakeFileSystem::CreateTemporary(const std::string& directory, const std::string& stem,
                                            std::string& path) {
   if (Fails(FileStep::kCreateTemporary, directory)) return kNoFile;
-  const FileHandle file = real_.CreateTemporary(directory, stem, path);
+  const FileHandle file = RealHandle(real_.CreateTemporary(directory, stem, path));
   return Opened(file, path);
 }
 
 long FakeFileSystem::ReadAt(FileHandle file, std::uint64_t offset, std::span<std::uint8_t> into) {
   if (Fails(FileStep::kRead, PathOf(file))) return -1;
-  return real_.ReadAt(file, offset, into);
+  return Real(real_.ReadAt(file, offset, into), [](long n) { return n >= 0; });
 }
 
 bool FakeFileSystem::Write(FileHandle file, std::span<const std::uint8_t> bytes) {
-  return !Fails(FileStep::kWrite, PathOf(file)) && real_.Write(file, bytes);
+  return !Fails(FileStep::kWrite, PathOf(file)) && RealOk(real_.Write(file, bytes));
 }
 
 bool FakeFileSystem::Sync(FileHandle file) { return !Fails(FileStep::kSync, PathOf(file)); }
@@ -310,7 +310,7 @@ bool FakeFileSystem::Sync(FileHandle file) { return !Fails(FileStep::kSync, Path
 bool FakeFileSystem::Close(FileHandle file) {
   const std::string path = PathOf(file);
   std::erase_if(open_, [file](const auto& entry) { return entry.first == file; });
-  const bool closed = real_.Close(file);
+  const bool closed = RealOk(real_.Close(file));
   return closed && !Fails(FileStep::kClose, path);
 }
 
@@ -321,15 +321,15 @@ LockState FakeFileSystem::TryLock(FileHandle file) {
     if (while_busy) while_busy();
     return LockState::kBusy;
   }
-  return real_.TryLock(file);
+  return Real(real_.TryLock(file), [](LockState s) { return s != LockState::kUnsupported; });
 }
 
 bool FakeFileSystem::Rename(const std::string& from, const std::string& to) {
-  return !Fails(FileStep::kRename, to) && real_.Rename(from, to);
+  return !Fails(FileStep::kRename, to) && RealOk(real_.Rename(from, to));
 }
 
 bool FakeFileSystem::Remove(const std::string& path) {
-  return !Fails(FileStep::kRemove, path) && real_.Remove(path);
+  return !Fails(FileStep::kRemove, path) && RealOk(real_.Remove(path));
 }
 
 bool FakeFileSystem::SyncDirectory(const std::string& directory) {

@@ -3,6 +3,7 @@
 // into memory, and a waiter that moves time on to the next thing that can happen.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -205,7 +206,8 @@ enum class FileStep {
   kClose,
   kRename,
   kRemove,
-  kSyncDirectory
+  kSyncDirectory,
+  kMayWrite,  // the question whether the user may write the file
 };
 
 // The real file system on the tests' own temporary files, except that syncing waits for no
@@ -221,19 +223,31 @@ class FakeFileSystem : public FileSystem {
   bool Sync(FileHandle file) override;
   bool Close(FileHandle file) override;
   LockState TryLock(FileHandle file) override;
-  FileFacts Facts(const std::string& path) override { return real_.Facts(path); }
-  FileFacts FactsOf(FileHandle file) override { return real_.FactsOf(file); }
-  std::string ResolveLinks(const std::string& path) override { return real_.ResolveLinks(path); }
-  bool MayWrite(const std::string& path) override { return real_.MayWrite(path); }
+  FileFacts Facts(const std::string& path) override {
+    return Real(real_.Facts(path), [](const FileFacts& f) { return f.kind != FileKind::kMissing; });
+  }
+  FileFacts FactsOf(FileHandle file) override {
+    return Real(real_.FactsOf(file),
+                [](const FileFacts& f) { return f.kind != FileKind::kMissing; });
+  }
+  std::string ResolveLinks(const std::string& path) override {
+    return Real(real_.ResolveLinks(path), [](const std::string& to) { return !to.empty(); });
+  }
+  bool MayWrite(const std::string& path) override {
+    return !Fails(FileStep::kMayWrite, path) && RealOk(real_.MayWrite(path));
+  }
   void TakeOwnerAndMode(FileHandle file, const FileFacts& like) override {
     real_.TakeOwnerAndMode(file, like);
   }
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
   bool SyncDirectory(const std::string& directory) override;
+  int LastError() const override { return injected_ ? fail_error : real_.LastError(); }
 
   // Every sync fails (the disk does not take the data).
   bool fail = false;
+  // The errno a step made to fail reports.
+  int fail_error = EIO;
   // Told each step with the path it is about (for a step on an open file, the path it was
   // opened by; for a rename, where it goes); true makes the step fail.
   std::function<bool(FileStep step, const std::string& path)> fail_when;
@@ -244,14 +258,29 @@ class FakeFileSystem : public FileSystem {
   int busy_answers = 0;  // tries that found the lock busy
 
  private:
-  bool Fails(FileStep step, const std::string& path) const {
-    return (fail && (step == FileStep::kSync || step == FileStep::kSyncDirectory)) ||
-           (fail_when && fail_when(step, path));
+  bool Fails(FileStep step, const std::string& path) {
+    const bool fails = (fail && (step == FileStep::kSync || step == FileStep::kSyncDirectory)) ||
+                       (fail_when && fail_when(step, path));
+    if (fails) injected_ = true;
+    return fails;
+  }
+  // What a call of the real file system gave; when it failed, its error is the last one.
+  template <typename Result, typename Succeeded>
+  Result Real(Result result, Succeeded succeeded) {
+    if (!succeeded(result)) injected_ = false;
+    return result;
+  }
+  FileHandle RealHandle(FileHandle file) {
+    return Real(file, [](FileHandle f) { return f != kNoFile; });
+  }
+  bool RealOk(bool ok) {
+    return Real(ok, [](bool done) { return done; });
   }
   std::string PathOf(FileHandle file) const;
   FileHandle Opened(FileHandle file, const std::string& path);
 
   PosixFileSystem real_;
+  bool injected_ = false;  // the last failure was one a test made
   std::vector<std::pair<FileHandle, std::string>> open_;
 };
 

@@ -61,6 +61,9 @@ TEST(CommandOptions, TheCommandItsArgumentsAndOptionsAnywhere) {
   EXPECT_EQ(both.command.port_index, 0);
   EXPECT_EQ(Parse({"status"}).command.bps, 1200);
   EXPECT_EQ(Parse({"status"}).command.answer_limit_seconds, 3);
+  EXPECT_EQ(Parse({"backup", "a", "1"}).command.lock_wait_seconds, 5);
+  EXPECT_EQ(Parse({"table", "backup", "a", "1", "--lock-wait=0.5"}).command.lock_wait_seconds, 0.5);
+  EXPECT_EQ(Parse({"backup", "a", "1", "--lock-wait", "0"}).command.lock_wait_seconds, 0);
   EXPECT_EQ(Parse({"backup", "--help"}).action, OptionAction::kHelp);
   // The drive of a line of several, by its axis name.
   EXPECT_EQ(Parse({"backup", "set", "1", "--axis", "X2"}).command.axis, "X2");
@@ -88,6 +91,8 @@ TEST(CommandOptions, MistakesAreUsageErrors) {
        "usage: korax table backup|restore|diff FILE SERIAL [FILE2 SERIAL2]"},
       {{"status", "x"}, "unexpected argument 'x' (usage: korax status)"},
       {{"restore", "a", "1", "--replace"}, "--replace is only for backup and table backup"},
+      {{"diff", "a", "1", "--lock-wait", "1"}, "--lock-wait is only for backup and table backup"},
+      {{"backup", "a", "1", "--lock-wait", "-1"}, "--lock-wait wants seconds, 0 to 3600, not '-1'"},
       {{"status", "--every", "5"}, "--every, --for, --listen and --csv are only for monitor"},
       {{"monitor", "#tpos"},
        "usage: korax monitor COMMAND --every MS | korax monitor [COMMAND] --listen"},
@@ -138,9 +143,9 @@ TEST(CommandOptions, HelpNamesTheCommandsInEightyColumns) {
   const std::size_t from = all.find("Commands");
   ASSERT_NE(from, std::string::npos);
   const std::string help = all.substr(from, all.find("Environment:") - from);
-  for (const char* word :
-       {"backup FILE SERIAL", "restore", "diff", "table", "status", "send", "records", "monitor",
-        "--bps", "--timeout", "--replace", "--json", "--every", "--listen", "--for", "--csv"}) {
+  for (const char* word : {"backup FILE SERIAL", "restore", "diff", "table", "status", "send",
+                           "records", "monitor", "--bps", "--timeout", "--replace", "--lock-wait",
+                           "--json", "--every", "--listen", "--for", "--csv"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos;

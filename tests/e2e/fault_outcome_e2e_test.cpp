@@ -1,0 +1,108 @@
+// Outcomes told as they are, by the real korax: a record file that another program keeps
+// locked, a save into a directory that cannot be read (and so not synced), and failures in
+// their own words (too many open files, not a directory).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/command_process.hpp"
+
+namespace korax::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+// `flock line1.prm korax backup line1.prm L2`, the usual way to keep cron jobs apart: the lock
+// is another program's for longer than --lock-wait, and the backup gives up, saying so.
+TEST(FaultOutcome, AFileAnotherProgramKeepsLockedIsWaitedForThenRefused) {
+  const ScratchDir dir("fault-lock");
+  const std::string before = "S1\r\n#00=1\r\n";
+  std::ofstream(dir.path() / "line1.prm", std::ios::binary) << before;
+  const int held = open((dir.path() / "line1.prm").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const Ran r = Korax(dir.path(), {"--simulate", "--bps", "9600", "backup", "line1.prm", "L2",
+                                   "--lock-wait", "0.5"});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "korax: cannot write " + (dir.path() / "line1.prm").string() +
+                       ": locked by another program, which kept it for the 0.5 s --lock-wait "
+                       "allows; the file is as it was, nothing saved\n");
+  EXPECT_EQ(ReadWholeFile(dir.path() / "line1.prm"), before);
+  // Let go, the same backup goes through.
+  close(held);
+  const Ran again = Korax(dir.path(), {"--simulate", "--bps", "9600", "backup", "line1.prm", "L2"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(ReadWholeFile(dir.path() / "line1.prm").substr(0, before.size() + 6),
+            before + "SL2\r\n#");
+}
+
+// A directory the user may write but not read (0333): the new file is renamed into place, then
+// the directory cannot be opened to sync the rename. The record is saved, and said to be, with
+// a warning; status 0.
+TEST(FaultOutcome, ASaveIntoADirectoryThatCannotBeReadIsSavedWithAWarning) {
+  const ScratchDir dir("fault-0333");
+  fs::permissions(dir.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path drop = dir.path() / "drop";
+  fs::create_directory(drop);
+  fs::permissions(drop, static_cast<fs::perms>(0333));
+  CommandSetup setup;
+  // Permission bits do not bind root: as root the command runs as nobody.
+  setup.before_exec = [] {
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
+  };
+  const Ran r =
+      Command(dir.path(), {"--simulate", "--bps", "9600", "backup", "drop/line1", "7"}, setup)
+          .Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "S7 saved to " + (drop / "line1.prm").string() + " (appended, 64 parameters)\n");
+  EXPECT_EQ(r.err, "korax: warning: the directory " + drop.string() +
+                       " could not be synced (permission denied): the record is saved, but a "
+                       "crash of the system may still lose it\n");
+  const std::string saved = ReadWholeFile(drop / "line1.prm");
+  EXPECT_EQ(saved.substr(0, 17), "S7\r\n#00=2500\r\n#01");
+  EXPECT_EQ(Lines(saved).size(), 65U);
+}
+
+// Each failure in its own words: a limit on open files is "too many open files", not a full
+// disk; a name whose directory is a file is "not a directory", not a link.
+TEST(FaultOutcome, EachFailureIsToldInItsOwnWords) {
+  const ScratchDir dir("fault-errno");
+  std::ofstream(dir.path() / "set.prm") << "S1\r\n#00=1\r\n";
+  std::ofstream(dir.path() / "plain.txt") << "x";
+  // The smallest limit at which korax starts at all leaves it no descriptor for the file.
+  bool seen = false;
+  for (rlim_t limit = 3; limit < 16 && !seen; ++limit) {
+    CommandSetup setup;
+    setup.before_exec = [limit] {
+      const rlimit files{limit, limit};
+      setrlimit(RLIMIT_NOFILE, &files);
+    };
+    const Ran r = Command(dir.path(), {"records", "set.prm"}, setup).Wait();
+    if (r.status == 127 || r.status == 0) continue;  // not started; or room for the file
+    EXPECT_EQ(r.status, 5) << limit;
+    EXPECT_EQ(r.err,
+              "korax: cannot read " + (dir.path() / "set.prm").string() + ": too many open files\n")
+        << limit;
+    seen = true;
+  }
+  EXPECT_TRUE(seen);
+  const Ran r = Korax(dir.path(), {"backup", "plain.txt/line1", "1"});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.err, "korax: cannot write " + (dir.path() / "plain.txt/line1.prm").string() +
+                       ": not a directory\n");
+}
+
+}  // namespace
+}  // namespace korax::e2e
