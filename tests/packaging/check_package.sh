@@ -66,7 +66,7 @@ grep -q 'A. V. Hershey' "$root/usr/share/doc/korax/hershey-fonts.txt" ||
 grep -qx 'Files: usr/share/korax/Uni2-VGA14.psf.gz' "$root/usr/share/doc/korax/copyright" ||
   fail "copyright does not give the bundled font's terms"
 # The installed guide speaks of the installed commands, not of a source tree.
-if grep -nE 'scripts/|build/' "$root"/usr/share/doc/korax/*.md | grep -v 'In a build tree'; then
+if grep -nE 'scripts/|build/|build tree' "$root"/usr/share/doc/korax/*.md; then
   fail "the installed documentation names a source tree's commands (above)"
 fi
 "$root/usr/bin/korax" --version | grep -q "${version%.0}" || fail "korax --version does not say $version"
