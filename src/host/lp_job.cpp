@@ -2,9 +2,6 @@
 // stopped with whatever it started when it overruns or the job is dropped.
 #include "host/lp_job.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,38 +9,12 @@
 #include <cerrno>
 #include <string_view>
 
+#include "host/child_process.hpp"
 #include "host/monotonic_clock.hpp"
-#include "host/signals.hpp"
-#include "term/outside_text.hpp"
-
-extern char** environ;
 
 namespace korax {
 
 namespace {
-
-constexpr std::size_t kReasonBytes = 240;
-// A stopped lp gets this long to go before it is killed.
-constexpr std::int64_t kStopGraceNs = 200'000'000;
-constexpr std::int64_t kReapLimitNs = 1'000'000'000;
-
-// Another program's words, fit for one line of a log and of a terminal: lines joined, control
-// characters shown escaped, cut to a reasonable length.
-std::string OneLine(std::string_view raw) {
-  std::string line;
-  bool gap = false;
-  for (const char c : raw) {
-    if (c == '\n' || c == '\r') {
-      gap = !line.empty();
-      continue;
-    }
-    if (gap) line += "; ";
-    gap = false;
-    line += c;
-  }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return TerminalSafe(line, kReasonBytes);
-}
 
 // The spooler: lp reads the spool file as its standard input; its complaints go into a second
 // temporary file. The job succeeded when lp exits with status 0 in time.
@@ -107,65 +78,27 @@ class LpJob : public SpooledJob {
   // 0, or why lp could not be started.
   int Start() {
     if (lseek(spool_, 0, SEEK_SET) < 0) return errno;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, spool_, STDIN_FILENO);
     // lp's "request id is ..." must not land on the screen; its complaints are kept.
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, errors_, STDERR_FILENO);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // Its own session: no terminal to read a password from or to draw on, and one process
-    // group to stop whole. Nothing of our signal set-up is inherited.
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int signo : {SIGPIPE, SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT}) {
-      sigaddset(&defaults, signo);
-    }
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::vector<char*> argv;
-    for (std::string& arg : command_) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    ChildStart start;
+    start.argv = command_;
+    start.input = spool_;
+    start.errors = errors_;
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return rc;
+    if (const int error = StartChild(start, pid); error != 0) return error;
     pid_ = pid;
-    SetCrashKillGroup(pid_);
     return 0;
   }
 
   void Forget() {
     pid_ = -1;
-    SetCrashKillGroup(0);
+    ForgetChild();
   }
 
-  // Ends lp and whatever it started: asked first, then killed; reaped within a bounded time.
+  // Ends lp and whatever it started.
   void Stop() {
     if (pid_ <= 0) return;
-    kill(-pid_, SIGTERM);
-    const std::int64_t start = MonotonicNowNs();
-    bool killed = false;
-    for (;;) {
-      int status = 0;
-      const pid_t r = waitpid(pid_, &status, WNOHANG);
-      if (r == pid_ || (r < 0 && errno != EINTR)) break;
-      const std::int64_t waited = MonotonicNowNs() - start;
-      if (!killed && waited >= kStopGraceNs) {
-        kill(-pid_, SIGKILL);
-        killed = true;
-      }
-      if (waited >= kReapLimitNs) break;  // stuck in the kernel: init reaps it later
-      SleepUntilNs(MonotonicNowNs() + kStopGraceNs / 20);
-    }
-    kill(-pid_, SIGKILL);  // what is left of its group, if anything
-    Forget();
+    StopChild(pid_);
+    pid_ = -1;
   }
 
   std::string Complaint() const {
