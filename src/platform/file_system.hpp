@@ -11,6 +11,9 @@ namespace korax {
 
 enum class FileKind : std::uint8_t { kMissing, kRegular, kDirectory, kLink, kOther };
 
+// An owner or group that TakeOwnerAndMode leaves as it is.
+inline constexpr std::uint32_t kSameId = 0xFFFFFFFF;
+
 struct FileFacts {
   FileKind kind = FileKind::kMissing;
   std::uint32_t mode = 0;  // permission bits

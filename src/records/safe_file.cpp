@@ -15,50 +15,52 @@ std::string TemporaryStem(const std::string& target) {
   return stem;
 }
 
-SafeFile::SafeFile(Korax& k, std::string target, const FileFacts& like)
-    : k_(k), target_(std::move(target)), like_(like) {}
+SafeFile::SafeFile(FileSystem& files, SaveReport& report, std::string target, const FileFacts& like)
+    : files_(files), report_(report), target_(std::move(target)), like_(like) {}
+
+bool SafeFile::Failed() { return NoteFailedCall(report_, files_.LastError(), target_); }
 
 SafeFile::~SafeFile() { Discard(); }
 
 void SafeFile::Discard() {
   writer_.Close();
-  if (file_ != kNoFile) k_.os.files.Close(file_);
+  if (file_ != kNoFile) files_.Close(file_);
   file_ = kNoFile;
-  if (!temp_.empty()) k_.os.files.Remove(temp_);
+  if (!temp_.empty()) files_.Remove(temp_);
   temp_.clear();
 }
 
 bool SafeFile::Begin() {
   Discard();
   finished_ = false;
-  file_ = k_.os.files.CreateTemporary(DirectoryOf(target_), TemporaryStem(target_), temp_);
+  file_ = files_.CreateTemporary(DirectoryOf(target_), TemporaryStem(target_), temp_);
   if (file_ == kNoFile) {
     temp_.clear();
-    return NoteFailedCall(k_, target_);
+    return Failed();
   }
-  writer_.OpenHandle(k_.os.files, file_);
+  writer_.OpenHandle(files_, file_);
   return true;
 }
 
 bool SafeFile::Finish() {
   if (file_ == kNoFile) return false;
-  if (!writer_.Close()) return NoteFailedCall(k_, target_);
-  if (like_.kind != FileKind::kMissing) k_.os.files.TakeOwnerAndMode(file_, like_);
-  if (!k_.os.files.Sync(file_)) return NoteFailedCall(k_, target_);
-  const bool closed = k_.os.files.Close(file_);
+  if (!writer_.Close()) return Failed();
+  if (like_.kind != FileKind::kMissing) files_.TakeOwnerAndMode(file_, like_);
+  if (!files_.Sync(file_)) return Failed();
+  const bool closed = files_.Close(file_);
   file_ = kNoFile;
   finished_ = closed;
-  return closed || NoteFailedCall(k_, target_);
+  return closed || Failed();
 }
 
 bool SafeFile::PutInPlace() {
   if (!finished_ || temp_.empty()) return false;
-  if (!k_.os.files.Rename(temp_, target_)) return NoteFailedCall(k_, target_);
+  if (!files_.Rename(temp_, target_)) return Failed();
   temp_.clear();
   // The new file is in place: it is saved. A directory that cannot be synced (one the user may
   // write but not read) may still lose the rename in a crash, which the report says.
   const std::string directory = DirectoryOf(target_);
-  if (!k_.os.files.SyncDirectory(directory)) NoteUnsynced(k_, directory);
+  if (!files_.SyncDirectory(directory)) NoteUnsynced(report_, files_.LastError(), directory);
   return true;
 }
 

@@ -18,7 +18,10 @@ class SafeFile {
  public:
   // `target`: where the file goes, a path without a link at its end. `like`: the file whose
   // owner, group and mode the new one takes (none when missing).
-  SafeFile(Korax& k, std::string target, const FileFacts& like);
+  // What fails is noted in `report`, the first failure kept.
+  SafeFile(FileSystem& files, SaveReport& report, std::string target, const FileFacts& like);
+  SafeFile(Korax& k, std::string target, const FileFacts& like)
+      : SafeFile(k.os.files, k.save_report, std::move(target), like) {}
   ~SafeFile();
   SafeFile(const SafeFile&) = delete;
   SafeFile& operator=(const SafeFile&) = delete;
@@ -39,7 +42,11 @@ class SafeFile {
  private:
   void Discard();
 
-  Korax& k_;
+  // The first failure of a step noted, with the file system's error; false for it to return.
+  bool Failed();
+
+  FileSystem& files_;
+  SaveReport& report_;
   std::string target_;
   FileFacts like_;
   std::string temp_;

@@ -9,8 +9,7 @@ void BeginSaveReport(Korax& k) { k.save_report = SaveReport{}; }
 
 namespace {
 
-bool Note(Korax& k, SaveProblem problem, int error, const std::string& path) {
-  SaveReport& report = k.save_report;
+bool Note(SaveReport& report, SaveProblem problem, int error, const std::string& path) {
   if (report.problem == SaveProblem::kNone) {  // the first step that failed is the reason
     report.problem = problem;
     report.error = error;
@@ -22,22 +21,29 @@ bool Note(Korax& k, SaveProblem problem, int error, const std::string& path) {
 }  // namespace
 
 bool NoteSaveProblem(Korax& k, SaveProblem problem, const std::string& path) {
-  return Note(k, problem, 0, path);
+  return Note(k.save_report, problem, 0, path);
 }
 
 bool NoteFailedCall(Korax& k, const std::string& path) {
-  return Note(k, SaveProblem::kFailedCall, k.os.files.LastError(), path);
+  return NoteFailedCall(k.save_report, k.os.files.LastError(), path);
 }
 
 bool NoteFailedCall(Korax& k, const std::string& path, int error) {
-  return Note(k, SaveProblem::kFailedCall, error, path);
+  return NoteFailedCall(k.save_report, error, path);
+}
+
+bool NoteFailedCall(SaveReport& report, int error, const std::string& path) {
+  return Note(report, SaveProblem::kFailedCall, error, path);
 }
 
 void NoteUnsynced(Korax& k, const std::string& directory) {
-  SaveReport& report = k.save_report;
+  NoteUnsynced(k.save_report, k.os.files.LastError(), directory);
+}
+
+void NoteUnsynced(SaveReport& report, int error, const std::string& directory) {
   if (report.unsynced) return;
   report.unsynced = true;
-  report.unsynced_error = k.os.files.LastError();
+  report.unsynced_error = error;
   report.unsynced_directory = directory;
 }
 

@@ -19,6 +19,9 @@ bool NoteFailedCall(Korax& k, const std::string& path, int error);
 bool NoteSaveProblem(Korax& k, SaveProblem problem, const std::string& path);
 // The file was renamed into place; its directory could not be synced.
 void NoteUnsynced(Korax& k, const std::string& directory);
+// The same two on a report of its own, for a file saved outside a session (the fleet's).
+bool NoteFailedCall(SaveReport& report, int error, const std::string& path);
+void NoteUnsynced(SaveReport& report, int error, const std::string& directory);
 // After a save the dialog showed as made: a directory it could not sync is held for the
 // standard error at the end of the session.
 void HoldUnsyncedWarning(Korax& k);
