@@ -13,8 +13,6 @@ namespace korax {
 
 namespace {
 
-constexpr std::size_t kStatusBits = 16;
-
 // "INST" from "#INST(bit): ", "MODE" from "MODE      : ".
 std::string ItemName(std::string_view label) {
   if (!label.empty() && label[0] == '#') label.remove_prefix(1);
@@ -33,14 +31,6 @@ bool IsDecimal(std::string_view text) {
   if (text.empty() || text.size() > 18) return false;
   for (const char c : text) {
     if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-bool IsBitString(std::string_view text) {
-  if (text.size() != kStatusBits) return false;
-  for (const char c : text) {
-    if (c != '0' && c != '1') return false;
   }
   return true;
 }
@@ -81,7 +71,7 @@ int Status(CommandRun& run) {
     const std::string_view kind = KindOf(items[i].label);
     Json item{{"name", ItemName(items[i].label)}, {"kind", kind}, {"answer", ShownText(answer)}};
     std::string line = std::string(items[i].label) + ShownText(answer);
-    if (kind == "bits" && IsBitString(answer)) {
+    if (kind == "bits" && IsBitRegister(answer)) {
       unsigned value = 0;
       Json bits = Json::array();
       std::string set_bits;

@@ -2,6 +2,7 @@
 // beside their labels in a cyan panel on the right of the screen.
 #include "status/drive_status.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -72,6 +73,11 @@ int PutStatusQuery(Korax& k, const StatusItem& item) {
 }
 
 }  // namespace
+
+bool IsBitRegister(std::string_view answer) {
+  return answer.size() == kStatusBits &&
+         std::all_of(answer.begin(), answer.end(), [](char c) { return c == '0' || c == '1'; });
+}
 
 const std::array<StatusItem, kStatusItemCount>& StatusItems() { return kStatusItems; }
 

@@ -18,6 +18,11 @@ inline constexpr std::size_t kStatusItemCount = 15;
 // The fifteen items in the order they are asked and shown.
 const std::array<StatusItem, kStatusItemCount>& StatusItems();
 
+// A bit item's answer as the drive writes its register: sixteen characters of 0 and 1, bit 0
+// the last.
+inline constexpr std::size_t kStatusBits = 16;
+bool IsBitRegister(std::string_view answer);
+
 // F8: returns with the terminal screen given back (a ScreenLoan); the last query stays in
 // CommandBuffer.
 void ShowDriveStatus(Korax& k);
