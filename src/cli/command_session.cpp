@@ -36,7 +36,7 @@ int OnSet(CommandRun& run, const ValueSet& set, std::string_view job, const Args
   return DiffWithDrive(run, set, file, serial);
 }
 
-constexpr std::array<CommandEntry, 8> kCommands{{
+constexpr std::array<CommandEntry, 9> kCommands{{
     {"backup",
      [](CommandRun& r, const ValueSet& s, const Args& a) { return OnSet(r, s, "backup", a, 0); }},
     {"restore",
@@ -53,6 +53,7 @@ constexpr std::array<CommandEntry, 8> kCommands{{
      }},
     {"records", [](CommandRun& r, const ValueSet&, const Args& a) { return Records(r, a[0]); }},
     {"monitor", [](CommandRun& r, const ValueSet&, const Args&) { return Monitor(r); }},
+    {"fleet", [](CommandRun& r, const ValueSet&, const Args& a) { return Fleet(r, a); }},
 }};
 
 }  // namespace

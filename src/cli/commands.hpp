@@ -2,7 +2,9 @@
 // the command (CommandFailure) with the status and the line for the standard error.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/command_run.hpp"
 #include "cli/value_sets.hpp"
@@ -27,5 +29,7 @@ int Send(CommandRun& run, std::string_view file, const std::string_view* serial)
 int Records(CommandRun& run, std::string_view file);
 // monitor: a command sent again and again, or the drive's stream, as CSV rows.
 int Monitor(CommandRun& run);
+// fleet check FILE: a plant's inventory read and checked, each fault on a line of its own.
+int Fleet(CommandRun& run, const std::vector<std::string>& args);
 
 }  // namespace korax

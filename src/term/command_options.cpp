@@ -62,7 +62,7 @@ struct CommandShape {
   int max_args;
   std::string_view usage;
 };
-constexpr std::array<CommandShape, 8> kCommands = {{
+constexpr std::array<CommandShape, 9> kCommands = {{
     {"backup", 2, 2, "korax backup FILE SERIAL [--replace]"},
     {"restore", 2, 2, "korax restore FILE SERIAL"},
     {"diff", 2, 4, "korax diff FILE SERIAL [FILE2 SERIAL2]"},
@@ -71,6 +71,7 @@ constexpr std::array<CommandShape, 8> kCommands = {{
     {"send", 1, 2, "korax send FILE [SERIAL]"},
     {"records", 1, 1, "korax records FILE"},
     {"monitor", 0, 1, "korax monitor COMMAND --every MS | korax monitor [COMMAND] --listen"},
+    {"fleet", 2, 2, "korax fleet check FILE"},
 }};
 
 const CommandShape* CommandNamed(std::string_view name) {
@@ -115,19 +116,6 @@ bool NumberIn(std::string_view text, Number low, Number high, Number& value) {
 
 std::string Usage(const CommandShape& shape) { return "usage: " + std::string(shape.usage); }
 
-// The longest axis name: a drive keeps its own as a parameter's value.
-constexpr std::size_t kMaxAxisName = 11;
-
-// An axis name as the drive takes it ahead of a colon: 1 to 11 printable characters, no colon
-// (it would end the name) and no blank.
-bool IsAxisName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxAxisName) return false;
-  for (const char c : name) {
-    if (c <= ' ' || c > '~' || c == ':') return false;
-  }
-  return true;
-}
-
 // What the command's arguments and options must be besides their count.
 std::string CheckCommand(const CommandShape& shape, const CommandOptions& c, bool json_seen,
                          bool replace_seen, bool lock_wait_seen, bool monitor_seen) {
@@ -137,11 +125,18 @@ std::string CheckCommand(const CommandShape& shape, const CommandOptions& c, boo
   if (is_table && job != "backup" && job != "restore" && job != "diff") {
     return "unknown table command '" + c.args[0] + "' (backup, restore or diff)";
   }
+  if (name == "fleet" && c.args[0] != "check") {
+    return "unknown fleet command '" + c.args[0] + "' (check)";
+  }
+  if (name == "fleet" && json_seen) return "--json is not for fleet check";
   const std::size_t count = c.args.size() - (is_table ? 1 : 0);
   if (job == "diff" && count != 2 && count != 4) return Usage(shape);
-  if (!c.axis.empty() && (name == "records" || (job == "diff" && count == 4))) {
+  if (!c.axis.empty() && (name == "records" || name == "fleet" || (job == "diff" && count == 4))) {
     return "--axis names a drive on the line; " +
-           std::string(name == "records" ? "records" : "a diff of two records") + " asks no drive";
+           std::string(name == "records" ? "records"
+                       : name == "fleet" ? "fleet check"
+                                         : "a diff of two records") +
+           " asks no drive";
   }
   if ((job == "backup" || job == "restore") && count != 2) return Usage(shape);
   if (replace_seen && job != "backup") return "--replace is only for backup and table backup";
@@ -157,6 +152,14 @@ std::string CheckCommand(const CommandShape& shape, const CommandOptions& c, boo
 }
 
 }  // namespace
+
+bool IsAxisName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxAxisName) return false;
+  for (const char c : name) {
+    if (c <= ' ' || c > '~' || c == ':') return false;
+  }
+  return true;
+}
 
 bool NamesACommand(std::span<const char* const> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -201,6 +201,7 @@ const char* HelpText() {
          "  records FILE           the records of a file: serial number, line, values\n"
          "  monitor COMMAND --every MS | monitor [COMMAND] --listen\n"
          "                         the drive's answers as CSV rows: time, answer, value\n"
+         "  fleet check FILE       check a plant's inventory of drives (korax(1), FLEET)\n"
          "Options of the commands (besides --com1, --com2, --log, --simulate):\n"
          "  --bps RATE         the line's bit rate: 1200 (default), 4800 or 9600\n"
          "  --timeout SECONDS  the longest wait for one answer (default 3)\n"

@@ -31,7 +31,8 @@ inline constexpr double kDefaultAnswerLimitSeconds = 3;
 inline constexpr double kDefaultLockWaitSeconds = 5;
 
 struct CommandOptions {
-  std::string name;               // backup, restore, diff, table, status, send, records, monitor
+  std::string name;               // backup, restore, diff, table, status, send, records, monitor,
+                                  // fleet
   std::vector<std::string> args;  // the arguments behind the name, in their order
   int port_index = 0;             // COM2 when --com2 was given and --com1 was not
   int bps = 1200;                 // the line's rate, as the bit-rate prompt sets it

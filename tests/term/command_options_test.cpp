@@ -34,6 +34,7 @@ TEST(CommandOptions, TheCommandItsArgumentsAndOptionsAnywhere) {
       {{"status", "--timeout", "0.5"}, "status", {}},
       {{"send", "job.txt"}, "send", {"job.txt"}},
       {{"records", "--", "-odd.prm"}, "records", {"-odd.prm"}},
+      {{"fleet", "check", "/etc/korax/fleet.toml"}, "fleet", {"check", "/etc/korax/fleet.toml"}},
       {{"monitor", "#tpos", "--every", "100", "--for", "2.5", "--csv", "p.csv"},
        "monitor",
        {"#tpos"}},
@@ -128,6 +129,13 @@ TEST(CommandOptions, MistakesAreUsageErrors) {
        "--axis names a drive on the line; records asks no drive"},
       {{"diff", "a", "1", "b", "2", "--axis", "2"},
        "--axis names a drive on the line; a diff of two records asks no drive"},
+      {{"fleet", "backup", "fleet.toml"}, "unknown fleet command 'backup' (check)"},
+      {{"fleet", "check"}, "usage: korax fleet check FILE"},
+      {{"fleet", "check", "a", "b"}, "unexpected argument 'b' (usage: korax fleet check FILE)"},
+      {{"fleet", "check", "a", "--json"}, "--json is not for fleet check"},
+      {{"fleet", "check", "a", "--replace"}, "--replace is only for backup and table backup"},
+      {{"fleet", "check", "a", "--axis", "2"},
+       "--axis names a drive on the line; fleet check asks no drive"},
   };
   for (const Case& c : cases) {
     const Options o = Parse(c.args);
@@ -144,8 +152,9 @@ TEST(CommandOptions, HelpNamesTheCommandsInEightyColumns) {
   ASSERT_NE(from, std::string::npos);
   const std::string help = all.substr(from, all.find("Environment:") - from);
   for (const char* word : {"backup FILE SERIAL", "restore", "diff", "table", "status", "send",
-                           "records", "monitor", "--bps", "--timeout", "--replace", "--lock-wait",
-                           "--json", "--every", "--listen", "--for", "--csv"}) {
+                           "records", "monitor", "fleet check FILE", "--bps", "--timeout",
+                           "--replace", "--lock-wait", "--json", "--every", "--listen", "--for",
+                           "--csv"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos;
