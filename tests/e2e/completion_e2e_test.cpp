@@ -48,6 +48,7 @@ TEST(Completion, CommandsOptionsFilesAndSerialNumbers) {
   std::ofstream(dir.path() / "line3.prm") << "S12345\r\n#00=1\r\nSab12\r\n#00=2\r\n";
   std::ofstream(dir.path() / "T.DTL") << "S7\r\n";
   std::ofstream(dir.path() / "job.txt") << "#00=1\n";
+  std::ofstream(dir.path() / "fleet.toml") << "records = \"r\"\n";
   struct Case {
     std::vector<std::string> words;
     std::string offered;
@@ -60,6 +61,9 @@ TEST(Completion, CommandsOptionsFilesAndSerialNumbers) {
       {{"korax", "diff", "line3", "1", "l"}, "line3.prm|"},
       {{"korax", "restore", "line3", "1", ""}, ""},
       {{"korax", "table", "d"}, "diff|"},
+      {{"korax", "fl"}, "fleet|"},
+      {{"korax", "fleet", ""}, "check|"},
+      {{"korax", "fleet", "check", "f"}, "fleet.toml|"},
       {{"korax", "table", "backup", ""}, "T.DTL|"},
       {{"korax", "table", "diff", "T.DTL", ""}, "7|"},
       {{"korax", "records", ""}, "T.DTL|line3.prm|"},
@@ -132,7 +136,7 @@ TEST(Completion, HostileRecordFilesComeOutQuotedWholeAndBounded) {
       {{"korax", "send", "ne"}, "new\nline.prm|new.txt|"},
       {{"korax", "diff", "fifo", ""}, ""},
       {{"korax", "backup", "huge", ""}, "1|"},
-      {{"korax", "", ""}, "backup|restore|diff|table|status|send|records|monitor|"},
+      {{"korax", "", ""}, "backup|restore|diff|table|status|send|records|monitor|fleet|"},
   };
   for (const Case& c : cases) {
     std::string typed;
