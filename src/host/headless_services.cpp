@@ -12,7 +12,7 @@
 
 #include "host/monotonic_clock.hpp"
 #include "host/signals.hpp"
-#include "host/write_all.hpp"
+#include "host/stoppable_io.hpp"
 
 namespace korax {
 
@@ -26,7 +26,8 @@ class AppendedDescriptor : public AppendedFile {
   AppendedDescriptor& operator=(const AppendedDescriptor&) = delete;
 
   bool Append(std::string_view text, std::string* error) override {
-    if (WriteAll(fd_, text.data(), text.size(), WhenFull::kWait)) return true;
+    if (WriteUntilStopped(fd_, text)) return true;
+    if (PendingSignal() != 0) ThrowIfSignalled();  // a FIFO nobody reads, and a stop
     *error = std::strerror(errno);
     return false;
   }
@@ -40,11 +41,14 @@ class AppendedDescriptor : public AppendedFile {
 }  // namespace
 
 void StandardCommandIo::Out(std::string_view text) {
-  WriteAll(STDOUT_FILENO, text.data(), text.size(), WhenFull::kWait);
+  // A pipe that nobody reads holds the write until a stop signal ends the command from here.
+  if (!WriteUntilStopped(STDOUT_FILENO, text) && PendingSignal() != 0) ThrowIfSignalled();
 }
 
 void StandardCommandIo::Err(std::string_view text) {
-  WriteAll(STDERR_FILENO, text.data(), text.size(), WhenFull::kWait);
+  // Never throws: the line about a stop is written here on the way out, and a stop that
+  // comes meanwhile ends the command at its next wait.
+  WriteUntilStopped(STDERR_FILENO, text);
 }
 
 bool StandardCommandIo::ErrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
@@ -71,11 +75,11 @@ void StandardCommandIo::SleepUntil(std::int64_t ns) {
 
 std::unique_ptr<AppendedFile> StandardCommandIo::OpenAppend(const std::string& path,
                                                             std::string* error) {
-  int fd;
-  do {
-    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  // A FIFO's open waits for its reader, until a stop signal ends the command from here.
+  const int fd =
+      OpenUntilStopped(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
+    if (PendingSignal() != 0) ThrowIfSignalled();
     *error = std::strerror(errno);
     return nullptr;
   }

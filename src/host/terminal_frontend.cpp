@@ -3,6 +3,7 @@
 // typed character than the whole character), a raw non-blocking read of the keys.
 #include "host/terminal_frontend.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -135,6 +136,14 @@ std::optional<std::int64_t> TerminalFrontend::next_deadline_ns() const {
     }
   }
   return deadline;
+}
+
+void TerminalFrontend::HangUpIfGone() {
+  if (!terminal_ || hung_up_ || !input_.ended()) return;
+  hung_up_ = true;
+  // Taken in through the signals' descriptor like the real one, at the next wait: the same
+  // status, the same order of giving back the terminal, the line and the drive.
+  raise(SIGHUP);
 }
 
 void TerminalFrontend::CheckSize(bool always) {

@@ -63,13 +63,24 @@ class TerminalFrontend : public Display,
   void ShowLine(int port, int bps) override;
   void ShowProgress(const Progress& progress) override;
 
-  bool KeyWaiting() override { return input_.KeyWaiting(); }
+  bool KeyWaiting() override {
+    const bool key = input_.KeyWaiting();
+    HangUpIfGone();
+    return key;
+  }
   std::uint8_t TakeKey() override { return input_.TakeKey(); }
-  bool TakeBreak() override { return input_.TakeBreak(); }
+  bool TakeBreak() override {
+    const bool taken = input_.TakeBreak();
+    HangUpIfGone();
+    return taken;
+  }
 
  private:
   // Reads the window size when a window change was signalled (or always, when `always`).
   void CheckSize(bool always = false);
+  // The terminal's input ended without a SIGHUP (a window closed under a program that is not
+  // its session's, as `su - user -c korax` runs): the program ends as on SIGHUP.
+  void HangUpIfGone();
 
   FrontendOptions options_;
   TerminalModes modes_;
@@ -78,6 +89,7 @@ class TerminalFrontend : public Display,
   std::optional<FramePresenter> presenter_;  // while the terminal is ours
   std::optional<WindowTitle> title_;         // likewise
   bool terminal_ = false;
+  bool hung_up_ = false;
   std::string note_;
 };
 

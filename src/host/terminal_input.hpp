@@ -29,6 +29,9 @@ class TerminalInput : public Keyboard {
 
   // For poll(): readable when a key arrives; -1 once the input has ended.
   int input_fd() const { return open_ ? fd_ : -1; }
+  // Whether the input has ended: its end of file, a read error (EIO from a terminal whose window
+  // was closed), a hang-up.
+  bool ended() const { return !open_; }
   // When a lone ESC settles into the Esc key; nothing when no key is pending.
   std::optional<std::int64_t> deadline_ns() const { return decoder_.deadline_ns(); }
   // The waiter's poll of input_fd() found `revents` (0: nothing to read).
