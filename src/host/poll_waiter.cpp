@@ -130,6 +130,7 @@ void PollWaiter::Sleep(std::optional<std::int64_t> wake_ns, std::optional<std::i
     if (t && (!deadline || *t < *deadline)) deadline = t;
   };
   if (wake_ns) consider(clock_.start_ns() + *wake_ns);
+  consider(HeldSignalDueNs());  // a stop that waits for a line to go out
   if (terminal_ != nullptr) consider(terminal_->next_deadline_ns());
   if (log_ != nullptr) consider(log_->QuietDeadline());
 

@@ -21,6 +21,7 @@ namespace {
 
 int g_pending_signal = 0;
 int g_signal_fd = -1;
+std::int64_t g_hold_until_ns = 0;  // an ending signal waits until then (a line going out)
 std::atomic<void (*)()> g_restore_hook{nullptr};
 std::atomic<bool> g_restored{false};
 std::atomic<pid_t> g_crash_kill_group{0};
@@ -64,6 +65,8 @@ bool IsEndSignal(int signo) {
   }
   return false;
 }
+
+bool EndingHeld() { return g_hold_until_ns != 0 && MonotonicNowNs() < g_hold_until_ns; }
 
 }  // namespace
 
@@ -138,7 +141,7 @@ bool ThrowIfSignalled() {
       redraw = redraw || stop || continued;
     }
   }
-  if (g_pending_signal != 0) throw ProgramExit{128 + g_pending_signal};
+  if (g_pending_signal != 0 && !EndingHeld()) throw ProgramExit{128 + g_pending_signal};
   return redraw;
 }
 
@@ -151,6 +154,13 @@ void ThrowIfSignalledInBusyLoop() {
     last_look_ns = now;
   }
   ThrowIfSignalled();
+}
+
+void HoldEndingSignals(std::int64_t until_ns) { g_hold_until_ns = until_ns; }
+
+std::optional<std::int64_t> HeldSignalDueNs() {
+  if (g_pending_signal == 0 || g_hold_until_ns == 0) return std::nullopt;
+  return g_hold_until_ns;
 }
 
 bool TakeWindowChange() { return g_window_changed.exchange(false); }
@@ -166,6 +176,7 @@ void ClearPendingSignalForTest() {
     }
   }
   g_pending_signal = 0;
+  g_hold_until_ns = 0;
   g_window_changed.store(false);
 }
 

@@ -5,6 +5,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <optional>
+
 namespace korax {
 
 // Blocks SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT and SIGWINCH and reads them from a signalfd
@@ -36,6 +39,13 @@ bool ThrowIfSignalled();
 // 9600 bps would look about eight times a byte). A signal already taken in throws at once;
 // a wait reads the descriptor when its poll saw it readable.
 void ThrowIfSignalledInBusyLoop();
+
+// A line going out to the drive: an ending signal that arrives is taken in, but ends the
+// program only once the hold is let go (0) or `until_ns` (CLOCK_MONOTONIC) has passed, so the
+// line is not cut short of its CR and no half command is left in the drive.
+void HoldEndingSignals(std::int64_t until_ns);
+// When a held ending signal ends the program, while one is held: a wait wakes up for it.
+std::optional<std::int64_t> HeldSignalDueNs();
 
 // True once after the terminal's window changed size (a SIGWINCH taken in): its size is worth
 // reading again.

@@ -119,6 +119,17 @@ void TermiosSerialPort::CollectingAnswer(int port, bool collecting) {
   if (collecting) ServiceLine(line, MonotonicNowNs(), Look::kWhenDue);
 }
 
+void TermiosSerialPort::SendingLine(int port, std::size_t bytes) {
+  if (bytes == 0 || port < 0 || port >= static_cast<int>(kSerialPorts)) {
+    HoldEndingSignals(0);
+    return;
+  }
+  const Line& line = lines_[static_cast<std::size_t>(port)];
+  // The bytes still to come, and those the transmitter holds yet.
+  const auto waiting = static_cast<std::int64_t>(bytes + line.transmitter.pending() + 2);
+  HoldEndingSignals(MonotonicNowNs() + waiting * line.transmitter.byte_ns() + kLineHoldMarginNs);
+}
+
 void TermiosSerialPort::NotePolled(int port, short events, short revents) {
   if (port < 0 || port >= static_cast<int>(kSerialPorts)) return;
   Line& line = lines_[static_cast<std::size_t>(port)];

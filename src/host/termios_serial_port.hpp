@@ -19,6 +19,8 @@
 namespace korax {
 
 inline constexpr std::size_t kSerialPorts = 2;  // COM1, COM2
+// What a stop waits for a line beyond its bytes' time on the line: the device's own delays.
+inline constexpr std::int64_t kLineHoldMarginNs = 100'000'000;
 // How long a send waits for a device that takes no bytes before it gives the byte up.
 inline constexpr std::int64_t kStuckSendLimitNs = 2'000'000'000;
 // A status read with nothing queued looks at the device itself at most this often; the
@@ -51,6 +53,9 @@ class TermiosSerialPort : public SerialPort {
   const char* Problem(int port) override;
   std::uint32_t Losses(int port) override;
   void CollectingAnswer(int port, bool collecting) override;
+  // Holds the ending signals until the line is out, for as long as its bytes take at the
+  // line's rate and a margin for the device.
+  void SendingLine(int port, std::size_t bytes) override;
 
   // For the waiter. A port never used has nothing to watch.
   PortWakeup Wakeup(int port, std::int64_t now_ns) const;

@@ -35,6 +35,10 @@ TEST(Axis, ABackupSavesTheAddressedDrivesSet) {
   EXPECT_EQ(r.t.Run({"backup", "line", "9", "--axis", "2", "--json"}), 0) << r.t.io.err;
   // The lone CR that brings the line to rest is for every drive; each question is drive 2's.
   EXPECT_EQ(r.t.Sent(), "\r" + Addressed("2:", ParameterReads()));
+  // Each question told to the port whole, its address included, so a stop lets it finish.
+  ASSERT_GE(r.t.rig.port.lines_told().size(), 2u);
+  EXPECT_EQ(r.t.rig.port.lines_told()[0], (std::pair<std::size_t, std::size_t>{6, 1}));
+  EXPECT_EQ(r.t.rig.port.lines_told()[1], (std::pair<std::size_t, std::size_t>{0, 7}));
   const std::string saved = r.t.Read("line.prm");
   EXPECT_NE(saved.find("\r\n#07=2222\r\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\r\n#33=2\r\n"), std::string::npos) << saved;

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <thread>
@@ -242,6 +243,59 @@ TEST(Signals, TerminatingSignalEndsTheWaitAndThePollWithItsStatus) {
   }
   sender.join();
   EXPECT_EQ(status, 143);
+  ClearPendingSignalForTest();
+}
+
+// A stop while a line goes out to the drive waits for the line's CR: the sends, the status reads
+// and the waits in between take the signal in without ending, and the first look after the
+// line is out ends the program. A line that does not go on holds it no longer than its bytes
+// take at the line's rate and the margin.
+TEST(Signals, AStopWhileALineGoesOutWaitsForItsCr) {
+  InstallSignalHandlers();
+  PtyLine line;
+  MonotonicClock clock;
+  TermiosSerialPort port({line.name, ""});
+  port.PortInit(0, k9600Bps);
+  PollWaiter waiter(clock, port);
+  const std::string command = "#08=1500\r";
+  port.SendingLine(0, command.size());
+  kill(getpid(), SIGTERM);
+  for (const char c : command) {
+    // As a send waits for the transmitter: the signal is taken in meanwhile, and ends nothing.
+    EXPECT_NO_THROW({
+      while ((port.PortStatus(0) & kTransmitterFree) == 0) waiter.Wait(std::nullopt);
+    }) << c;
+    port.PortSend(0, static_cast<std::uint8_t>(c));
+  }
+  EXPECT_NE(PendingSignal(), 0);
+  port.SendingLine(0, 0);
+  EXPECT_THROW(port.PortStatus(0), ProgramExit);
+  EXPECT_THROW(waiter.Wait(std::nullopt), ProgramExit);
+  std::string got;
+  std::array<char, 64> buffer{};
+  for (int i = 0; i < 100 && got.size() < command.size(); ++i) {
+    const ssize_t n = read(line.master, buffer.data(), buffer.size());
+    if (n > 0) got.append(buffer.data(), static_cast<std::size_t>(n));
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(got, command);
+  ClearPendingSignalForTest();
+
+  // Three bytes told and none sent: at 1200 bps the stop waits about 40 ms and the margin.
+  port.PortInit(0, k1200Bps);
+  port.SendingLine(0, 3);
+  kill(getpid(), SIGTERM);
+  const std::int64_t start = MonotonicNowNs();
+  int status = -1;
+  try {
+    for (;;) waiter.Wait(std::nullopt);
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, 143);
+  EXPECT_GE(MsSince(start), 100);
+  EXPECT_LT(MsSince(start), 400);
+  port.SendingLine(0, 0);
   ClearPendingSignalForTest();
 }
 
