@@ -32,6 +32,13 @@ void AnswerAll(ScriptedPeer& peer) {
   for (int n = 0; n < 64; ++n) peer.Answer("#" + Two(n), "v" + std::to_string(n) + "\r");
 }
 
+// #09 and #33 answered longer than a value holds, the rest as AnswerAll answers them.
+void AnswerTwoTooLong(ScriptedPeer& peer) {
+  peer.Answer("#09", "123456789012345\r");
+  peer.Answer("#33", "ABCDEFGHIJKL\r");
+  AnswerAll(peer);
+}
+
 std::string ReadCommands() {
   std::string bytes;
   for (int n = 0; n < 64; ++n) bytes += "#" + Two(n) + "\r";
@@ -330,9 +337,7 @@ TEST(ParameterTool, AValueCutOnReadingIsNotSentUnlessRetyped) {
   };
   for (const auto& c : cases) {
     ScriptedPeer peer;
-    peer.Answer("#09", "123456789012345\r");
-    peer.Answer("#33", "ABCDEFGHIJKL\r");
-    AnswerAll(peer);
+    AnswerTwoTooLong(peer);
     Rig rig(&peer);
     rig.keys.Type("1").Idle().Type(c.keys).Key(keys::kF2);
     EXPECT_EQ(rig.Run(RunParameterTool), testing::kReturned) << c.what;
@@ -395,9 +400,7 @@ TEST(ParameterTool, ASaveOfValuesCutOnReadingSaysSo) {
   };
   for (const auto& c : cases) {
     ScriptedPeer peer;
-    peer.Answer("#09", "123456789012345\r");
-    peer.Answer("#33", "ABCDEFGHIJKL\r");
-    AnswerAll(peer);
+    AnswerTwoTooLong(peer);
     Rig rig(&peer);
     testing::TempDrive drive(rig.k);
     rig.keys.Type("1").Idle().Type(c.keys).Key(keys::kF3).Enter().Type("5").Enter();
