@@ -1,5 +1,6 @@
-// diff: the drive's set against a saved record by F4's rule, or two saved records against
-// each other without a drive; the values that differ as a table, and diff(1)'s exit status.
+// diff: the drive's set against a saved record, or two saved records against each other
+// without a drive, value by value by number (only a record whole as a save writes it); the
+// values that differ as a table, and diff(1)'s exit status.
 #include "cli/command_failure.hpp"
 #include "cli/command_text.hpp"
 #include "cli/commands.hpp"
@@ -38,6 +39,8 @@ int DiffWithDrive(CommandRun& run, const ValueSet& set, std::string_view given,
   const CommandFile file = CommandFileNamed(run, given, set.letters);
   // The record first: a missing one is told without a read of the drive.
   const SavedRecord record = ReadSavedRecord(k, file, key, set);
+  // Compared by number, only a record that holds each number once, in order.
+  FailUnlessWhole(record, "cannot compare", file, key);
   OpenLine(run);
   ReadFromDrive(run, set, "nothing compared");
 
@@ -60,7 +63,9 @@ int DiffRecords(CommandRun& run, const ValueSet& set, std::string_view given,
   const CommandFile file = CommandFileNamed(run, given, set.letters);
   const CommandFile file2 = CommandFileNamed(run, given2, set.letters);
   const SavedRecord first = ReadSavedRecord(k, file, key, set);
+  FailUnlessWhole(first, "cannot compare", file, key);
   const SavedRecord second = ReadSavedRecord(k, file2, key2, set);
+  FailUnlessWhole(second, "cannot compare", file2, key2);
 
   DifferenceTable differences(set, "first", "second");
   for (int n = 0; n < set.count; ++n) {

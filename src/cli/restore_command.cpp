@@ -14,16 +14,7 @@ namespace {
 void CheckWhole(const ValueSet& set, const SavedRecord& record, const CommandFile& file,
                 const SerialKey& key) {
   const std::string what = ShownText(key.View()) + " in " + file.shown;
-  if (record.odd_line != 0) {
-    Fail(kCommandFileError, "cannot restore " + what + ": its line " +
-                                std::to_string(record.odd_line) + " is not as a save writes it: '" +
-                                record.odd_text + "'");
-  }
-  if (record.values_read < set.count) {
-    Fail(kCommandFileError, "cannot restore " + what + ": it holds " +
-                                std::to_string(record.values_read) + " of the " +
-                                std::to_string(set.count) + " " + std::string(set.items));
-  }
+  FailUnlessWhole(record, "cannot restore", file, key);
   for (int n = 0; n < set.count; ++n) {
     if (record.lengths[static_cast<std::size_t>(n)] >= static_cast<int>(kValueSlotBytes)) {
       Fail(kCommandFileError, "cannot restore " + what + ": the value of " + std::string(set.item) +

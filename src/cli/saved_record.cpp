@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/command_failure.hpp"
+#include "cli/command_run.hpp"
 #include "cli/command_text.hpp"
 
 namespace korax {
@@ -32,6 +33,115 @@ bool NextLine(RecordBody& body, Line& line) {
   return true;
 }
 
+// The number a value's first line gives ("#05=...", "#DTPT=05": 5), or -1 when the line does
+// not begin as one of the set's does.
+int NumberOf(const ValueSet& set, std::string_view line) {
+  const std::string first = set.label(0);  // "#00", "#DTPT=00"
+  const std::string_view prefix = std::string_view(first).substr(0, first.size() - 2);
+  if (line.size() < first.size() || line.substr(0, prefix.size()) != prefix) return -1;
+  const char tens = line[prefix.size()];
+  const char units = line[prefix.size() + 1];
+  if (tens < '0' || tens > '9' || units < '0' || units > '9') return -1;
+  const int n = (tens - '0') * 10 + (units - '0');
+  return n < set.count ? n : -1;
+}
+
+// What a record's lines tell, as they are read.
+class RecordLines {
+ public:
+  explicit RecordLines(const ValueSet& set) : set_(set) {}
+
+  // Line `number` of the record (the header is line 1), with `line` its text.
+  void Take(int number, const Line& line, SavedRecord& record) {
+    if (part_ == 0) {
+      TakeFirst(number, line, record);
+    } else if (part_ + 1 < set_.lines_per_value) {
+      if (line.View() != set_.line_text(current_, part_)) Odd(number, line);
+      ++part_;
+    } else {
+      TakeValue(number, line, set_.line_text(current_, part_), record);
+      part_ = 0;
+    }
+  }
+
+  // The reason the record is not whole, once every line is in; empty when it is.
+  std::string Verdict() const {
+    if (!odd_.empty()) return odd_;
+    if (!twice_.empty()) return twice_;
+    const std::string held = "it holds " + std::to_string(held_) + " of the " +
+                             std::to_string(set_.count) + " " + std::string(set_.items);
+    for (int n = 0; n < set_.count; ++n) {
+      if (line_of_[static_cast<std::size_t>(n)] == 0) {
+        return "it has no line for " + Named(n) + "; " + held;
+      }
+    }
+    if (part_ != 0) return "its last " + std::string(set_.item) + " has no value line";
+    return out_of_order_;
+  }
+
+ private:
+  std::string Named(int n) const { return std::string(set_.item) + " " + ValueNamed(set_, n); }
+
+  void Odd(int number, const Line& line) {
+    if (odd_.empty()) {
+      odd_ = "its line " + std::to_string(number) + " is not as a save writes it: '" +
+             ShownText(line.View()) + "'";
+    }
+  }
+
+  void TakeFirst(int number, const Line& line, SavedRecord& record) {
+    // An empty line behind the whole record does no harm.
+    if (line.length == 0 && held_ == set_.count) return;
+    const int n = NumberOf(set_, line.View());
+    if (n < 0) {
+      Odd(number, line);
+      return;
+    }
+    const auto i = static_cast<std::size_t>(n);
+    if (line_of_[i] != 0 && twice_.empty()) {
+      twice_ = "it holds " + Named(n) + " twice, on lines " + std::to_string(line_of_[i]) +
+               " and " + std::to_string(number);
+    }
+    if (line_of_[i] == 0) {
+      line_of_[i] = number;
+      ++held_;
+    }
+    if (n < last_ && out_of_order_.empty()) {
+      out_of_order_ = "its lines are out of order: " + Named(n) + " stands on line " +
+                      std::to_string(number) + ", behind " + set_.label(last_);
+    }
+    last_ = std::max(last_, n);
+    current_ = n;
+    if (set_.lines_per_value == 1) {
+      TakeValue(number, line, set_.line_text(n, 0), record);
+      return;
+    }
+    if (line.View() != set_.line_text(n, 0)) Odd(number, line);
+    part_ = 1;
+  }
+
+  // The value behind `prefix` on the value's last line, as F4 reads it.
+  void TakeValue(int number, const Line& line, const std::string& prefix, SavedRecord& record) {
+    if (line.View().substr(0, prefix.size()) != prefix) Odd(number, line);
+    const std::string_view value =
+        line.length > prefix.size() ? line.View().substr(prefix.size()) : std::string_view();
+    const std::size_t kept = std::min(value.size(), kParameterLineBytes - 1);
+    auto& slot = record.values[static_cast<std::size_t>(current_)];
+    std::copy_n(value.begin(), kept, slot.begin());
+    slot[kept] = kCr;
+    record.lengths[static_cast<std::size_t>(current_)] = static_cast<int>(kept);
+    if (value.size() > kept) Odd(number, line);
+  }
+
+  const ValueSet& set_;
+  std::array<int, kParameterCount> line_of_{};  // the line that gave each number, 0: none
+  int held_ = 0;                                // numbers given
+  int last_ = -1;                               // the highest number given so far
+  int current_ = 0;                             // the value whose lines are being read
+  int part_ = 0;                                // which of its lines comes next
+  std::string odd_, twice_, out_of_order_;      // the first of each kind found
+};
+
 }  // namespace
 
 SavedRecord ReadSavedRecord(Korax& k, const CommandFile& file, const SerialKey& key,
@@ -45,39 +155,19 @@ SavedRecord ReadSavedRecord(Korax& k, const CommandFile& file, const SerialKey& 
   SavedRecord record;
   for (auto& value : record.values) value[0] = kCr;
   RecordBody body(in);
+  RecordLines lines(set);
   Line line;
-  auto odd = [&record, &line](int number) {
-    if (record.odd_line != 0) return;
-    record.odd_line = number;
-    record.odd_text = ShownText(line.View());
-  };
-  for (int i = 0; NextLine(body, line); ++i) {
-    const int n = i / set.lines_per_value;
-    const int part = i % set.lines_per_value;
-    const int number = i + 2;  // the header is line 1
-    if (n >= set.count) {
-      if (line.length > 0) odd(number);  // an empty line behind the record does no harm
-      continue;
-    }
-    const std::string expected = set.line_text(n, part);
-    if (part + 1 < set.lines_per_value) {
-      if (line.View() != expected) odd(number);
-      continue;
-    }
-    if (line.View().substr(0, expected.size()) != expected) odd(number);
-    // As F4 reads a value: the prefix's characters skipped unchecked, the rest is the value.
-    const std::string_view value =
-        line.length > expected.size() ? line.View().substr(expected.size()) : std::string_view();
-    const std::size_t kept = std::min(value.size(), kParameterLineBytes - 1);
-    auto& slot = record.values[static_cast<std::size_t>(n)];
-    std::copy_n(value.begin(), kept, slot.begin());
-    slot[kept] = kCr;
-    record.lengths[static_cast<std::size_t>(n)] = static_cast<int>(kept);
-    if (value.size() > kept) odd(number);
-    record.values_read = n + 1;
-  }
+  for (int number = 2; NextLine(body, line); ++number) lines.Take(number, line, record);
   if (in.failed()) Fail(kCommandFileError, "cannot read " + file.shown + ": a read failed");
+  record.not_whole = lines.Verdict();
   return record;
+}
+
+void FailUnlessWhole(const SavedRecord& record, std::string_view doing, const CommandFile& file,
+                     const SerialKey& key) {
+  if (record.Whole()) return;
+  Fail(kCommandFileError, std::string(doing) + " " + ShownText(key.View()) + " in " + file.shown +
+                              ": " + record.not_whole);
 }
 
 }  // namespace korax

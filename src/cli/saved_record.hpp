@@ -1,9 +1,11 @@
-// A record of a record file read for a command: its values, and whether its lines are all as a
-// save writes them, which a restore insists on before anything goes to the drive.
+// A record of a record file read for a command: its values by the numbers its lines give, and
+// whether its lines are all as a save writes them, in order, each number once, which a restore
+// and a diff insist on.
 #pragma once
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "cli/command_files.hpp"
 #include "cli/value_sets.hpp"
@@ -13,23 +15,26 @@
 namespace korax {
 
 struct SavedRecord {
-  // Each value's characters (39 at most are kept, as F4 keeps them) and a CR behind them.
+  // Each value's characters (39 at most are kept, as F4 keeps them) and a CR behind them, by
+  // the number its line gives.
   std::array<ParameterLine, kParameterCount> values{};
   std::array<int, kParameterCount> lengths{};
-  int values_read = 0;  // the values the record has lines for, from the first on
-  // The first line of the record (the header is line 1) that is not as a save writes it, its
-  // text, and 0 when there is none.
-  int odd_line = 0;
-  std::string odd_text;
+  // Why the record is not as a save writes it, one line naming the first thing found: a line
+  // of another shape, a number it holds twice, a number it has no line for, numbers out of
+  // order ("it holds parameter #06 (name) twice, on lines 7 and 8"); empty when it is whole.
+  std::string not_whole;
 
-  // Whether the record holds every value, each line as a save writes it.
-  bool Whole(const ValueSet& set) const { return odd_line == 0 && values_read == set.count; }
+  bool Whole() const { return not_whole.empty(); }
 };
 
-// Finds the serial number's record as the dialogs find it and reads it. Values missing behind
-// the record's end read as empty, as F4 reads them. Fails the command when the file cannot be
-// read (a file error) or holds no such record.
+// Finds the serial number's record as the dialogs find it and reads it. Fails the command when
+// the file cannot be read (a file error) or holds no such record.
 SavedRecord ReadSavedRecord(Korax& k, const CommandFile& file, const SerialKey& key,
                             const ValueSet& set);
+
+// Fails the command (a file error) unless the record is whole: "`doing` S7 in FILE: ..." with
+// the reason.
+void FailUnlessWhole(const SavedRecord& record, std::string_view doing, const CommandFile& file,
+                     const SerialKey& key);
 
 }  // namespace korax

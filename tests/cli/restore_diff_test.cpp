@@ -135,8 +135,8 @@ TEST(Restore, ARecordThatIsNotWholeIsNotSent) {
   const std::vector<Case> cases = {
       {"short", [](std::string r) { return r.substr(0, r.find("#40=")); },
        "it holds 40 of the 64 parameters"},
-      {"out of order", [](std::string r) { return r.replace(r.find("#05="), 3, "#06"); },
-       "its line 7 is not as a save writes it: '#06=0'"},
+      {"a number twice", [](std::string r) { return r.replace(r.find("#05="), 3, "#06"); },
+       "it holds parameter #06 twice, on lines 7 and 8"},
       {"a value too long",
        [](std::string r) { return r.replace(r.find("#05=0"), 5, "#05=123456789012"); },
        "the value of parameter #05 is longer than the 11 characters a value holds"},
@@ -154,6 +154,68 @@ TEST(Restore, ARecordThatIsNotWholeIsNotSent) {
   CliRig t;
   t.Write("set.prm", DefaultParameterRecord("7") + "\r\n");
   EXPECT_EQ(t.Run({"restore", "set", "7"}), 0) << t.io.err;
+}
+
+// diff compares by number: a record is compared only when it holds each number once and in
+// order, as a save writes it, with the drive or with another record; else exit 5 and one line
+// that names the number, and no drive is asked.
+TEST(Diff, OnlyAWholeRecordIsComparedAndByNumber) {
+  auto swapped = [](std::string r) {
+    const std::size_t five = r.find("#05=0\r\n");
+    return r.replace(five, 14, "#06=0\r\n#05=0\r\n");
+  };
+  struct Case {
+    const char* label;
+    std::function<std::string(std::string)> change;
+    std::string err;  // behind "cannot compare S7 in FILE: "
+  };
+  const std::vector<Case> cases = {
+      {"#05 and #06 swapped", swapped,
+       "its lines are out of order: parameter #05 stands on line 8, behind #06"},
+      {"#09 twice", [](std::string r) { return r.replace(r.find("#10="), 3, "#09"); },
+       "it holds parameter #09 (input mode) twice, on lines 11 and 12"},
+      {"#40 missing",
+       [](std::string r) {
+         const std::size_t at = r.find("#40=");
+         return r.erase(at, r.find('\n', at) + 1 - at);
+       },
+       "it has no line for parameter #40; it holds 63 of the 64 parameters"},
+      {"cut short", [](std::string r) { return r.substr(0, r.find("#62=")); },
+       "it has no line for parameter #62; it holds 62 of the 64 parameters"},
+      {"a line of another shape", [](std::string r) { return r.replace(r.find("#07="), 1, "x"); },
+       "its line 9 is not as a save writes it: 'x07=3000'"},
+  };
+  for (const Case& c : cases) {
+    for (const bool drive : {true, false}) {
+      CliRig t;
+      t.Write("set.prm", c.change(DefaultParameterRecord("7")) + DefaultParameterRecord("8"));
+      std::vector<std::string> args = {"diff", "set", "7"};
+      if (!drive) args = {"diff", "set", "8", "set", "7"};
+      EXPECT_EQ(t.Run(args), 5) << c.label;
+      EXPECT_EQ(t.io.err, "korax: cannot compare S7 in " + t.dir.path().string() +
+                              "/set.prm: " + c.err + "\n")
+          << c.label;
+      EXPECT_EQ(t.io.out, "") << c.label;
+      EXPECT_EQ(t.Sent(), "") << c.label;
+    }
+  }
+  // The data table alike: a value line with no entry line before it.
+  CliRig t;
+  std::string table = DefaultTableRecord("7");
+  const std::size_t at = table.find("#DTPT=03\r\n");
+  table.erase(at, 10);
+  t.Write("t.dtl", table);
+  EXPECT_EQ(t.Run({"table", "diff", "t", "7"}), 5);
+  EXPECT_EQ(t.io.err, "korax: cannot compare S7 in " + t.dir.path().string() +
+                          "/t.dtl: its line 8 is not as a save writes it: '*DTPT=15000'\n");
+  // A whole record with the drive's values is the same, one with another value differs there.
+  CliRig same;
+  std::string record = DefaultParameterRecord("7");
+  same.Write("set.prm", record.replace(record.find("#07=3000"), 8, "#07=3001"));
+  EXPECT_EQ(same.Run({"diff", "set", "7"}), 1) << same.io.err;
+  EXPECT_EQ(same.io.out,
+            "number  name        live  saved\n"
+            "#07     Max. speed  3000  3001\n");
 }
 
 // A silent drive is found out before anything is sent to it.

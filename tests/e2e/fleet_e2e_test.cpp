@@ -208,6 +208,29 @@ TEST(Fleet, ALineOutOfStepLeavesTheFileAndTheDriveAsTheyWere) {
   }
 }
 
+// A record whose lines are out of order is compared by number or not at all: diff and restore
+// both refuse it (exit 5, the number named), where diff once took the values by their place.
+TEST(Fleet, ARecordOutOfOrderIsNeitherComparedNorRestored) {
+  const ScratchDir dir("fleet-order");
+  auto drive = Drive();
+  ASSERT_NE(drive, nullptr);
+  Ran r = Korax(dir.path(), On(*drive, {"backup", "set", "1"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string record = ReadWholeFile(dir.path() / "set.prm");
+  const std::size_t five = record.find("#05=0\r\n");
+  record.replace(five, 14, "#06=0\r\n#05=0\r\n");
+  std::ofstream(dir.path() / "set.prm", std::ios::binary) << record;
+  const std::string why = " S1 in " + (dir.path() / "set.prm").string() +
+                          ": its lines are out of order: parameter #05 stands on line 8, behind "
+                          "#06\n";
+  r = Korax(dir.path(), On(*drive, {"diff", "set", "1"}));
+  EXPECT_EQ(r.status, 5) << r.err;
+  EXPECT_EQ(r.err, "korax: cannot compare" + why);
+  r = Korax(dir.path(), On(*drive, {"restore", "set", "1"}));
+  EXPECT_EQ(r.status, 5) << r.err;
+  EXPECT_EQ(r.err, "korax: cannot restore" + why);
+}
+
 // Two drives on one line (telk-sim --bus): each by its axis name; a restore without one is
 // refused before anything is sent, so neither drive is changed.
 TEST(Fleet, EachDriveOfABusByItsAxisName) {
