@@ -16,6 +16,7 @@
 
 #include "console/text_screen.hpp"
 #include "host/signals.hpp"
+#include "host/terminfo_entry.hpp"
 #include "host/write_all.hpp"
 #include "term/sequences.hpp"
 
@@ -90,14 +91,17 @@ bool TerminalModes::Start(const std::string& term) {
     curses_.reset();
     return false;
   }
-  curses_->screen = newterm(term.c_str(), curses_->out, curses_->in);
   fallback_.clear();
-  for (const std::string& entry : TerminfoStandIns(term)) {
-    if (curses_->screen != nullptr) break;
-    if (entry == term) continue;
-    curses_->screen = newterm(entry.c_str(), curses_->out, curses_->in);
-    fallback_ = entry;
+  std::string entry = term;
+  if (!HasTerminfoEntry(term, output_fd_)) {
+    entry.clear();
+    for (const std::string& stand_in : TerminfoStandIns(term)) {
+      if (stand_in == term || !HasTerminfoEntry(stand_in, output_fd_)) continue;
+      entry = fallback_ = stand_in;
+      break;
+    }
   }
+  if (!entry.empty()) curses_->screen = newterm(entry.c_str(), curses_->out, curses_->in);
   if (curses_->screen == nullptr) {
     fallback_.clear();
     curses_.reset();

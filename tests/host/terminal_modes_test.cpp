@@ -59,5 +59,31 @@ TEST(TerminalModes, EraseAbilitiesComeFromTerminfo) {
   }
 }
 
+// A type this system has no description for: a known one stands in, and what terminfo gave is
+// all given back (the sanitizer run checks leaks, so a description kept is a failure there).
+TEST(TerminalModes, AMissingDescriptionIsStoodInForAndNothingOfItIsKept) {
+  const struct {
+    const char* term;
+    const char* stand_in;  // empty: none at all
+  } cases[] = {
+      {"korax-no-such-terminal", "xterm-256color"},
+      {"korax-no-such-16color", "xterm"},
+      {"xterm-256color", ""},
+  };
+  for (const auto& c : cases) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    {
+      TerminalModes modes(slave, slave);
+      ASSERT_TRUE(modes.Start(c.term)) << c.term;
+      EXPECT_EQ(modes.fallback(), c.stand_in) << c.term;
+      modes.Restore();
+    }
+    close(master);
+    close(slave);
+  }
+}
+
 }  // namespace
 }  // namespace korax
