@@ -67,6 +67,15 @@ install(
         ${korax_changelog}
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The plant's nightly run: its service and timer, installed where Debian keeps units, not
+# enabled (no maintainer script touches them): the admin enables the timer once the inventory
+# is written. The inventory's example goes with the documentation.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/korax-fleet.service
+              ${CMAKE_SOURCE_DIR}/packaging/systemd/korax-fleet.timer
+        DESTINATION lib/systemd/system)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/examples/fleet.toml
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
 # The 8 x 14 font for text on the graphics screen travels with korax, copied unchanged from the
 # build machine's console-setup-linux: that package's Depends bring keyboard and console set-up
 # (kbd, keyboard-configuration, xkb-data and their boot services) for one 5 kB file. Without the
@@ -100,6 +109,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "print), its status registers, a live strip chart of its answers and file\n"
   "transfer.\n"
   "\n"
+  "For a plant, korax fleet reads an inventory of drives and backs them all up\n"
+  "at once, keeps the records' history in git and their health for Prometheus,\n"
+  "nightly from a systemd timer.\n"
+  "\n"
   "It includes telk-sim, a simulated drive on a pseudo-terminal, so every\n"
   "screen can be tried without a drive.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
@@ -113,14 +126,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# Libraries (ncursesw, libserialport, zlib, the C++ runtime) come from dpkg-shlibdeps.
+# Libraries (ncursesw, libserialport, zlib, toml++, the C++ runtime) come from dpkg-shlibdeps.
 # The stroked title font is read at run time, so it is named here; the 8 x 14 bitmap font is in
 # the package itself (above).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "hershey-fonts-data")
 # The terminal descriptions of kitty, foot, alacritty and many more; without them korax draws
-# with a close known one.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ncurses-term")
+# with a close known one. git keeps a fleet's records' history (git = true in its inventory).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ncurses-term, git")
 # The printer LPT1 goes to the default print queue through lp unless KORAX_LPT1 names a device.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 

@@ -42,10 +42,13 @@ root=$scratch/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 expected="usr/bin/korax
 usr/bin/telk-sim
+usr/lib/systemd/system/korax-fleet.service
+usr/lib/systemd/system/korax-fleet.timer
 usr/share/bash-completion/completions/korax
 usr/share/bash-completion/completions/telk-sim
 usr/share/doc/korax/changelog.gz
 usr/share/doc/korax/copyright
+usr/share/doc/korax/examples/fleet.toml
 usr/share/doc/korax/hershey-fonts.txt
 usr/share/doc/korax/options.md
 usr/share/doc/korax/telk-sim.md
@@ -65,6 +68,43 @@ grep -q 'A. V. Hershey' "$root/usr/share/doc/korax/hershey-fonts.txt" ||
   fail "hershey-fonts.txt lacks the acknowledgement"
 grep -qx 'Files: usr/share/korax/Uni2-VGA14.psf.gz' "$root/usr/share/doc/korax/copyright" ||
   fail "copyright does not give the bundled font's terms"
+# The nightly units as systemd reads them, run on the korax installed here; the example
+# inventory as korax checks it (its ports are the example's, on no machine).
+if ! command -v systemd-analyze >/dev/null 2>&1; then
+  fail "systemd-analyze is not installed (scripts/install-deps installs systemd)"
+else
+  mkdir "$scratch/units"
+  for unit in korax-fleet.service korax-fleet.timer; do
+    sed "s|/usr/bin/korax|$root/usr/bin/korax|" "$root/usr/lib/systemd/system/$unit" \
+      >"$scratch/units/$unit"
+  done
+  # An unknown key is only a warning to systemd-analyze: anything it says is a fault here.
+  if ! verified=$(systemd-analyze verify --man=no "$scratch/units/korax-fleet.service" \
+    "$scratch/units/korax-fleet.timer" 2>&1) || [ -n "$verified" ]; then
+    fail "systemd-analyze verify: $verified"
+  fi
+fi
+# The unit's copy of the metrics into node_exporter's directory, run on a scratch tree: nothing
+# before the first run or without node_exporter, then korax.prom readable by all.
+publish=$(sed -n "s|^ExecStopPost=+/bin/sh -c '\\(.*\\)'$|\\1|p" "$root/usr/lib/systemd/system/korax-fleet.service")
+publish=${publish//\/var\/lib/$scratch/var/lib}
+mkdir -p "$scratch/var/lib/korax"
+sh -c "$publish" || fail "korax-fleet.service's metrics copy fails without node_exporter"
+mkdir -p "$scratch/var/lib/prometheus/node-exporter"
+sh -c "$publish" || fail "korax-fleet.service's metrics copy fails before the first run"
+echo 'korax_drive_up{drive="a"} 1' >"$scratch/var/lib/korax/korax.prom"
+chmod 600 "$scratch/var/lib/korax/korax.prom"
+sh -c "$publish" || fail "korax-fleet.service's metrics copy fails"
+published=$scratch/var/lib/prometheus/node-exporter/korax.prom
+cmp -s "$published" "$scratch/var/lib/korax/korax.prom" && [ "$(stat -c %a "$published")" = 644 ] ||
+  fail "korax-fleet.service does not put a readable korax.prom beside node_exporter"
+grep -q '^ExecStart=/usr/bin/korax fleet backup /etc/korax/fleet.toml$' \
+  "$root/usr/lib/systemd/system/korax-fleet.service" ||
+  fail "korax-fleet.service does not back up /etc/korax/fleet.toml"
+example_errors=$("$root/usr/bin/korax" fleet check "$root/usr/share/doc/korax/examples/fleet.toml" \
+  2>&1 >/dev/null | grep -v 'usb-FTDI.* does not exist$' || true)
+[ -z "$example_errors" ] || fail "the example inventory: $example_errors"
+
 # The installed guide speaks of the installed commands, not of a source tree.
 if grep -nE 'scripts/|build/|build tree' "$root"/usr/share/doc/korax/*.md; then
   fail "the installed documentation names a source tree's commands (above)"
@@ -77,11 +117,13 @@ if [ -n "$deb" ]; then
   [ "$(dpkg-deb -f "$deb" Package)" = korax ] || fail "$deb: package name"
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb: version is not $version"
   depends=$(dpkg-deb -f "$deb" Depends)
-  for dep in hershey-fonts-data libncursesw6 libserialport0 zlib1g; do
+  for dep in hershey-fonts-data libncursesw6 libserialport0 zlib1g libtomlplusplus3; do
     grep -q "$dep" <<<"$depends" || fail "$deb: Depends lacks $dep: $depends"
   done
-  grep -q ncurses-term <<<"$(dpkg-deb -f "$deb" Recommends)" ||
-    fail "$deb: Recommends lacks ncurses-term"
+  for recommended in ncurses-term git; do
+    grep -q "$recommended" <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+      fail "$deb: Recommends lacks $recommended"
+  done
   # The pictures are encoded by korax itself: no image library comes along.
   for lib in libchafa libglib libsixel; do
     grep -q "$lib" <<<"$depends" && fail "$deb: depends on $lib: $depends"
