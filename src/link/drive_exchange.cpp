@@ -62,17 +62,8 @@ int StoreAnswerByte(Korax& k, int& index, std::uint8_t byte) {
   return index;
 }
 
-// Tells the port, for as long as it lives, that an answer is being collected up to its CR.
-class Collecting {
- public:
-  explicit Collecting(Korax& k) : k_(k) { k_.os.port.CollectingAnswer(k_.port_index, true); }
-  ~Collecting() { k_.os.port.CollectingAnswer(k_.port_index, false); }
-  Collecting(const Collecting&) = delete;
-  Collecting& operator=(const Collecting&) = delete;
-
- private:
-  Korax& k_;
-};
+// An answer is being collected up to its CR.
+using Collecting = PortHint<&SerialPort::CollectingAnswer>;
 
 }  // namespace
 

@@ -39,6 +39,20 @@ class LineGoingOut {
   Korax& k_;
 };
 
+// Tells the port, for as long as the guard lives, what the caller is doing (`Hint` is one of
+// the port's hints: CollectingAnswer, Resting), so it can serve that best.
+template <void (SerialPort::*Hint)(int, bool)>
+class PortHint {
+ public:
+  explicit PortHint(Korax& k) : k_(k) { (k_.os.port.*Hint)(k_.port_index, true); }
+  ~PortHint() { (k_.os.port.*Hint)(k_.port_index, false); }
+  PortHint(const PortHint&) = delete;
+  PortHint& operator=(const PortHint&) = delete;
+
+ private:
+  Korax& k_;
+};
+
 // What goes ahead of every line: the axis name and colon of the commands' --axis ("2:"); empty
 // without one, and always in the interactive program.
 std::span<const std::uint8_t> LineAddress(const Korax& k);

@@ -15,17 +15,8 @@ std::int64_t ByteNs(const Korax& k) { return 10'000'000'000LL / BitRateOf(k.line
 
 std::int64_t NowNs(Korax& k) { return k.os.clock.ElapsedNs(); }
 
-// Tells the port, for as long as it lives, that the line is being brought to rest.
-class Resting {
- public:
-  explicit Resting(Korax& k) : k_(k) { k_.os.port.Resting(k_.port_index, true); }
-  ~Resting() { k_.os.port.Resting(k_.port_index, false); }
-  Resting(const Resting&) = delete;
-  Resting& operator=(const Resting&) = delete;
-
- private:
-  Korax& k_;
-};
+// The line is being brought to rest.
+using Resting = PortHint<&SerialPort::Resting>;
 
 // Polls, with the keyboard, until `end` or until a byte is waiting; true for a byte.
 bool ByteBefore(Korax& k, std::int64_t end) {

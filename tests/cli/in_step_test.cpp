@@ -177,28 +177,32 @@ TEST(InStep, WhatAStoppedRunLeftIsDroppedBeforeTheFirstQuestion) {
   }
 }
 
-// A drive that never stops talking: the line does not come to rest, and nothing is asked.
+// A drive that never stops talking: the line does not come to rest, and nothing is asked or
+// sent but the lone CR.
 TEST(InStep, ALineThatNeverComesToRestIsNotAsked) {
-  ScriptedPeer peer;
-  for (int i = 0; i < 200; ++i) peer.SendAt(Ms(10) * i, "x");
-  CliRig t(&peer);
-  t.Write("set.prm", "S1\r\n#00=1\r\n");
-  EXPECT_EQ(t.Run({"backup", "set", "2"}), 4);
-  EXPECT_EQ(t.io.err,
-            "korax: the line did not come to rest: the drive kept sending for a second before "
-            "parameter #00 (resolution) was to be asked (a stream left on, or another drive "
-            "talking?); nothing saved\n");
-  EXPECT_EQ(t.Sent(), "\r");
-  EXPECT_EQ(t.Read("set.prm"), "S1\r\n#00=1\r\n");
-  ScriptedPeer talker;
-  for (int i = 0; i < 200; ++i) talker.SendAt(Ms(10) * i, "x");
-  CliRig s(&talker);
-  s.Write("set.prm", "S1\r\n#00=1\r\n");
-  EXPECT_EQ(s.Run({"send", "set.prm", "1"}), 4);
-  EXPECT_EQ(s.io.err,
-            "korax: the line did not come to rest: the drive kept sending for a second (a stream "
-            "left on, or another drive talking?); nothing sent\n");
-  EXPECT_EQ(s.Sent(), "\r");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"backup", "set", "2"},
+       "korax: the line did not come to rest: the drive kept sending for a second before "
+       "parameter #00 (resolution) was to be asked (a stream left on, or another drive "
+       "talking?); nothing saved\n"},
+      {{"send", "set.prm", "1"},
+       "korax: the line did not come to rest: the drive kept sending for a second (a stream "
+       "left on, or another drive talking?); nothing sent\n"},
+  };
+  for (const Case& c : cases) {
+    ScriptedPeer peer;
+    for (int i = 0; i < 200; ++i) peer.SendAt(Ms(10) * i, "x");
+    CliRig t(&peer);
+    t.Write("set.prm", "S1\r\n#00=1\r\n");
+    EXPECT_EQ(t.Run(c.args), 4) << c.args[0];
+    EXPECT_EQ(t.io.err, c.err);
+    EXPECT_EQ(t.Sent(), "\r") << c.args[0];
+    EXPECT_EQ(t.Read("set.prm"), "S1\r\n#00=1\r\n") << c.args[0];
+  }
 }
 
 }  // namespace

@@ -196,13 +196,20 @@ TEST(PollWaiter, WakesForAByteFromADeviceThatCameBack) {
   EXPECT_EQ(port.PortReceive(0), '7');
 }
 
-TEST(Signals, TerminatingSignalEndsTheWaitAndThePollWithItsStatus) {
-  InstallSignalHandlers();
+// A line at 9600 bps on a pseudo-terminal and its waiter, the signals read as the program
+// reads them.
+struct SignalledLine {
+  SignalledLine() { port.PortInit(0, k9600Bps); }
+  bool installed = (InstallSignalHandlers(), true);
   PtyLine line;
   MonotonicClock clock;
-  TermiosSerialPort port({line.name, ""});
-  port.PortInit(0, k9600Bps);
-  PollWaiter waiter(clock, port);
+  TermiosSerialPort port{{line.name, ""}};
+  PollWaiter waiter{clock, port};
+};
+
+TEST(Signals, TerminatingSignalEndsTheWaitAndThePollWithItsStatus) {
+  SignalledLine signalled;
+  auto& [installed, line, clock, port, waiter] = signalled;
 
   struct Case {
     int signo;
@@ -251,12 +258,8 @@ TEST(Signals, TerminatingSignalEndsTheWaitAndThePollWithItsStatus) {
 // line is out ends the program. A line that does not go on holds it no longer than its bytes
 // take at the line's rate and the margin.
 TEST(Signals, AStopWhileALineGoesOutWaitsForItsCr) {
-  InstallSignalHandlers();
-  PtyLine line;
-  MonotonicClock clock;
-  TermiosSerialPort port({line.name, ""});
-  port.PortInit(0, k9600Bps);
-  PollWaiter waiter(clock, port);
+  SignalledLine signalled;
+  auto& [installed, line, clock, port, waiter] = signalled;
   const std::string command = "#08=1500\r";
   port.SendingLine(0, command.size());
   kill(getpid(), SIGTERM);
@@ -302,12 +305,8 @@ TEST(Signals, AStopWhileALineGoesOutWaitsForItsCr) {
 // A window change or a continue taken in as a wait begins has the screen drawn before anything
 // sleeps: the wait returns at once rather than sleep on a descriptor that has nothing more to say.
 TEST(Signals, AWindowChangeOrAContinueEndsTheWaitAtOnce) {
-  InstallSignalHandlers();
-  PtyLine line;
-  MonotonicClock clock;
-  TermiosSerialPort port({line.name, ""});
-  port.PortInit(0, k9600Bps);
-  PollWaiter waiter(clock, port);
+  SignalledLine signalled;
+  auto& [installed, line, clock, port, waiter] = signalled;
   for (const int signo : {SIGWINCH, SIGCONT}) {
     raise(signo);  // waiting in the signals' descriptor as the wait begins
     const std::int64_t start = MonotonicNowNs();
