@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "fleet/drive_reports.hpp"
 #include "support/fake_platform.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -17,22 +18,13 @@ namespace {
 
 constexpr double kNow = 1797728400.75;  // 2026-12-20 01:00:00.75 UTC
 
-DriveReport Drive(std::string name, DriveOutcome outcome, double seconds) {
-  DriveReport drive;
-  drive.name = std::move(name);
-  drive.outcome = outcome;
-  drive.seconds = seconds;
-  return drive;
-}
+using testing::DriveNamed;
 
 FleetReport Night() {
   FleetReport report;
-  DriveReport changed = Drive("press3-spindle", DriveOutcome::kChanged, 1.3127);
-  changed.changes = {{false, 4, "current limit", "300", "280"},
-                     {false, 7, "Max. speed", "3000", "3200"},
-                     {true, 12, "", "1500", "1600"}};
-  DriveReport params_only = Drive("press4-y", DriveOutcome::kUnchanged, 0.9);
-  DriveReport failed = Drive("press6", DriveOutcome::kFailed, 3.0);
+  const DriveReport changed = testing::ChangedSpindle();
+  DriveReport params_only = DriveNamed("press4-y", DriveOutcome::kUnchanged, 0.9);
+  DriveReport failed = DriveNamed("press6", DriveOutcome::kFailed, 3.0);
   failed.status = 4;
   report.drives = {changed, params_only, failed};
   return report;
@@ -112,9 +104,9 @@ TEST(FleetMetrics, TheLastSuccessesOfTheFileBefore) {
 TEST(FleetMetrics, AStatusRunGivesEachBitOfEachRegister) {
   FleetReport report;
   report.command = FleetCommand::kStatus;
-  DriveReport read = Drive("press3", DriveOutcome::kRead, 0.4);
+  DriveReport read = DriveNamed("press3", DriveOutcome::kRead, 0.4);
   read.items = {{"INST", "0000000000010011"}, {"ALST", "01"}, {"MODE", "POSITION"}};
-  report.drives = {read, Drive("press4", DriveOutcome::kFailed, 3)};
+  report.drives = {read, DriveNamed("press4", DriveOutcome::kFailed, 3)};
   const MetricsParse parsed =
       ParseMetricsText(MetricsText(FleetMetrics(report, NightInventory(), {}, kNow)));
   ASSERT_EQ(parsed.error, "");

@@ -4,32 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include "fleet/drive_reports.hpp"
+
 namespace korax {
 namespace {
 
-DriveReport Drive(std::string name, DriveOutcome outcome, double seconds) {
-  DriveReport drive;
-  drive.name = std::move(name);
-  drive.port = "/dev/ttyUSB0";
-  drive.serial = "1001";
-  drive.outcome = outcome;
-  drive.seconds = seconds;
-  return drive;
-}
+using testing::DriveNamed;
 
 // Four drives, one of each outcome of a backup.
 FleetReport Night() {
   FleetReport report;
-  DriveReport changed = Drive("press3-spindle", DriveOutcome::kChanged, 1.3127);
-  changed.changes = {{false, 4, "current limit", "300", "280"},
-                     {false, 7, "Max. speed", "3000", "3200"},
-                     {true, 12, "", "1500", ""}};
-  DriveReport same = Drive("press4-x", DriveOutcome::kUnchanged, 1.29);
+  DriveReport changed = testing::ChangedSpindle();
+  changed.changes[2].after = "";  // an entry the drive answers empty
+  DriveReport same = DriveNamed("press4-x", DriveOutcome::kUnchanged, 1.29);
   same.axis = "1";
   same.port = "/dev/ttyUSB1";
-  DriveReport first = Drive("press5", DriveOutcome::kSaved, 1.4);
+  DriveReport first = DriveNamed("press5", DriveOutcome::kSaved, 1.4);
   first.serial = "";
-  DriveReport failed = Drive("press6", DriveOutcome::kFailed, 3.0);
+  DriveReport failed = DriveNamed("press6", DriveOutcome::kFailed, 3.0);
   failed.status = 4;
   failed.error = "the drive did not answer parameter #23 (Jog speed) within 3 s";
   report.drives = {changed, same, first, failed};
@@ -67,7 +59,7 @@ TEST(FleetReport, TheSummarySaysWhatHappenedToTheHistoryAndTheMetrics) {
   };
   for (const Case& c : cases) {
     FleetReport report;
-    report.drives = {Drive("a", DriveOutcome::kUnchanged, 1)};
+    report.drives = {DriveNamed("a", DriveOutcome::kUnchanged, 1)};
     report.seconds = 1.04;
     report.history = c.history;
     report.metrics = c.metrics;
@@ -78,9 +70,9 @@ TEST(FleetReport, TheSummarySaysWhatHappenedToTheHistoryAndTheMetrics) {
 TEST(FleetReport, AStatusRunShowsEachDrivesAnswers) {
   FleetReport report;
   report.command = FleetCommand::kStatus;
-  DriveReport read = Drive("press3", DriveOutcome::kRead, 0.4);
+  DriveReport read = DriveNamed("press3", DriveOutcome::kRead, 0.4);
   read.items = {{"INST", "0000000000010011"}, {"MODE", "POSITION"}};
-  DriveReport failed = Drive("press4", DriveOutcome::kFailed, 3);
+  DriveReport failed = DriveNamed("press4", DriveOutcome::kFailed, 3);
   failed.status = 3;
   failed.error = "cannot use /dev/ttyUSB0: no such device";
   report.drives = {read, failed};
@@ -190,7 +182,7 @@ TEST(FleetReport, TheJsonDocument) {
 
 TEST(FleetReport, ADrivesJsonReadsBackAsItWas) {
   FleetReport report = Night();
-  DriveReport status = Drive("press7", DriveOutcome::kRead, 0.5);
+  DriveReport status = DriveNamed("press7", DriveOutcome::kRead, 0.5);
   status.items = {{"INST", "0000000000010011"}, {"KENC", "-12"}};
   report.drives.push_back(status);
   for (const DriveReport& drive : report.drives) {
@@ -255,12 +247,13 @@ TEST(FleetReport, TheExitStatus) {
   };
   for (const Case& c : cases) {
     FleetReport report;
-    for (const DriveOutcome outcome : c.outcomes) report.drives.push_back(Drive("d", outcome, 1));
+    for (const DriveOutcome outcome : c.outcomes)
+      report.drives.push_back(DriveNamed("d", outcome, 1));
     report.history = {true, !c.history_failed, "", c.history_failed ? "git: failed" : ""};
     EXPECT_EQ(FleetExitStatus(report), c.status) << c.status;
   }
   FleetReport metrics_failed;
-  metrics_failed.drives = {Drive("d", O::kUnchanged, 1)};
+  metrics_failed.drives = {DriveNamed("d", O::kUnchanged, 1)};
   metrics_failed.metrics = {true, false, "/m.prom", "cannot write /m.prom"};
   EXPECT_EQ(FleetExitStatus(metrics_failed), 5);
 }
@@ -274,9 +267,10 @@ TEST(FleetReport, TheCommitMessageListsEachChange) {
             "press3-spindle: #DTPT=12 1500 -> \"\"\n"
             "press5: first backup\n");
   FleetReport quiet;
-  quiet.drives = {Drive("a", DriveOutcome::kUnchanged, 1), Drive("b", DriveOutcome::kFailed, 1)};
+  quiet.drives = {DriveNamed("a", DriveOutcome::kUnchanged, 1),
+                  DriveNamed("b", DriveOutcome::kFailed, 1)};
   EXPECT_EQ(CommitMessage(quiet), "");
-  DriveReport unnamed = Drive("b", DriveOutcome::kChanged, 1);
+  DriveReport unnamed = DriveNamed("b", DriveOutcome::kChanged, 1);
   EXPECT_EQ(ChangeLine(unnamed, {false, 40, "", "", "12"}), "b: #40 \"\" -> 12");
 }
 
