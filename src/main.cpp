@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include "host/line_log.hpp"
 #include "host/lp_printer.hpp"
 #include "host/monotonic_clock.hpp"
+#include "host/out_of_memory.hpp"
 #include "host/poll_waiter.hpp"
 #include "host/port_list.hpp"
 #include "host/pty_drive.hpp"
@@ -115,6 +117,9 @@ int RunProgram(const Options& options) {
       StartUp(k);
     } catch (const ProgramExit& exit) {
       status = exit.status;
+    } catch (const std::bad_alloc&) {
+      status = kOutOfMemoryStatus;
+      std::snprintf(message.data(), message.size(), "korax: out of memory\n");
     } catch (const std::exception& e) {
       status = kInternalErrorStatus;
       std::snprintf(message.data(), message.size(), "korax: internal error: %s\n",
@@ -144,7 +149,7 @@ int RunProgram(const Options& options) {
   return status;
 }
 
-int Main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   const std::span<const char* const> args(const_cast<const char* const*>(argv) + 1,
                                           argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
   const Options options = ParseOptions(args, [](const char* name) { return std::getenv(name); });
@@ -166,8 +171,16 @@ int Main(int argc, char** argv) {
     case OptionAction::kRun:
       break;
   }
+  return options.action == OptionAction::kCommand ? RunCommandLine(options) : RunProgram(options);
+}
+
+int Main(int argc, char** argv) {
+  EndCleanlyWhenMemoryRunsOut("korax");
   try {
-    return options.action == OptionAction::kCommand ? RunCommandLine(options) : RunProgram(options);
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    TellOutOfMemory("korax");
+    return kOutOfMemoryStatus;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korax: internal error: %s\n", TerminalSafe(e.what()).c_str());
     return kInternalErrorStatus;

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "host/out_of_memory.hpp"
 #include "host/pty_drive.hpp"
 #include "sim/sim_options.hpp"
 #include "term/option_parser.hpp"
@@ -52,9 +54,7 @@ void RemoveLink(const std::string& target, const std::string& path) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   using namespace korax;
   const std::span<const char* const> args(const_cast<const char* const*>(argv) + 1,
                                           argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
@@ -94,4 +94,16 @@ int main(int argc, char** argv) {
   if (!command.link.empty()) RemoveLink(device, command.link);
   close(master);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  korax::EndCleanlyWhenMemoryRunsOut("telk-sim");
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    korax::TellOutOfMemory("telk-sim");
+    return korax::kOutOfMemoryStatus;
+  }
 }

@@ -42,12 +42,12 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
   return ch;
 }
 
-std::size_t Characters(std::string_view utf8) {
+}  // namespace
+
+std::size_t CharacterCount(std::string_view utf8) {
   return static_cast<std::size_t>(
       std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
-
-}  // namespace
 
 std::string ShownText(std::string_view bytes) {
   std::string shown;
@@ -80,13 +80,13 @@ std::string TextTable(const std::vector<std::vector<std::string>>& rows) {
   for (const auto& row : rows) {
     if (widths.size() < row.size()) widths.resize(row.size());
     for (std::size_t i = 0; i < row.size(); ++i)
-      widths[i] = std::max(widths[i], Characters(row[i]));
+      widths[i] = std::max(widths[i], CharacterCount(row[i]));
   }
   std::string text;
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < row.size(); ++i) {
       text += row[i];
-      if (i + 1 < row.size()) text.append(widths[i] - Characters(row[i]) + 2, ' ');
+      if (i + 1 < row.size()) text.append(widths[i] - CharacterCount(row[i]) + 2, ' ');
     }
     text += '\n';
   }

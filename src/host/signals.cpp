@@ -44,10 +44,7 @@ void OnBlockedSignal(int) {}
 void OnWindowChange(int) { g_window_changed.store(true); }
 
 void OnCrashSignal(int signo) {
-  if (const pid_t group = g_crash_kill_group.load(); group > 0) kill(-group, SIGKILL);
-  if (!g_restored.exchange(true)) {
-    if (void (*hook)() = g_restore_hook.load(); hook != nullptr) hook();
-  }
+  RestoreBeforeCrash();
   // SA_RESETHAND put the default action back; SA_NODEFER lets it take effect now.
   raise(signo);
 }
@@ -166,6 +163,13 @@ std::optional<std::int64_t> HeldSignalDueNs() {
 bool TakeWindowChange() { return g_window_changed.exchange(false); }
 
 void SetTerminalRestoreHook(void (*hook)()) { g_restore_hook.store(hook); }
+
+void RestoreBeforeCrash() {
+  if (const pid_t group = g_crash_kill_group.load(); group > 0) kill(-group, SIGKILL);
+  if (!g_restored.exchange(true)) {
+    if (void (*hook)() = g_restore_hook.load(); hook != nullptr) hook();
+  }
+}
 
 void SetCrashKillGroup(pid_t group) { g_crash_kill_group.store(group); }
 

@@ -54,6 +54,9 @@ bool TakeWindowChange();
 // What a crash calls to give the user the terminal back; it must be async-signal-safe enough
 // to write the terminal's reset sequence. Null removes it.
 void SetTerminalRestoreHook(void (*hook)());
+// Does for a program about to end without unwinding what a crash does first: ends the print
+// job's process group and gives the terminal back, once.
+void RestoreBeforeCrash();
 
 // A process group (a print job's lp) that a crash ends before the program dies; 0 for none.
 void SetCrashKillGroup(pid_t group);

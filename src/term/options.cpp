@@ -226,7 +226,7 @@ const char* HelpText() {
          "\n"
          "Exit status: 0 after F1, 1 when graphics cannot be started, 2 for a bad option\n"
          "or a log file that cannot be opened, 130 after Ctrl-C (Ctrl-Break), 128+N after\n"
-         "signal N, 70 after an internal error.\n"
+         "signal N, 70 after an internal error, 71 when memory ran out (also commands).\n"
          "Commands: 0 done (the same, all match), 1 different (refused, interrupted),\n"
          "2 usage, 3 the serial device cannot be used, 4 the drive did not answer in\n"
          "time or out of step, 5 a file cannot be read or written, 6 no such record.\n";

@@ -1,6 +1,7 @@
 // Outcomes told as they are, by the real korax: a record file that another program keeps
-// locked, a save into a directory that cannot be read (and so not synced), and failures in
-// their own words (too many open files, not a directory).
+// locked, a save into a directory that cannot be read (and so not synced), failures in their
+// own words (too many open files, not a directory), and a listing of a file of many records
+// under a limit on memory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -102,6 +103,39 @@ TEST(FaultOutcome, EachFailureIsToldInItsOwnWords) {
   EXPECT_EQ(r.status, 5);
   EXPECT_EQ(r.err, "korax: cannot write " + (dir.path() / "plain.txt/line1.prm").string() +
                        ": not a directory\n");
+}
+
+// Half a million records: the listing holds one record at a time, so a limit far below what
+// the list of them all would take is no matter, as text and as JSON.
+TEST(FaultOutcome, AFileOfManyRecordsIsListedInBoundedMemory) {
+  const ScratchDir dir("fault-many");
+  constexpr int kRecords = 500'000;
+  {
+    std::ofstream many(dir.path() / "many.prm", std::ios::binary);
+    for (int n = 0; n < kRecords; ++n) many << "S\r\n";
+  }
+  CommandSetup setup;
+  setup.before_exec = [] {
+    const rlimit memory{48 << 20, 48 << 20};  // the whole list would take hundreds of MB
+    setrlimit(RLIMIT_AS, &memory);
+  };
+  setup.tag = "text";
+  Ran r = Command(dir.path(), {"records", "many.prm"}, setup).Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), kRecords + 1U);
+  EXPECT_EQ(lines[0], "serial  line    values");
+  EXPECT_EQ(lines[kRecords], "        500000  0");
+
+  setup.tag = "json";
+  r = Command(dir.path(), {"records", "many.prm", "--json"}, setup).Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 5U * kRecords + 6);
+  EXPECT_EQ(lines[3], "  \"records\": [");
+  EXPECT_EQ(lines[lines.size() - 4], "      \"values\": 0");
+  EXPECT_EQ(r.out.substr(r.out.size() - 12), "    }\n  ]\n}\n");
 }
 
 }  // namespace
