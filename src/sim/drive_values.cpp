@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "sim/drive_command.hpp"
 
@@ -155,14 +155,33 @@ ValuesLoadResult LoadDriveValues(std::string_view text, DriveValues& values) {
 }
 
 bool LoadValuesFile(const std::string& path, DriveValues& values, std::string* error) {
+  // Only a regular file: a FIFO would hold the start for ever, a device (/dev/zero) give
+  // without end.
+  std::error_code status_error;
+  const std::filesystem::file_status status = std::filesystem::status(path, status_error);
+  if (!status_error && !std::filesystem::is_regular_file(status)) {
+    *error = "cannot read the values file " + path + ": not a regular file";
+    return false;
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     *error = "cannot read the values file " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  const ValuesLoadResult result = LoadDriveValues(text.str(), values);
+  // One byte more than a values file may hold tells one that holds more.
+  std::string text(kMaxValuesFileBytes + 1, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  if (file.bad()) {
+    *error = "cannot read the values file " + path + ": a read failed";
+    return false;
+  }
+  if (text.size() > kMaxValuesFileBytes) {
+    *error = "the values file " + path + " is larger than " +
+             std::to_string(kMaxValuesFileBytes / 1024) + " KiB, more than a drive's values take";
+    return false;
+  }
+  const ValuesLoadResult result = LoadDriveValues(text, values);
   if (result.refused > 0) {
     *error = path + ":" + std::to_string(result.first_refused_line) +
              ": a value that the drive cannot hold (a number out of range, more than " +

@@ -45,8 +45,12 @@ struct ValuesLoadResult {
 // line that names a value wins.
 ValuesLoadResult LoadDriveValues(std::string_view text, DriveValues& values);
 
-// Lays the values file at `path` over `values`. False, with a message naming the file (and the
-// line of the first value the drive cannot hold), when it cannot be read or used.
+// The most a values file may hold: a record file of many records is a few hundred KiB.
+inline constexpr std::size_t kMaxValuesFileBytes = 1024 * 1024;
+
+// Lays the values file at `path` over `values`: a regular file of at most kMaxValuesFileBytes.
+// False, with a message naming the file (and the line of the first value the drive cannot
+// hold), when it cannot be read or used.
 bool LoadValuesFile(const std::string& path, DriveValues& values, std::string* error);
 
 }  // namespace korax::sim

@@ -138,5 +138,41 @@ TEST(FaultOutcome, AFileOfManyRecordsIsListedInBoundedMemory) {
   EXPECT_EQ(r.out.substr(r.out.size() - 12), "    }\n  ]\n}\n");
 }
 
+// --sim-values takes a regular file of a bounded size: /dev/zero would be read without end and
+// a FIFO hold the start for ever.
+TEST(FaultOutcome, TheSimulatedDrivesValuesComeOnlyFromABoundedRegularFile) {
+  const ScratchDir dir("fault-sim-values");
+  ASSERT_EQ(mkfifo((dir.path() / "values.fifo").c_str(), 0600), 0);
+  {
+    std::ofstream big(dir.path() / "big.prm", std::ios::binary);
+    for (int n = 0; n < 200'000; ++n) big << "#00=1\r\n";  // 1.4 MB
+  }
+  std::ofstream(dir.path() / "good.prm") << "#00=1234\n";
+  struct Case {
+    std::string values;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"/dev/zero", 2, "korax: cannot read the values file /dev/zero: not a regular file\n"},
+      {"values.fifo", 2, "korax: cannot read the values file values.fifo: not a regular file\n"},
+      {"big.prm", 2,
+       "korax: the values file big.prm is larger than 1024 KiB, more than a drive's values "
+       "take\n"},
+      {"good.prm", 0, ""},
+  };
+  for (const Case& c : cases) {
+    const Ran r = Command(dir.path(), {"--simulate", "--sim-values", c.values, "--bps", "9600",
+                                       "diff", "none.prm", "1"})
+                      .Wait(10'000);
+    if (c.status == 0) {
+      EXPECT_EQ(r.status, 5) << "the drive ran, and the record file is missing: " << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, c.status) << c.values;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err) << c.values;
+  }
+}
+
 }  // namespace
 }  // namespace korax::e2e
