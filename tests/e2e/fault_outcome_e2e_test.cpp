@@ -174,5 +174,49 @@ TEST(FaultOutcome, TheSimulatedDrivesValuesComeOnlyFromABoundedRegularFile) {
   }
 }
 
+// The nightly recipe of korax(1): parameters and table of a drive replaced every night, each
+// file with a backup of its own. Under one name before the dot (line1.prm, line1.dtl) the two
+// would share line1.bak, and the table's replace would take the parameters' previous file away.
+TEST(FaultOutcome, TheNightlyRecipeKeepsEachFilesPreviousContent) {
+  const ScratchDir dir("fault-recipe");
+  auto drive = Drive();
+  ASSERT_NE(drive, nullptr);
+  // One night of the recipe's loop for drive 1001, with the table's file named `table`.
+  const auto night = [&](const std::string& table) {
+    const Ran parameters = Korax(dir.path(), On(*drive, {"backup", "line1", "1001", "--replace"}));
+    EXPECT_EQ(parameters.status, 0) << parameters.err;
+    const Ran entries =
+        Korax(dir.path(), On(*drive, {"table", "backup", table, "1001", "--replace"}));
+    EXPECT_EQ(entries.status, 0) << entries.err;
+  };
+  // The drive's parameter #07 and table entry 05 changed during the day.
+  const auto day = [&](const std::string& value) {
+    std::ofstream(dir.path() / "change.txt")
+        << "#07=" << value << "\n#DTPT=05\n*DTPT=" << value << "\n";
+    const Ran sent = Korax(dir.path(), On(*drive, {"send", "change.txt"}));
+    EXPECT_EQ(sent.status, 0) << sent.err;
+  };
+  for (const std::string& table : {std::string("line1-table"), std::string("line1")}) {
+    for (const char* name :
+         {"line1.prm", "line1.bak", "line1.dtl", "line1-table.dtl", "line1-table.bak"}) {
+      fs::remove(dir.path() / name);
+    }
+    day("2001");
+    night(table);
+    const std::string parameters_before = ReadWholeFile(dir.path() / "line1.prm");
+    const std::string table_before = ReadWholeFile(dir.path() / (table + ".dtl"));
+    day("2002");
+    night(table);
+    EXPECT_NE(ReadWholeFile(dir.path() / "line1.prm").find("#07=2002\r\n"), std::string::npos);
+    if (table == "line1-table") {
+      EXPECT_EQ(ReadWholeFile(dir.path() / "line1.bak"), parameters_before);
+      EXPECT_EQ(ReadWholeFile(dir.path() / "line1-table.bak"), table_before);
+    } else {
+      // The names the recipe no longer uses: one backup, the table's.
+      EXPECT_EQ(ReadWholeFile(dir.path() / "line1.bak"), table_before);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korax::e2e
