@@ -76,21 +76,6 @@ TEST(FaultStop, ACommandWritingIntoAFullPipeEnds) {
   }
 }
 
-// Every process running korax in `dir` (the program and the simulated drive it forked).
-std::vector<pid_t> KoraxesIn(const fs::path& dir) {
-  std::vector<pid_t> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code e1, e2;
-    const fs::path cwd = fs::read_symlink(entry.path() / "cwd", e1);
-    const fs::path exe = fs::read_symlink(entry.path() / "exe", e2);
-    if (!e1 && !e2 && cwd == dir && exe.filename() == "korax") found.push_back(std::stoi(name));
-  }
-  return found;
-}
-
 // `su - user -c 'korax --simulate'` in a tmux window: korax runs in a session of its own, with
 // the window's terminal as its input and output but not as its controlling terminal, so closing
 // the window sends it no SIGHUP; its input ends (EIO) instead.

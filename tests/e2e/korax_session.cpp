@@ -38,7 +38,8 @@ std::unique_ptr<TerminalSession> StartAtTerminalScreen(
   return s;
 }
 
-std::optional<pid_t> KoraxIn(const std::filesystem::path& dir) {
+std::vector<pid_t> KoraxesIn(const std::filesystem::path& dir) {
+  std::vector<pid_t> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
@@ -46,9 +47,15 @@ std::optional<pid_t> KoraxIn(const std::filesystem::path& dir) {
     std::error_code e1, e2;
     const std::filesystem::path cwd = std::filesystem::read_symlink(entry.path() / "cwd", e1);
     const std::filesystem::path exe = std::filesystem::read_symlink(entry.path() / "exe", e2);
-    if (!e1 && !e2 && cwd == dir && exe.filename() == "korax") return std::stoi(name);
+    if (!e1 && !e2 && cwd == dir && exe.filename() == "korax") found.push_back(std::stoi(name));
   }
-  return std::nullopt;
+  return found;
+}
+
+std::optional<pid_t> KoraxIn(const std::filesystem::path& dir) {
+  const std::vector<pid_t> found = KoraxesIn(dir);
+  if (found.empty()) return std::nullopt;
+  return found.front();
 }
 
 bool PassStartUp(TerminalSession& s, const char* rate_key) {

@@ -69,8 +69,9 @@ std::unique_ptr<TerminalSession> StartAtTerminalScreen(
     const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // The korax that runs in `dir`, found by its working directory (the first, when --simulate
-// forked a drive of its own).
+// forked a drive of its own); and every process running korax there.
 std::optional<pid_t> KoraxIn(const std::filesystem::path& dir);
+std::vector<pid_t> KoraxesIn(const std::filesystem::path& dir);
 
 // From the title screen to the terminal screen: both prompts answered (`rate_key` as above).
 bool PassStartUp(TerminalSession& s, const char* rate_key);
