@@ -35,7 +35,7 @@
 #include "e2e/vterm_harness.hpp"
 #include "pty_session.hpp"
 #include "term/colour_mapping.hpp"
-#include "term/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 

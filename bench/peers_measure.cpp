@@ -28,8 +28,8 @@
 #include "support/scenes.hpp"
 #include "support/scratch_dir.hpp"
 #include "term/braille.hpp"
-#include "term/cp437.hpp"
-#include "term/utf8.hpp"
+#include "text/cp437.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 

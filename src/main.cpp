@@ -33,8 +33,8 @@
 #include "sim/sim_options.hpp"
 #include "term/option_parser.hpp"
 #include "term/options.hpp"
-#include "term/outside_text.hpp"
 #include "terminal/start_up.hpp"
+#include "text/outside_text.hpp"
 
 namespace korax {
 namespace {

@@ -18,7 +18,7 @@
 #include "host/pty_drive.hpp"
 #include "sim/sim_options.hpp"
 #include "term/option_parser.hpp"
-#include "term/outside_text.hpp"
+#include "text/outside_text.hpp"
 
 namespace {
 

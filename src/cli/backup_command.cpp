@@ -6,7 +6,7 @@
 #include "cli/commands.hpp"
 #include "records/dos_name.hpp"
 #include "records/record_save.hpp"
-#include "term/outside_text.hpp"
+#include "text/outside_text.hpp"
 
 namespace korax {
 

@@ -11,7 +11,7 @@
 #include "cli/command_text.hpp"
 #include "records/dos_name.hpp"
 #include "records/file_name_rules.hpp"
-#include "term/outside_text.hpp"
+#include "text/outside_text.hpp"
 
 namespace korax {
 

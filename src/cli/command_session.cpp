@@ -10,7 +10,7 @@
 #include "cli/command_failure.hpp"
 #include "cli/commands.hpp"
 #include "term/option_parser.hpp"
-#include "term/outside_text.hpp"
+#include "text/outside_text.hpp"
 
 namespace korax {
 

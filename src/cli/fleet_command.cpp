@@ -9,7 +9,7 @@
 #include "fleet/inventory.hpp"
 #include "fleet/port_devices.hpp"
 #include "fleet/small_file.hpp"
-#include "term/outside_text.hpp"
+#include "text/outside_text.hpp"
 
 namespace korax {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "term/count_text.hpp"
+#include "text/count_text.hpp"
 
 namespace korax {
 

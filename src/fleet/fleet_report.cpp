@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdio>
 
-#include "term/outside_text.hpp"
+#include "text/outside_text.hpp"
 
 namespace korax {
 

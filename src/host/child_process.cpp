@@ -12,7 +12,7 @@
 
 #include "host/monotonic_clock.hpp"
 #include "host/signals.hpp"
-#include "term/outside_text.hpp"
+#include "text/outside_text.hpp"
 
 extern char** environ;
 

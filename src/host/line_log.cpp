@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "host/monotonic_clock.hpp"
-#include "term/outside_text.hpp"
+#include "text/outside_text.hpp"
 
 namespace korax {
 

@@ -11,7 +11,7 @@
 
 #include "host/monotonic_clock.hpp"
 #include "host/write_all.hpp"
-#include "term/outside_text.hpp"
+#include "text/outside_text.hpp"
 
 namespace korax {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "term/option_parser.hpp"
-#include "term/outside_text.hpp"
+#include "text/outside_text.hpp"
 
 namespace korax {
 

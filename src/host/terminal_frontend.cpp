@@ -13,7 +13,7 @@
 
 #include "host/signals.hpp"
 #include "host/terminal_probe.hpp"
-#include "term/outside_text.hpp"
+#include "text/outside_text.hpp"
 
 namespace korax {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "term/count_text.hpp"
+#include "text/count_text.hpp"
 
 namespace korax {
 

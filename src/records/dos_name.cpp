@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "term/cp437.hpp"
+#include "text/cp437.hpp"
 
 namespace korax {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "records/dos_name.hpp"
-#include "term/cp437.hpp"
+#include "text/cp437.hpp"
 
 namespace korax {
 

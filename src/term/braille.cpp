@@ -1,7 +1,7 @@
 // Braille symbols for the graphics screen.
 #include "term/braille.hpp"
 
-#include "term/cp437.hpp"
+#include "text/cp437.hpp"
 
 namespace korax {
 

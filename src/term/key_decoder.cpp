@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "term/cp437.hpp"
+#include "text/cp437.hpp"
 
 namespace korax {
 

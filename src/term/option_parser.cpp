@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "term/outside_text.hpp"
+#include "text/outside_text.hpp"
 
 namespace korax {
 

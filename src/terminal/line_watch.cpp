@@ -1,8 +1,8 @@
 // Following the serial device's problems on row 6.
 #include "terminal/line_watch.hpp"
 
-#include "term/cp437.hpp"
 #include "terminal/terminal_screen.hpp"
+#include "text/cp437.hpp"
 
 namespace korax {
 

@@ -7,12 +7,12 @@
 
 #include "console/console.hpp"
 #include "link/port.hpp"
-#include "term/cp437.hpp"
 #include "terminal/break_handler.hpp"
 #include "terminal/terminal_loop.hpp"
 #include "terminal/terminal_screen.hpp"
 #include "terminal/title_screen.hpp"
 #include "terminal/working_directory.hpp"
+#include "text/cp437.hpp"
 
 namespace korax {
 

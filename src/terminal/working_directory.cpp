@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "term/cp437.hpp"
+#include "text/cp437.hpp"
 
 namespace korax {
 

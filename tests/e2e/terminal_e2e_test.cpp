@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "e2e/korax_session.hpp"
-#include "term/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace korax::e2e {
 namespace {

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "term/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace korax::e2e {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "term/cp437.hpp"
-#include "term/utf8.hpp"
+#include "text/cp437.hpp"
+#include "text/utf8.hpp"
 
 namespace korax::testing {
 

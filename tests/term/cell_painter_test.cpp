@@ -13,7 +13,7 @@
 
 #include "e2e/vterm_harness.hpp"
 #include "host/terminal_layout.hpp"
-#include "term/cp437.hpp"
+#include "text/cp437.hpp"
 
 namespace korax {
 namespace {

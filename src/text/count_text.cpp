@@ -1,5 +1,5 @@
 // Counts and durations for the progress texts.
-#include "term/count_text.hpp"
+#include "text/count_text.hpp"
 
 #include <array>
 #include <cstdio>

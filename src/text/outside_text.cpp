@@ -1,11 +1,11 @@
 // Outside text shown with its control characters escaped.
-#include "term/outside_text.hpp"
+#include "text/outside_text.hpp"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
-#include "term/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace korax {
 

@@ -1,5 +1,5 @@
 // The code page 437 glyph table, both ways.
-#include "term/cp437.hpp"
+#include "text/cp437.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Outside text on a terminal: every control character escaped, everything else as it stands.
-#include "term/outside_text.hpp"
+#include "text/outside_text.hpp"
 
 #include <gtest/gtest.h>
 

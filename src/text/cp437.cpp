@@ -1,9 +1,9 @@
 // Code page 437 to Unicode and back.
-#include "term/cp437.hpp"
+#include "text/cp437.hpp"
 
 #include <array>
 
-#include "term/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace korax {
 
