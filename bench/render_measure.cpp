@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/graphics_screen.hpp"
-#include "console/text_screen.hpp"
 #include "host/terminal_frontend.hpp"
+#include "screen/graphics_screen.hpp"
+#include "screen/text_screen.hpp"
 
 namespace {
 

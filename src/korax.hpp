@@ -7,10 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "console/graphics_screen.hpp"
-#include "console/idle_watch.hpp"
-#include "console/place.hpp"
-#include "console/text_screen.hpp"
 #include "platform/display.hpp"
 #include "platform/file_system.hpp"
 #include "platform/keyboard.hpp"
@@ -18,6 +14,10 @@
 #include "platform/serial_port.hpp"
 #include "platform/tick_clock.hpp"
 #include "platform/waiter.hpp"
+#include "screen/graphics_screen.hpp"
+#include "screen/place.hpp"
+#include "screen/text_screen.hpp"
+#include "wait/idle_watch.hpp"
 
 namespace korax {
 

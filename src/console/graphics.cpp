@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/font_files.hpp"
+#include "screen/font_files.hpp"
 
 namespace korax {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/graphics_screen.hpp"
-#include "console/text_screen.hpp"
+#include "screen/graphics_screen.hpp"
+#include "screen/text_screen.hpp"
 #include "term/kitty_encoder.hpp"
 #include "term/pixel_picture.hpp"
 #include "term/sequences.hpp"

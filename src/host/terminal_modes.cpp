@@ -14,10 +14,10 @@
 #include <cstring>
 #include <vector>
 
-#include "console/text_screen.hpp"
 #include "host/signals.hpp"
 #include "host/terminfo_entry.hpp"
 #include "host/write_all.hpp"
+#include "screen/text_screen.hpp"
 #include "term/sequences.hpp"
 
 namespace korax {

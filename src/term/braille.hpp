@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/graphics_screen.hpp"
+#include "screen/graphics_screen.hpp"
 #include "term/cell_painter.hpp"
 
 namespace korax {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "console/place.hpp"
-#include "console/text_screen.hpp"
+#include "screen/place.hpp"
+#include "screen/text_screen.hpp"
 #include "term/colour_mapping.hpp"
 #include "term/terminal_size.hpp"
 

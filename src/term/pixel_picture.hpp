@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/graphics_screen.hpp"
+#include "screen/graphics_screen.hpp"
 
 namespace korax {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "console/font_files.hpp"
 #include "console/graphics.hpp"
+#include "screen/font_files.hpp"
 #include "support/fake_platform.hpp"
 #include "support/scratch_dir.hpp"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "console/graphics_screen.hpp"
-#include "console/text_screen.hpp"
 #include "host/terminal_layout.hpp"
+#include "screen/graphics_screen.hpp"
+#include "screen/text_screen.hpp"
 #include "support/vterm_picture.hpp"
 
 namespace korax {

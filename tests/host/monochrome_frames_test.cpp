@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "console/graphics_screen.hpp"
-#include "console/text_screen.hpp"
 #include "e2e/vterm_harness.hpp"
 #include "editor/edit_page.hpp"
 #include "host/frame_presenter.hpp"
+#include "screen/graphics_screen.hpp"
+#include "screen/text_screen.hpp"
 
 namespace korax {
 namespace {

@@ -16,11 +16,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/graphics_screen.hpp"
-#include "console/text_screen.hpp"
 #include "e2e/vterm_harness.hpp"
 #include "host/signals.hpp"
 #include "host/terminal_layout.hpp"
+#include "screen/graphics_screen.hpp"
+#include "screen/text_screen.hpp"
 #include "term/cga_palette.hpp"
 
 namespace korax {

@@ -2,7 +2,7 @@
 // black value, the cursor on the command line.
 #pragma once
 
-#include "console/text_screen.hpp"
+#include "screen/text_screen.hpp"
 
 namespace korax::testing {
 

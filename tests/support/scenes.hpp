@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/graphics_screen.hpp"
+#include "screen/graphics_screen.hpp"
 
 namespace korax::testing {
 

@@ -28,8 +28,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/place.hpp"
-#include "console/text_screen.hpp"
+#include "screen/place.hpp"
+#include "screen/text_screen.hpp"
 
 namespace korax::testing {
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "console/graphics_screen.hpp"
+#include "screen/graphics_screen.hpp"
 
 namespace korax {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "console/font_files.hpp"
 #include "console/keys.hpp"
+#include "screen/font_files.hpp"
 #include "support/scratch_dir.hpp"
 #include "terminal/terminal_screen.hpp"
 #include "terminal/title_screen.hpp"

@@ -1,5 +1,5 @@
 // Reading a Hershey .jhf font into glyph extents and stroke points.
-#include "console/stroke_font.hpp"
+#include "screen/stroke_font.hpp"
 
 #include <algorithm>
 #include <climits>

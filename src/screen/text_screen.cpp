@@ -1,5 +1,5 @@
 // The text screen model: conio-style window writing and the BIOS teletype.
-#include "console/text_screen.hpp"
+#include "screen/text_screen.hpp"
 
 #include <algorithm>
 

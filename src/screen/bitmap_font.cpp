@@ -1,10 +1,10 @@
 // PSF1/PSF2 console fonts read into code page 437 order.
-#include "console/bitmap_font.hpp"
+#include "screen/bitmap_font.hpp"
 
 #include <string>
 #include <vector>
 
-#include "console/font_files.hpp"
+#include "screen/font_files.hpp"
 
 namespace korax {
 

@@ -1,6 +1,6 @@
 // The text screen: control bytes, wrapping and scrolling inside the window, window-relative
 // places, attributes, and whole-screen save and restore.
-#include "console/text_screen.hpp"
+#include "screen/text_screen.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/place.hpp"
+#include "screen/place.hpp"
 
 namespace korax {
 

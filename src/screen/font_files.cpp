@@ -1,5 +1,5 @@
 // Font file lookup and whole-file reading, gzipped or plain, through zlib.
-#include "console/font_files.hpp"
+#include "screen/font_files.hpp"
 
 #include <zlib.h>
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <string_view>
 
-#include "console/bitmap_font.hpp"
-#include "console/stroke_font.hpp"
-#include "console/text_screen.hpp"
+#include "screen/bitmap_font.hpp"
+#include "screen/stroke_font.hpp"
+#include "screen/text_screen.hpp"
 
 namespace korax {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/bitmap_font.hpp"
-#include "console/font_files.hpp"
-#include "console/stroke_font.hpp"
+#include "screen/bitmap_font.hpp"
+#include "screen/font_files.hpp"
+#include "screen/stroke_font.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace korax {

@@ -1,5 +1,5 @@
 // Telling a waiting loop from a busy one.
-#include "console/idle_watch.hpp"
+#include "wait/idle_watch.hpp"
 
 #include "platform/serial_port.hpp"
 

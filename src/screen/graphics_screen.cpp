@@ -1,5 +1,5 @@
 // Text on the graphics screen: characters drawn into the framebuffer as the BIOS draws them.
-#include "console/graphics_screen.hpp"
+#include "screen/graphics_screen.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // BIOS draws it, covering what was there; the pixels scrolled with the text.
 #include <gtest/gtest.h>
 
-#include "console/graphics_screen.hpp"
+#include "screen/graphics_screen.hpp"
 
 namespace korax {
 namespace {
