@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/file_system.hpp"
+#include "host/posix_file_system.hpp"
 #include "params/parameter_file.hpp"
 #include "records/record_save.hpp"
 #include "records/serial_record.hpp"

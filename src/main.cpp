@@ -16,13 +16,13 @@
 #include <string_view>
 
 #include "command_main.hpp"
-#include "host/file_system.hpp"
 #include "host/line_log.hpp"
 #include "host/lp_printer.hpp"
 #include "host/monotonic_clock.hpp"
 #include "host/out_of_memory.hpp"
 #include "host/poll_waiter.hpp"
 #include "host/port_list.hpp"
+#include "host/posix_file_system.hpp"
 #include "host/pty_drive.hpp"
 #include "host/run_setup.hpp"
 #include "host/signals.hpp"

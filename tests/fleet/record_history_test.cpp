@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "host/file_system.hpp"
+#include "host/posix_file_system.hpp"
 #include "host/spawned_programs.hpp"
 #include "support/scratch_dir.hpp"
 
