@@ -56,6 +56,8 @@ std::string WhyNotSaved(CommandRun& run, const CommandFile& file) {
   return why.empty() ? "the new file could not be written whole" : why;
 }
 
+}  // namespace
+
 [[noreturn]] void FailedSave(CommandRun& run, const CommandFile& file) {
   const std::string& about = run.k.save_report.path;
   Fail(kCommandFileError,
@@ -71,8 +73,6 @@ std::string UnsyncedWarning(const SaveReport& report) {
          " could not be synced (" + ErrnoReason(report.unsynced_error) +
          "): the record is saved, but a crash of the system may still lose it";
 }
-
-}  // namespace
 
 int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::string_view serial) {
   Korax& k = run.k;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_files.hpp"
 #include "cli/command_run.hpp"
 #include "cli/value_sets.hpp"
 
@@ -13,6 +14,10 @@ namespace korax {
 
 // backup, table backup: the set read from the drive, saved as record S+SERIAL.
 int Backup(CommandRun& run, const ValueSet& set, std::string_view file, std::string_view serial);
+// How backup tells a save that failed (a file error), and a save whose directory was not
+// synced (empty when it was); a fleet run's saves tell them alike.
+[[noreturn]] void FailedSave(CommandRun& run, const CommandFile& file);
+std::string UnsyncedWarning(const SaveReport& report);
 // restore, table restore: a record sent as the tool sends it, then read back and compared.
 int Restore(CommandRun& run, const ValueSet& set, std::string_view file, std::string_view serial);
 // diff, table diff: the drive's set against a record, by F4's rule.
@@ -29,7 +34,8 @@ int Send(CommandRun& run, std::string_view file, const std::string_view* serial)
 int Records(CommandRun& run, std::string_view file);
 // monitor: a command sent again and again, or the drive's stream, as CSV rows.
 int Monitor(CommandRun& run);
-// fleet check FILE: a plant's inventory read and checked, each fault on a line of its own.
+// fleet check|backup|diff|status FILE: a plant's inventory read and checked, each fault on a
+// line of its own, then the run; and the job a run starts for one of its drives.
 int Fleet(CommandRun& run, const std::vector<std::string>& args);
 
 }  // namespace korax

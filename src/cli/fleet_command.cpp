@@ -1,11 +1,15 @@
-// fleet check: the inventory read as every fleet command reads it, its drives' ports followed
-// to their devices, each fault on a line of the standard error with the line it is on; a short
-// summary when there is none.
+// korax fleet: the inventory read and checked as every fleet command reads it, each fault on a
+// line of the standard error with the line it is on; then fleet check's summary, a fleet
+// run, or the job a run starts for one of its drives.
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "cli/command_failure.hpp"
 #include "cli/command_files.hpp"
 #include "cli/commands.hpp"
+#include "cli/fleet_drive.hpp"
+#include "cli/fleet_run.hpp"
 #include "fleet/inventory.hpp"
 #include "fleet/port_devices.hpp"
 #include "fleet/small_file.hpp"
@@ -41,11 +45,14 @@ std::string Summary(const std::string& given, const Inventory& inventory) {
   return text;
 }
 
-}  // namespace
-
-int Fleet(CommandRun& run, const std::vector<std::string>& args) {
+// The inventory named on the command line, read and checked; nothing, with every fault told,
+// when it is a bad one. fleet check follows the ports to their devices, each of which must be
+// there; a run takes a port that is missing tonight for that drive's failure, and only asks
+// that two names of one device are not two drives' lines without their axes. `lines` gets each
+// drive's line, the device its port leads to.
+std::optional<Inventory> CheckedInventory(CommandRun& run, const std::string& given,
+                                          bool ports_must_exist, std::vector<std::string>& lines) {
   Korax& k = run.k;
-  const std::string& given = args[1];
   const CommandFile file = CommandFileNamed(run, given, "");
   std::string text;
   std::string unread;
@@ -65,28 +72,46 @@ int Fleet(CommandRun& run, const std::vector<std::string>& args) {
   // A bad inventory, not a usage mistake: no hint at --help.
   if (!unread.empty()) {
     run.io.Err("korax: cannot read " + TerminalSafe(given) + ": " + unread + "\n");
-    return kCommandUsage;
+    return std::nullopt;
   }
   InventoryCheck check = ReadInventory(text, file.absolute);
   CheckSerials(check);
-  for (InventoryError& error : PortDeviceErrors(check.inventory, k.os.files)) {
-    check.errors.push_back(std::move(error));
-  }
+  lines = DriveLines(check.inventory, k.os.files);
+  std::vector<InventoryError> more = ports_must_exist
+                                         ? PortDeviceErrors(check.inventory, k.os.files)
+                                         : SharedDeviceErrors(check.inventory, lines);
+  for (InventoryError& error : more) check.errors.push_back(std::move(error));
   SortByLine(check.errors);
-  if (check.ok()) {
-    run.io.Out(TerminalSafe(Summary(given, check.inventory)) + "\n");
-    return kCommandDone;
-  }
-  std::string lines;
+  if (check.ok()) return std::move(check.inventory);
+  std::string told;
   for (const InventoryError& error : check.errors) {
     // The inventory's own text (a key, a name) may hold anything.
-    lines += "korax: " +
-             TerminalSafe(given + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " +
-                          error.message) +
-             "\n";
+    told += "korax: " +
+            TerminalSafe(given + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " +
+                         error.message) +
+            "\n";
   }
-  run.io.Err(lines);
-  return kCommandUsage;
+  run.io.Err(told);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int Fleet(CommandRun& run, const std::vector<std::string>& args) {
+  const std::string& job = args[0];
+  if (job == "drive") return FleetDriveJob(run);
+  const std::string& given = args[1];
+  std::vector<std::string> lines;
+  const std::optional<Inventory> inventory = CheckedInventory(run, given, job == "check", lines);
+  if (!inventory) return kCommandUsage;
+  if (job == "check") {
+    run.io.Out(TerminalSafe(Summary(given, *inventory)) + "\n");
+    return kCommandDone;
+  }
+  const FleetCommand command = job == "diff"     ? FleetCommand::kDiff
+                               : job == "status" ? FleetCommand::kStatus
+                                                 : FleetCommand::kBackup;
+  return RunFleet(run, command, *inventory, lines);
 }
 
 }  // namespace korax

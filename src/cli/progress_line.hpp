@@ -23,6 +23,10 @@ class ProgressLine {
   void Begin(std::string_view what, int total, bool time_left);
   // `done` of them are done. Shown at most ten times a second, and always at the last.
   void Show(int done);
+  // A text of the caller's own in place of a count (a fleet run's drives done).
+  void Say(std::string_view text) {
+    if (shown_) Write(std::string(text));
+  }
   // Takes the line away.
   void End();
 

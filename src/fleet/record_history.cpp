@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <span>
 
+#include "fleet/fleet_files.hpp"
 #include "records/safe_file.hpp"
 
 namespace korax {
@@ -109,6 +110,28 @@ std::vector<std::string> Names(std::string_view list) {
 }
 
 }  // namespace
+
+HistoryCommit RunCommit(const FleetReport& report, const Inventory& inventory,
+                        const std::string& host) {
+  HistoryCommit commit{inventory.records, {}, {}, CommitMessage(report), host};
+  for (std::size_t i = 0; i < inventory.drives.size(); ++i) {
+    const FleetDrive& drive = inventory.drives[i];
+    const DriveReport* found = i < report.drives.size() ? &report.drives[i] : nullptr;
+    for (const bool table : {false, true}) {
+      if (table && !drive.table) continue;
+      const std::string name = FleetRecordName(drive.name, table ? "DTL" : "PRM");
+      commit.files.push_back(name);
+      if (found == nullptr) continue;
+      const bool saved =
+          found->outcome == DriveOutcome::kSaved ||
+          (found->outcome == DriveOutcome::kChanged &&
+           std::any_of(found->changes.begin(), found->changes.end(),
+                       [table](const ValueChange& change) { return change.table == table; }));
+      if (saved) commit.changed.push_back(name);
+    }
+  }
+  return commit;
+}
 
 std::vector<std::string> GitEnvironment(const std::string& host) {
   const std::string address = "korax@" + (host.empty() ? std::string("localhost") : host);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fleet/fleet_report.hpp"
+#include "fleet/inventory.hpp"
 #include "platform/file_system.hpp"
 #include "platform/program_runner.hpp"
 
@@ -28,6 +29,11 @@ struct HistoryCommit {
   std::string message;               // CommitMessage's text
   std::string host;                  // the committer's host, for the address
 };
+
+// The commit of a backup run over the inventory's drives: every drive's record files, those
+// of its sets that the run saved, the run's message, the host.
+HistoryCommit RunCommit(const FleetReport& report, const Inventory& inventory,
+                        const std::string& host);
 
 // The environment git runs with: a fixed PATH and locale, no configuration of the user who
 // runs korax (the same commit from the timer and from a shell), no questions on a terminal,

@@ -71,13 +71,14 @@ int StartChild(const ChildStart& start, pid_t& pid) {
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
   }
-  const int rc = argv.size() < 2
-                     ? EINVAL
-                     : posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(),
-                                    start.environment != nullptr ? envp.data() : environ);
+  char* const* const envv = start.environment != nullptr ? envp.data() : environ;
+  const int rc = argv.size() < 2 ? EINVAL
+                 : start.program.empty()
+                     ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envv)
+                     : posix_spawn(&pid, start.program.c_str(), &actions, &attr, argv.data(), envv);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (rc == 0) SetCrashKillGroup(pid);
+  if (rc == 0 && start.ended_by_our_crash) SetCrashKillGroup(pid);
   return rc;
 }
 

@@ -14,6 +14,8 @@ namespace korax {
 struct ChildStart {
   // argv[0] is looked for on our PATH unless it holds a '/'.
   std::vector<std::string> argv;
+  // The file run in place of argv[0]'s (korax itself: /proc/self/exe); empty: argv[0]'s.
+  std::string program;
   // NAME=value, the whole of its environment; null: ours.
   const std::vector<std::string>* environment = nullptr;
   std::string directory;  // where it runs; empty: where we do
@@ -21,10 +23,13 @@ struct ChildStart {
   int input = -1;
   int output = -1;
   int errors = -1;
+  // A crash of ours ends its group too (the one child run at a time); children run many at
+  // once end on their own.
+  bool ended_by_our_crash = true;
 };
 
 // 0 with the child's id in `pid` (also its session's and process group's), or the errno that
-// kept it from starting. A crash of ours ends its group too.
+// kept it from starting.
 int StartChild(const ChildStart& start, pid_t& pid);
 
 // Ends the child and whatever it started: asked first, then killed; reaped within a bounded

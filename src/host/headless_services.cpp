@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -89,6 +90,12 @@ std::unique_ptr<AppendedFile> StandardCommandIo::OpenAppend(const std::string& p
     return std::make_unique<AppendedDescriptor>(fd, true);
   }
   return std::make_unique<AppendedDescriptor>(fd, st.st_size == 0);
+}
+
+std::string StandardCommandIo::HostName() {
+  std::array<char, 256> name{};
+  if (gethostname(name.data(), name.size() - 1) != 0) return {};
+  return name.data();
 }
 
 }  // namespace korax

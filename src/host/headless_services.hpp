@@ -1,9 +1,11 @@
 // The platform of the fleet commands, which run without a terminal: a display that shows
 // nothing, a keyboard that never has a key (Ctrl-C is SIGINT here and ends the run through the
-// signals, as SIGTERM does), no printer, and the standard streams, clocks, sleep and appended
-// files the commands write to.
+// signals, as SIGTERM does), no printer, and the standard streams, clocks, sleep, appended
+// files, other programs and drive jobs the commands use.
 #pragma once
 
+#include "host/drive_processes.hpp"
+#include "host/spawned_programs.hpp"
 #include "platform/command_io.hpp"
 #include "platform/display.hpp"
 #include "platform/keyboard.hpp"
@@ -40,6 +42,13 @@ class StandardCommandIo : public CommandIo {
   // Sleeps in a poll of the signals' descriptor, so an ending signal ends the sleep at once.
   void SleepUntil(std::int64_t ns) override;
   std::unique_ptr<AppendedFile> OpenAppend(const std::string& path, std::string* error) override;
+  ProgramRunner& Programs() override { return programs_; }
+  DriveJobs& Jobs() override { return jobs_; }
+  std::string HostName() override;
+
+ private:
+  SpawnedPrograms programs_;
+  DriveProcesses jobs_;
 };
 
 }  // namespace korax

@@ -200,6 +200,10 @@ bool PosixFileSystem::Remove(const std::string& path) {
   return unlink(path.c_str()) == 0 || Failed();
 }
 
+bool PosixFileSystem::MakeDirectory(const std::string& path) {
+  return mkdir(path.c_str(), 0777) == 0 || Failed();
+}
+
 bool PosixFileSystem::SyncDirectory(const std::string& directory) {
   const int fd = OpenRetrying(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return Failed();

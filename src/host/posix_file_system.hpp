@@ -29,6 +29,7 @@ class PosixFileSystem : public FileSystem {
   void TakeOwnerAndMode(FileHandle file, const FileFacts& like) override;
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
+  bool MakeDirectory(const std::string& path) override;
   bool SyncDirectory(const std::string& directory) override;
   int LastError() const override { return last_error_; }
 

@@ -1,7 +1,6 @@
 // Running a program to its end or its time limit, its two streams read as they come.
 #include "host/spawned_programs.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/child_pipe.hpp"
 #include "host/child_process.hpp"
 #include "host/monotonic_clock.hpp"
 #include "host/signals.hpp"
@@ -38,43 +38,6 @@ std::string FindProgram(const ProgramCall& call) {
     path.remove_prefix(std::min(end + 1, path.size()));
   }
   return {};
-}
-
-// Both ends of a pipe, closed with it.
-struct Pipe {
-  Pipe() {
-    if (pipe2(ends.data(), O_CLOEXEC) != 0) ends = {-1, -1};
-  }
-  ~Pipe() {
-    CloseRead();
-    CloseWrite();
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  bool ok() const { return ends[0] >= 0; }
-  void CloseRead() {
-    if (ends[0] >= 0) close(ends[0]);
-    ends[0] = -1;
-  }
-  void CloseWrite() {
-    if (ends[1] >= 0) close(ends[1]);
-    ends[1] = -1;
-  }
-  std::array<int, 2> ends{};
-};
-
-// Whatever is waiting in the pipe, kept up to `limit`; false at its end.
-bool Drain(Pipe& pipe, std::string& into, std::size_t limit) {
-  std::array<char, 4096> block{};
-  const ssize_t n = read(pipe.ends[0], block.data(), block.size());
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-  if (n <= 0) {
-    pipe.CloseRead();
-    return false;
-  }
-  const std::size_t room = limit > into.size() ? limit - into.size() : 0;
-  into.append(block.data(), std::min(room, static_cast<std::size_t>(n)));
-  return true;
 }
 
 // The child, stopped whole unless it was reaped: also when an ending signal leaves from here.
@@ -120,8 +83,8 @@ ProgramResult SpawnedPrograms::Run(const ProgramCall& call) {
     result.errors = call.program + " is not installed (not found on the PATH it runs with)";
     return result;
   }
-  Pipe out;
-  Pipe err;
+  ChildPipe out;
+  ChildPipe err;
   if (!out.ok() || !err.ok()) {
     result.errors = std::string("cannot make a pipe: ") + std::strerror(errno);
     return result;
@@ -131,8 +94,8 @@ ProgramResult SpawnedPrograms::Run(const ProgramCall& call) {
   start.argv.insert(start.argv.end(), call.args.begin(), call.args.end());
   start.environment = &call.environment;
   start.directory = call.directory;
-  start.output = out.ends[1];
-  start.errors = err.ends[1];
+  start.output = out.write_end();
+  start.errors = err.write_end();
   pid_t pid = -1;
   if (const int error = StartChild(start, pid); error != 0) {
     result.errors = "cannot run " + program + ": " + std::strerror(error);
@@ -151,8 +114,8 @@ ProgramResult SpawnedPrograms::Run(const ProgramCall& call) {
       return result;  // the child is stopped on the way out
     }
     std::array<pollfd, 3> wake{
-        {{SignalWakeFd(), POLLIN, 0}, {out.ends[0], POLLIN, 0}, {err.ends[0], POLLIN, 0}}};
-    const bool streams_open = out.ends[0] >= 0 || err.ends[0] >= 0;
+        {{SignalWakeFd(), POLLIN, 0}, {out.read_end(), POLLIN, 0}, {err.read_end(), POLLIN, 0}}};
+    const bool streams_open = out.read_end() >= 0 || err.read_end() >= 0;
     if (!streams_open && child.Ended(result)) return result;
     const std::int64_t wait = streams_open ? deadline - now : std::min(deadline - now, kReapLookNs);
     const timespec timeout{static_cast<time_t>(wait / kNsPerSecond),
@@ -165,10 +128,10 @@ ProgramResult SpawnedPrograms::Run(const ProgramCall& call) {
     }
     if ((wake[0].revents & POLLIN) != 0) ThrowIfSignalled();
     if ((wake[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      Drain(out, result.output, kProgramOutputLimit);
+      out.Drain(result.output, kProgramOutputLimit);
     }
     if ((wake[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      Drain(err, result.errors, kProgramErrorsLimit);
+      err.Drain(result.errors, kProgramErrorsLimit);
     }
   }
 }

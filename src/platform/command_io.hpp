@@ -1,11 +1,15 @@
 // What the fleet commands need of the platform besides the program's own services: the
-// standard output and error, the clocks, a sleep to the nanosecond, and files to append rows to.
+// standard output and error, the clocks, a sleep to the nanosecond, files to append rows to,
+// other programs (git), the processes a fleet run reads its drives in, and the machine's name.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/drive_jobs.hpp"
+#include "platform/program_runner.hpp"
 
 namespace korax {
 
@@ -36,6 +40,12 @@ class CommandIo {
   // Opens a file for appending, made when missing; null, with the reason in `error`, when it
   // cannot be.
   virtual std::unique_ptr<AppendedFile> OpenAppend(const std::string& path, std::string* error) = 0;
+  // Other programs, each run to its end (git).
+  virtual ProgramRunner& Programs() = 0;
+  // The processes a fleet run reads its drives in.
+  virtual DriveJobs& Jobs() = 0;
+  // This machine's name, as the records' history names the service PC; empty when unknown.
+  virtual std::string HostName() = 0;
 };
 
 }  // namespace korax

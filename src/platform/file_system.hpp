@@ -82,6 +82,9 @@ class FileSystem {
 
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
   virtual bool Remove(const std::string& path) = 0;
+  // Makes one directory (mode 0777 under the umask); false when it cannot, also when something
+  // is there already.
+  virtual bool MakeDirectory(const std::string& path) = 0;
   // Makes a rename inside the directory durable; an empty directory is the current one.
   virtual bool SyncDirectory(const std::string& directory) = 0;
 

@@ -26,6 +26,7 @@ enum Option : std::size_t {
   kJson,
   kReplace,
   kLockWait,
+  kDriveTimeout,
   kEvery,
   kFor,
   kListen,
@@ -35,23 +36,12 @@ enum Option : std::size_t {
 };
 // --list-ports is the program's own: here "--list" is short for --listen.
 constexpr std::array<OptionSpec, kVersion + 1> kOptions = {{
-    {"com1", 0, true},
-    {"com2", 0, true},
-    {"simulate", 0, false},
-    {"sim-values", 0, true},
-    {"sim-fault", 0, true},
-    {"log", 0, true},
-    {"bps", 0, true},
-    {"timeout", 0, true},
-    {"axis", 0, true},
-    {"json", 0, false},
-    {"replace", 0, false},
-    {"lock-wait", 0, true},
-    {"every", 0, true},
-    {"for", 0, true},
-    {"listen", 0, false},
-    {"csv", 0, true},
-    {"help", 'h', false},
+    {"com1", 0, true},          {"com2", 0, true},      {"simulate", 0, false},
+    {"sim-values", 0, true},    {"sim-fault", 0, true}, {"log", 0, true},
+    {"bps", 0, true},           {"timeout", 0, true},   {"axis", 0, true},
+    {"json", 0, false},         {"replace", 0, false},  {"lock-wait", 0, true},
+    {"drive-timeout", 0, true}, {"every", 0, true},     {"for", 0, true},
+    {"listen", 0, false},       {"csv", 0, true},       {"help", 'h', false},
     {"version", 'V', false},
 }};
 
@@ -71,7 +61,8 @@ constexpr std::array<CommandShape, 9> kCommands = {{
     {"send", 1, 2, "korax send FILE [SERIAL]"},
     {"records", 1, 1, "korax records FILE"},
     {"monitor", 0, 1, "korax monitor COMMAND --every MS | korax monitor [COMMAND] --listen"},
-    {"fleet", 2, 2, "korax fleet check FILE"},
+    // Behind "fleet" also "drive" and five more: a fleet run's job for one drive.
+    {"fleet", 2, 6, "korax fleet check|backup|diff|status FILE"},
 }};
 
 const CommandShape* CommandNamed(std::string_view name) {
@@ -116,36 +107,77 @@ bool NumberIn(std::string_view text, Number low, Number high, Number& value) {
 
 std::string Usage(const CommandShape& shape) { return "usage: " + std::string(shape.usage); }
 
+// Which options the command line gave, for the checks of what each command takes.
+struct Seen {
+  bool json = false;
+  bool replace = false;
+  bool lock_wait = false;
+  bool drive_timeout = false;
+  bool monitor = false;
+  bool line = false;  // --com1, --com2, --bps, --axis, --log or --simulate: one drive's line
+};
+
+// What a fleet command's arguments and options must be: check, backup, diff and status take
+// an inventory and the drives' lines from it; the job a run starts for one drive (drive
+// COMMAND RECORDS NAME SERIAL table|no-table) is given its line.
+std::string CheckFleet(const CommandShape& shape, const CommandOptions& c, const Seen& seen,
+                       bool com1_seen) {
+  const std::string& job = c.args[0];
+  if (job == "drive") {
+    const bool shaped = c.args.size() == 6 &&
+                        (c.args[1] == "backup" || c.args[1] == "diff" || c.args[1] == "status") &&
+                        (c.args[5] == "table" || c.args[5] == "no-table");
+    if (!shaped || !com1_seen || seen.json || seen.drive_timeout) {
+      return "fleet drive is the job a fleet run starts for one of its drives";
+    }
+    return {};
+  }
+  const bool run = job == "backup" || job == "diff" || job == "status";
+  if (job != "check" && !run) {
+    return "unknown fleet command '" + job + "' (check, backup, diff or status)";
+  }
+  if (c.args.size() != 2) return Usage(shape);
+  if (seen.line) {
+    return "fleet " + job +
+           " takes each drive's line from the inventory: --com1, --com2, --bps, --axis, --log "
+           "and --simulate are not for it";
+  }
+  if (!run && seen.json) return "--json is not for fleet check";
+  if (!run && seen.drive_timeout)
+    return "--drive-timeout is only for fleet backup, diff and status";
+  if (seen.lock_wait && job != "backup") {
+    return "--lock-wait is only for backup, table backup and fleet backup";
+  }
+  return {};
+}
+
 // What the command's arguments and options must be besides their count.
-std::string CheckCommand(const CommandShape& shape, const CommandOptions& c, bool json_seen,
-                         bool replace_seen, bool lock_wait_seen, bool monitor_seen) {
+std::string CheckCommand(const CommandShape& shape, const CommandOptions& c, const Seen& seen,
+                         bool com1_seen) {
   const std::string_view name = shape.name;
   const bool is_table = name == "table";
   const std::string_view job = is_table ? std::string_view(c.args[0]) : name;
   if (is_table && job != "backup" && job != "restore" && job != "diff") {
     return "unknown table command '" + c.args[0] + "' (backup, restore or diff)";
   }
-  if (name == "fleet" && c.args[0] != "check") {
-    return "unknown fleet command '" + c.args[0] + "' (check)";
-  }
-  if (name == "fleet" && json_seen) return "--json is not for fleet check";
-  const std::size_t count = c.args.size() - (is_table ? 1 : 0);
-  if (job == "diff" && count != 2 && count != 4) return Usage(shape);
-  if (!c.axis.empty() && (name == "records" || name == "fleet" || (job == "diff" && count == 4))) {
-    return "--axis names a drive on the line; " +
-           std::string(name == "records" ? "records"
-                       : name == "fleet" ? "fleet check"
-                                         : "a diff of two records") +
-           " asks no drive";
-  }
-  if ((job == "backup" || job == "restore") && count != 2) return Usage(shape);
-  if (replace_seen && job != "backup") return "--replace is only for backup and table backup";
-  if (lock_wait_seen && job != "backup") return "--lock-wait is only for backup and table backup";
-  if (name != "monitor" && monitor_seen) {
+  if (seen.replace && job != "backup") return "--replace is only for backup and table backup";
+  if (name != "monitor" && seen.monitor) {
     return "--every, --for, --listen and --csv are only for monitor";
   }
+  if (name == "fleet") return CheckFleet(shape, c, seen, com1_seen);
+  if (seen.drive_timeout) return "--drive-timeout is only for fleet backup, diff and status";
+  const std::size_t count = c.args.size() - (is_table ? 1 : 0);
+  if (job == "diff" && count != 2 && count != 4) return Usage(shape);
+  if (!c.axis.empty() && (name == "records" || (job == "diff" && count == 4))) {
+    return "--axis names a drive on the line; " +
+           std::string(name == "records" ? "records" : "a diff of two records") + " asks no drive";
+  }
+  if ((job == "backup" || job == "restore") && count != 2) return Usage(shape);
+  if (seen.lock_wait && job != "backup") {
+    return "--lock-wait is only for backup, table backup and fleet backup";
+  }
   if (name != "monitor") return {};
-  if (json_seen) return "monitor writes CSV rows; --json is not for monitor";
+  if (seen.json) return "monitor writes CSV rows; --json is not for monitor";
   if (c.listen == (c.every_ms > 0)) return Usage(shape);
   if (!c.listen && c.args.empty()) return Usage(shape);
   return {};
@@ -183,11 +215,9 @@ Options ParseCommandLine(std::span<const char* const> args, Options o) {
   bool version = false;
   bool com1_seen = false;
   bool com2_seen = false;
+  bool bps_seen = false;
   bool sim_option_seen = false;
-  bool json_seen = false;
-  bool replace_seen = false;
-  bool lock_wait_seen = false;
-  bool monitor_seen = false;
+  Seen seen;
   const std::string error = ParseArguments(
       args, kOptions,
       [&](std::size_t option, std::string_view value) -> std::string {
@@ -215,6 +245,7 @@ Options ParseCommandLine(std::span<const char* const> args, Options o) {
             o.log_file = value;
             break;
           case kBps:
+            bps_seen = true;
             if (!NumberIn(value, 1200, 9600, c.bps) ||
                 (c.bps != 1200 && c.bps != 4800 && c.bps != 9600)) {
               return "unknown bit rate '" + std::string(value) + "' (1200, 4800 or 9600)";
@@ -234,35 +265,42 @@ Options ParseCommandLine(std::span<const char* const> args, Options o) {
             c.axis = value;
             break;
           case kJson:
-            c.json = json_seen = true;
+            c.json = seen.json = true;
             break;
           case kReplace:
-            c.replace = replace_seen = true;
+            c.replace = seen.replace = true;
             break;
           case kLockWait:
-            lock_wait_seen = true;
+            seen.lock_wait = true;
             if (!NumberIn(value, 0.0, 3600.0, c.lock_wait_seconds)) {
               return "--lock-wait wants seconds, 0 to 3600, not '" + std::string(value) + "'";
             }
             break;
+          case kDriveTimeout:
+            seen.drive_timeout = true;
+            if (!NumberIn(value, 0.001, 86'400.0, c.drive_timeout_seconds)) {
+              return "--drive-timeout wants seconds, more than 0 and at most 86400, not '" +
+                     std::string(value) + "'";
+            }
+            break;
           case kEvery:
-            monitor_seen = true;
+            seen.monitor = true;
             if (!NumberIn(value, 1L, 86'400'000L, c.every_ms)) {
               return "--every wants milliseconds, 1 to 86400000, not '" + std::string(value) + "'";
             }
             break;
           case kFor:
-            monitor_seen = true;
+            seen.monitor = true;
             if (!NumberIn(value, 0.001, 1e9, c.for_seconds)) {
               return "--for wants seconds, more than 0, not '" + std::string(value) + "'";
             }
             break;
           case kListen:
-            c.listen = monitor_seen = true;
+            c.listen = seen.monitor = true;
             break;
           case kCsv:
             c.csv = value;
-            monitor_seen = true;
+            seen.monitor = true;
             break;
           case kHelp:
             help = true;
@@ -302,8 +340,9 @@ Options ParseCommandLine(std::span<const char* const> args, Options o) {
     return Error(std::move(o), "--sim-values and --sim-fault need --simulate");
   }
   if (static_cast<int>(c.args.size()) < shape->min_args) return Error(std::move(o), Usage(*shape));
-  const std::string wrong =
-      CheckCommand(*shape, c, json_seen, replace_seen, lock_wait_seen, monitor_seen);
+  seen.line =
+      com1_seen || com2_seen || bps_seen || !c.axis.empty() || !o.log_file.empty() || o.simulate;
+  const std::string wrong = CheckCommand(*shape, c, seen, com1_seen);
   if (!wrong.empty()) return Error(std::move(o), wrong);
   // Only --com2 on the command line: the drive is on COM2.
   c.port_index = com2_seen && !com1_seen ? 1 : 0;

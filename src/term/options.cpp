@@ -202,6 +202,9 @@ const char* HelpText() {
          "  monitor COMMAND --every MS | monitor [COMMAND] --listen\n"
          "                         the drive's answers as CSV rows: time, answer, value\n"
          "  fleet check FILE       check a plant's inventory of drives (korax(1), FLEET)\n"
+         "  fleet backup|diff|status FILE\n"
+         "                         every drive of the inventory at once: backed up into\n"
+         "                         its records, compared with them, or its status\n"
          "Options of the commands (besides --com1, --com2, --log, --simulate):\n"
          "  --bps RATE         the line's bit rate: 1200 (default), 4800 or 9600\n"
          "  --timeout SECONDS  the longest wait for one answer (default 3)\n"
@@ -210,6 +213,8 @@ const char* HelpText() {
          "  --lock-wait SECONDS\n"
          "                     backup: how long to wait for a record file that another\n"
          "                     program keeps locked (default 5, then status 5)\n"
+         "  --drive-timeout SECONDS\n"
+         "                     fleet runs: the longest time for one drive (default 60)\n"
          "  --json             one JSON document in place of the text\n"
          "  --every MS         monitor: send the command every MS milliseconds\n"
          "  --listen           monitor: take the answers the drive sends by itself\n"
@@ -229,7 +234,9 @@ const char* HelpText() {
          "signal N, 70 after an internal error, 71 when memory ran out (also commands).\n"
          "Commands: 0 done (the same, all match), 1 different (refused, interrupted),\n"
          "2 usage, 3 the serial device cannot be used, 4 the drive did not answer in\n"
-         "time or out of step, 5 a file cannot be read or written, 6 no such record.\n";
+         "time or out of step, 5 a file cannot be read or written, 6 no such record.\n"
+         "Fleet runs: 0 all read, nothing changed, 1 something changed, 2 a bad\n"
+         "inventory, 5 the history or metrics not written, 7 a drive failed.\n";
 }
 
 std::string VersionText() {

@@ -29,6 +29,9 @@ inline constexpr double kDefaultAnswerLimitSeconds = 3;
 // Long enough for another korax's save, short enough that a cron job held up by a program that
 // keeps the file locked fails the same night.
 inline constexpr double kDefaultLockWaitSeconds = 5;
+// A fleet run's limit for one drive: a whole backup with the table takes about 12 s at
+// 1200 bps, so a drive that is still at it after five times that is stuck.
+inline constexpr double kDefaultDriveTimeoutSeconds = 60;
 
 struct CommandOptions {
   std::string name;               // backup, restore, diff, table, status, send, records, monitor,
@@ -43,6 +46,7 @@ struct CommandOptions {
   // line sent; empty: none.
   std::string axis;
   double lock_wait_seconds = kDefaultLockWaitSeconds;  // --lock-wait: for a file another holds
+  double drive_timeout_seconds = kDefaultDriveTimeoutSeconds;  // --drive-timeout: fleet runs
   // monitor
   long every_ms = 0;       // --every: a command this often; 0 when not given
   double for_seconds = 0;  // --for: how long; 0 until stopped

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "cli/command_session.hpp"
+#include "host/spawned_programs.hpp"
 #include "platform/command_io.hpp"
+#include "support/fake_drive_jobs.hpp"
 #include "support/fake_platform.hpp"
 #include "support/scratch_dir.hpp"
 #include "term/options.hpp"
@@ -23,7 +25,7 @@ inline constexpr std::int64_t kWallStartNs = 1'797'728'400LL * kNsPerSecond;
 
 class FakeCommandIo : public CommandIo {
  public:
-  explicit FakeCommandIo(VirtualTime& time) : time_(time) {}
+  explicit FakeCommandIo(VirtualTime& time) : jobs(time), time_(time) {}
   void Out(std::string_view text) override { out += text; }
   void Err(std::string_view text) override { err += text; }
   bool ErrIsTerminal() override { return terminal; }
@@ -31,9 +33,15 @@ class FakeCommandIo : public CommandIo {
   std::int64_t WallNs() override { return kWallStartNs + time_.now_ns(); }
   void SleepUntil(std::int64_t ns) override { time_.AdvanceTo(ns); }
   std::unique_ptr<AppendedFile> OpenAppend(const std::string& path, std::string* error) override;
+  // The real git, in the test's directory.
+  ProgramRunner& Programs() override { return programs; }
+  DriveJobs& Jobs() override { return jobs; }
+  std::string HostName() override { return "service-pc"; }
 
   std::string out, err;
   bool terminal = false;
+  SpawnedPrograms programs;
+  FakeDriveJobs jobs;
 
  private:
   VirtualTime& time_;

@@ -208,6 +208,7 @@ enum class FileStep {
   kRemove,
   kSyncDirectory,
   kMayWrite,  // the question whether the user may write the file
+  kMakeDirectory,
 };
 
 // The real file system on the tests' own temporary files, except that syncing waits for no
@@ -241,6 +242,9 @@ class FakeFileSystem : public FileSystem {
   }
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
+  bool MakeDirectory(const std::string& path) override {
+    return !Fails(FileStep::kMakeDirectory, path) && RealOk(real_.MakeDirectory(path));
+  }
   bool SyncDirectory(const std::string& directory) override;
   int LastError() const override { return injected_ ? fail_error : real_.LastError(); }
 

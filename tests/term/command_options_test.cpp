@@ -71,6 +71,16 @@ TEST(CommandOptions, TheCommandItsArgumentsAndOptionsAnywhere) {
   EXPECT_EQ(Parse({"--axis=*", "send", "job.txt"}).command.axis, "*");
   EXPECT_EQ(Parse({"status"}).command.axis, "");
   EXPECT_EQ(Parse({"status", "--axis", "AXIS-NUMBER"}).command.axis, "AXIS-NUMBER");  // 11
+  // A fleet run and its limits.
+  const Options run = Parse({"fleet", "backup", "fleet.toml", "--json", "--drive-timeout", "20",
+                             "--timeout", "1.5", "--lock-wait", "2"});
+  EXPECT_EQ(run.command.args, (std::vector<std::string>{"backup", "fleet.toml"}));
+  EXPECT_TRUE(run.command.json);
+  EXPECT_EQ(run.command.drive_timeout_seconds, 20);
+  EXPECT_EQ(run.command.answer_limit_seconds, 1.5);
+  EXPECT_EQ(run.command.lock_wait_seconds, 2);
+  EXPECT_EQ(Parse({"fleet", "diff", "fleet.toml"}).command.drive_timeout_seconds, 60);
+  EXPECT_EQ(Parse({"fleet", "status", "f.toml", "--json"}).action, OptionAction::kCommand);
   // Without a command the program's own options stand as they were.
   EXPECT_EQ(Parse({"--list"}).action, OptionAction::kListPorts);
 }
@@ -92,7 +102,8 @@ TEST(CommandOptions, MistakesAreUsageErrors) {
        "usage: korax table backup|restore|diff FILE SERIAL [FILE2 SERIAL2]"},
       {{"status", "x"}, "unexpected argument 'x' (usage: korax status)"},
       {{"restore", "a", "1", "--replace"}, "--replace is only for backup and table backup"},
-      {{"diff", "a", "1", "--lock-wait", "1"}, "--lock-wait is only for backup and table backup"},
+      {{"diff", "a", "1", "--lock-wait", "1"},
+       "--lock-wait is only for backup, table backup and fleet backup"},
       {{"backup", "a", "1", "--lock-wait", "-1"}, "--lock-wait wants seconds, 0 to 3600, not '-1'"},
       {{"status", "--every", "5"}, "--every, --for, --listen and --csv are only for monitor"},
       {{"monitor", "#tpos"},
@@ -129,13 +140,48 @@ TEST(CommandOptions, MistakesAreUsageErrors) {
        "--axis names a drive on the line; records asks no drive"},
       {{"diff", "a", "1", "b", "2", "--axis", "2"},
        "--axis names a drive on the line; a diff of two records asks no drive"},
-      {{"fleet", "backup", "fleet.toml"}, "unknown fleet command 'backup' (check)"},
-      {{"fleet", "check"}, "usage: korax fleet check FILE"},
-      {{"fleet", "check", "a", "b"}, "unexpected argument 'b' (usage: korax fleet check FILE)"},
+      {{"fleet", "copy", "fleet.toml"},
+       "unknown fleet command 'copy' (check, backup, diff or status)"},
+      {{"fleet", "check"}, "usage: korax fleet check|backup|diff|status FILE"},
+      {{"fleet", "check", "a", "b"}, "usage: korax fleet check|backup|diff|status FILE"},
+      {{"fleet", "backup", "a", "b", "c", "d", "e", "f"},
+       "unexpected argument 'f' (usage: korax fleet check|backup|diff|status FILE)"},
       {{"fleet", "check", "a", "--json"}, "--json is not for fleet check"},
       {{"fleet", "check", "a", "--replace"}, "--replace is only for backup and table backup"},
+      {{"fleet", "backup", "a", "--replace"}, "--replace is only for backup and table backup"},
+      {{"fleet", "diff", "a", "--lock-wait", "1"},
+       "--lock-wait is only for backup, table backup and fleet backup"},
+      {{"fleet", "check", "a", "--drive-timeout", "5"},
+       "--drive-timeout is only for fleet backup, diff and status"},
+      {{"status", "--drive-timeout", "5"},
+       "--drive-timeout is only for fleet backup, diff and status"},
+      {{"fleet", "backup", "a", "--drive-timeout", "0"},
+       "--drive-timeout wants seconds, more than 0 and at most 86400, not '0'"},
+      {{"fleet", "status", "a", "--drive-timeout", "1e6"},
+       "--drive-timeout wants seconds, more than 0 and at most 86400, not '1e6'"},
       {{"fleet", "check", "a", "--axis", "2"},
-       "--axis names a drive on the line; fleet check asks no drive"},
+       "fleet check takes each drive's line from the inventory: --com1, --com2, --bps, --axis, "
+       "--log and --simulate are not for it"},
+      {{"fleet", "backup", "a", "--bps", "9600"},
+       "fleet backup takes each drive's line from the inventory: --com1, --com2, --bps, "
+       "--axis, --log and --simulate are not for it"},
+      {{"fleet", "diff", "a", "--com1", "/dev/ttyUSB0"},
+       "fleet diff takes each drive's line from the inventory: --com1, --com2, --bps, --axis, "
+       "--log and --simulate are not for it"},
+      {{"fleet", "status", "a", "--simulate"},
+       "fleet status takes each drive's line from the inventory: --com1, --com2, --bps, "
+       "--axis, --log and --simulate are not for it"},
+      // The job a run starts for one drive comes only as the run writes it.
+      {{"fleet", "drive", "backup", "/r", "press3", "1001", "table"},
+       "fleet drive is the job a fleet run starts for one of its drives"},
+      {{"fleet", "drive", "copy", "/r", "press3", "1001", "table", "--com1", "/dev/x"},
+       "fleet drive is the job a fleet run starts for one of its drives"},
+      {{"fleet", "drive", "backup", "/r", "press3", "1001", "yes", "--com1", "/dev/x"},
+       "fleet drive is the job a fleet run starts for one of its drives"},
+      {{"fleet", "drive", "backup", "/r", "press3", "1001", "--com1", "/dev/x"},
+       "fleet drive is the job a fleet run starts for one of its drives"},
+      {{"fleet", "drive", "diff", "/r", "press3", "1001", "table", "--com1", "/dev/x", "--json"},
+       "fleet drive is the job a fleet run starts for one of its drives"},
   };
   for (const Case& c : cases) {
     const Options o = Parse(c.args);
@@ -151,9 +197,25 @@ TEST(CommandOptions, HelpNamesTheCommandsInEightyColumns) {
   const std::size_t from = all.find("Commands");
   ASSERT_NE(from, std::string::npos);
   const std::string help = all.substr(from, all.find("Environment:") - from);
-  for (const char* word : {"backup FILE SERIAL", "restore", "diff", "table", "status", "send",
-                           "records", "monitor", "fleet check FILE", "--bps", "--timeout",
-                           "--replace", "--lock-wait", "--json", "--every", "--listen", "--for",
+  for (const char* word : {"backup FILE SERIAL",
+                           "restore",
+                           "diff",
+                           "table",
+                           "status",
+                           "send",
+                           "records",
+                           "monitor",
+                           "fleet check FILE",
+                           "fleet backup|diff|status FILE",
+                           "--bps",
+                           "--timeout",
+                           "--replace",
+                           "--lock-wait",
+                           "--drive-timeout",
+                           "--json",
+                           "--every",
+                           "--listen",
+                           "--for",
                            "--csv"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }

@@ -1,0 +1,222 @@
+// A fleet run's drive, read, compared and saved through the commands' own steps: the one
+// place where a fleet run calls into them. Backup and diff read the saved records first, then
+// the whole drive (its parameters and, where the inventory says so, its table), and only then
+// compare and save; a backup saves a set only when it differs or had no record, with the
+// previous file kept under the fleet's backup name.
+#include "cli/fleet_drive.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "cli/command_failure.hpp"
+#include "cli/command_files.hpp"
+#include "cli/command_text.hpp"
+#include "cli/commands.hpp"
+#include "cli/saved_record.hpp"
+#include "fleet/drive_job.hpp"
+#include "fleet/drive_report.hpp"
+#include "fleet/fleet_files.hpp"
+#include "params/parameter_file.hpp"
+#include "records/dos_name.hpp"
+#include "text/outside_text.hpp"
+
+namespace korax {
+
+namespace {
+
+// The standard output of a command kept for the job; everything else as the run has it.
+class KeptOutput : public CommandIo {
+ public:
+  explicit KeptOutput(CommandIo& io) : io_(io) {}
+  void Out(std::string_view text) override { out += text; }
+  void Err(std::string_view text) override { io_.Err(text); }
+  bool ErrIsTerminal() override { return io_.ErrIsTerminal(); }
+  std::int64_t MonotonicNs() override { return io_.MonotonicNs(); }
+  std::int64_t WallNs() override { return io_.WallNs(); }
+  void SleepUntil(std::int64_t ns) override { io_.SleepUntil(ns); }
+  std::unique_ptr<AppendedFile> OpenAppend(const std::string& path, std::string* error) override {
+    return io_.OpenAppend(path, error);
+  }
+  ProgramRunner& Programs() override { return io_.Programs(); }
+  DriveJobs& Jobs() override { return io_.Jobs(); }
+  std::string HostName() override { return io_.HostName(); }
+
+  std::string out;
+
+ private:
+  CommandIo& io_;
+};
+
+// One of the drive's sets with its record file.
+struct SetOnFile {
+  const ValueSet& set;
+  CommandFile file;
+  std::string backup;
+  std::optional<SavedRecord> saved;  // none: no record yet
+};
+
+SetOnFile OnFile(const DriveJob& job, const ValueSet& set) {
+  SetOnFile on{set, {}, {}, std::nullopt};
+  on.file.name = FleetRecordName(job.drive.name, set.letters);
+  on.file.path = job.records + "/" + on.file.name;
+  on.file.absolute = AbsolutePath(on.file.path);
+  on.file.shown = TerminalSafe(on.file.absolute);
+  on.backup = FleetBackupName(on.file.path);
+  return on;
+}
+
+// The saved record of the drive, or none when its file or its record is not there yet.
+std::optional<SavedRecord> SavedOrNone(Korax& k, const SetOnFile& on, const SerialKey& key) {
+  if (k.os.files.Facts(on.file.path).kind == FileKind::kMissing) return std::nullopt;
+  try {
+    return ReadSavedRecord(k, on.file, key, on.set);
+  } catch (const CommandFailure& failure) {
+    if (failure.status == kCommandNoRecord) return std::nullopt;
+    throw;
+  }
+}
+
+void FailUnlessWritable(Korax& k, const std::string& path) {
+  if (const std::string why = WhyUnwritable(k, path); !why.empty()) {
+    Fail(kCommandFileError,
+         "cannot write " + TerminalSafe(AbsolutePath(path)) + ": " + why + "; nothing saved");
+  }
+}
+
+void Compare(Korax& k, const SetOnFile& on, std::vector<ValueChange>& changes) {
+  const ValueSet& set = on.set;
+  const SavedRecord& saved = *on.saved;
+  for (int n = 0; n < set.count; ++n) {
+    const auto i = static_cast<std::size_t>(n);
+    if (SameValue(set.slot(k, n), saved.values[i], saved.lengths[i])) continue;
+    const std::string_view before(reinterpret_cast<const char*>(saved.values[i].data()),
+                                  static_cast<std::size_t>(saved.lengths[i]));
+    changes.push_back({&set == &TableValues(), n, std::string(set.name(n)), ShownText(before),
+                       ShownValue(set.slot(k, n))});
+  }
+}
+
+// Saves the set's record: appended where the file has none, else put in place of the one
+// there, the file before it kept as the backup. False when it was not written because the
+// drive's values are the record's.
+bool Save(CommandRun& run, const SetOnFile& on, const SerialKey& key, bool differs) {
+  Korax& k = run.k;
+  if (on.saved && !differs) return false;
+  if (!on.saved) {
+    switch (AppendUnlessFound(k, on.file.path, key, on.set.record)) {
+      case AppendOutcome::kAppended:
+        return true;
+      case AppendOutcome::kFailed:
+        FailedSave(run, on.file);
+      case AppendOutcome::kFound:  // saved by another since it was looked at
+        break;
+    }
+  }
+  if (ReplaceRecordAt(k, on.file.path, on.backup, key, on.set.record) == ReplaceOutcome::kFailed) {
+    FailedSave(run, on.file);
+  }
+  return true;
+}
+
+void ReadCompareSave(CommandRun& run, const DriveJob& job, DriveReport& report) {
+  Korax& k = run.k;
+  const bool saving = job.command == FleetCommand::kBackup;
+  const SerialKey key = SerialKeyOf(job.drive.serial);
+  std::vector<SetOnFile> sets;
+  sets.push_back(OnFile(job, ParameterValues()));
+  if (job.drive.table) sets.push_back(OnFile(job, TableValues()));
+  // The records first, and what would stop the saves: told before the drive is asked.
+  for (SetOnFile& on : sets) {
+    on.saved = SavedOrNone(k, on, key);
+    if (on.saved) {
+      FailUnlessWhole(*on.saved, "cannot compare", on.file, key);
+    } else if (!saving) {
+      Fail(kCommandNoRecord, "no record " + ShownText(key.View()) + " in " + on.file.shown +
+                                 " to compare with (fleet backup saves the first)");
+    }
+    if (saving) {
+      FailUnlessWritable(k, on.file.path);
+      FailUnlessWritable(k, on.backup);
+    }
+  }
+
+  OpenLine(run);
+  for (const SetOnFile& on : sets) {
+    ReadFromDrive(run, on.set, saving ? "nothing saved" : "nothing compared");
+  }
+
+  bool first = false;
+  for (const SetOnFile& on : sets) {
+    if (on.saved) {
+      Compare(k, on, report.changes);
+    } else {
+      first = true;
+    }
+  }
+  report.outcome = first                    ? DriveOutcome::kSaved
+                   : report.changes.empty() ? DriveOutcome::kUnchanged
+                                            : DriveOutcome::kChanged;
+  if (!saving) return;
+  std::string written;  // the files saved before one that failed
+  for (const SetOnFile& on : sets) {
+    const bool table = &on.set == &TableValues();
+    const bool differs = std::any_of(report.changes.begin(), report.changes.end(),
+                                     [table](const ValueChange& c) { return c.table == table; });
+    try {
+      if (!Save(run, on, key, differs)) continue;
+    } catch (CommandFailure& failure) {
+      if (!written.empty()) failure.message += "; " + written + " is saved";
+      throw;
+    }
+    written = on.file.shown;
+    if (const std::string warning = UnsyncedWarning(k.save_report); !warning.empty()) {
+      run.io.Err("korax: warning: " + warning + "\n");
+    }
+  }
+}
+
+// The fifteen items as the status command asks them, its JSON kept for the report.
+void ReadStatus(CommandRun& run, DriveReport& report) {
+  CommandOptions options = run.options;
+  options.json = true;
+  KeptOutput kept(run.io);
+  CommandRun asking{options, run.k, kept, run.watch, run.progress};
+  Status(asking);
+  const FleetJson document = FleetJson::parse(kept.out, nullptr, false);
+  const FleetJson items =
+      document.is_object() ? document.value("items", FleetJson::array()) : FleetJson::array();
+  for (const FleetJson& item : items) {
+    if (!item.is_object()) continue;
+    report.items.push_back({item.value("name", ""), item.value("answer", "")});
+  }
+  report.outcome = DriveOutcome::kRead;
+}
+
+}  // namespace
+
+int FleetDriveJob(CommandRun& run) {
+  const DriveJob job = DriveJobOf(run.options);
+  DriveReport report;
+  report.name = job.drive.name;
+  report.axis = job.drive.axis;
+  report.serial = job.drive.serial;
+  const std::int64_t start = run.io.MonotonicNs();
+  try {
+    if (job.command == FleetCommand::kStatus) {
+      ReadStatus(run, report);
+    } else {
+      ReadCompareSave(run, job, report);
+    }
+  } catch (const CommandFailure& failure) {
+    report.outcome = DriveOutcome::kFailed;
+    report.status = failure.status;
+    report.error = failure.message;
+    report.changes.clear();
+    report.items.clear();
+  }
+  report.seconds = static_cast<double>(run.io.MonotonicNs() - start) / 1e9;
+  run.io.Out(DriveJson(report).dump(-1, ' ', false, FleetJson::error_handler_t::replace) + "\n");
+  return report.status;
+}
+
+}  // namespace korax
