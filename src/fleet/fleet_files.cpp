@@ -21,8 +21,12 @@ std::string MakeRecordsDirectory(FileSystem& files, const std::string& path) {
   for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     const std::string part = path.substr(0, end);
     if (!part.empty() && part.back() != '/' && files.Facts(part).kind == FileKind::kMissing &&
-        !files.MakeDirectory(part) && files.Facts(part).kind == FileKind::kMissing) {
-      return files.LastError() != 0 ? std::strerror(files.LastError()) : "it cannot be made";
+        !files.MakeDirectory(part)) {
+      const int error = files.LastError();
+      // Made meanwhile by another is as good.
+      if (files.Facts(part).kind == FileKind::kMissing) {
+        return error != 0 ? std::strerror(error) : "it cannot be made";
+      }
     }
     if (end == std::string::npos) break;
   }

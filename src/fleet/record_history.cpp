@@ -194,7 +194,12 @@ SideOutcome CommitRecords(ProgramRunner& programs, FileSystem& files, const Hist
     }
     earlier += name + ": saved by an earlier run, not committed then\n";
   }
-  if (message.empty()) message = "korax fleet: records saved by earlier runs\n\n";
+  // A run that changed nothing commits what earlier runs saved, or on the first run the new
+  // work tree's .gitignore alone.
+  if (message.empty()) {
+    message = earlier.empty() ? "korax fleet: the records' history begins\n"
+                              : "korax fleet: records saved by earlier runs\n\n";
+  }
   message += earlier;
   args = {"commit", "-q", "-m", message, "--"};
   args.insert(args.end(), differing.begin(), differing.end());

@@ -3,7 +3,9 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,10 +21,8 @@ namespace korax {
 
 namespace {
 
-// This program's own file, also when it has been replaced on the disk since we started (a
-// package upgrade during the night's run): the jobs speak our report's language.
-constexpr const char* kThisProgram = "/proc/self/exe";
-// Once both pipes are closed, how often to look whether the job has ended.
+// How often to look whether a job has ended where the kernel gives no pidfd to wait on, and
+// how often the end of the run looks at the jobs it stops.
 constexpr std::int64_t kReapLookNs = 5'000'000;
 // How long the killed ones get to be reaped before they are left to init.
 constexpr std::int64_t kReapLimitNs = 1'000'000'000;
@@ -30,15 +30,39 @@ constexpr std::int64_t kReapLimitNs = 1'000'000'000;
 }  // namespace
 
 struct DriveProcesses::Job {
+  Job() = default;
+  ~Job() {
+    if (pidfd >= 0) close(pidfd);
+  }
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  bool closed() const { return out.read_end() < 0 && err.read_end() < 0; }
+  // Whether it has ended (a zombie, not reaped yet, so its process group's id stays its own).
+  bool Ended() {
+    if (ended) return true;
+    siginfo_t info{};
+    int r;
+    do {
+      r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (r < 0 && errno == EINTR);
+    ended = r < 0 || info.si_pid == pid;
+    // What it started must not keep its pipes open: its output ends with it.
+    if (ended) kill(-pid, SIGKILL);
+    return ended;
+  }
+
   int id = -1;
   pid_t pid = -1;
+  int pidfd = -1;  // readable once it has ended; -1 where the kernel has none
+  bool ended = false;
   ChildPipe out;
   ChildPipe err;
   std::string output, errors;
-  bool closed() const { return out.read_end() < 0 && err.read_end() < 0; }
 };
 
-DriveProcesses::DriveProcesses() = default;
+DriveProcesses::DriveProcesses(std::string program, std::int64_t end_grace_ns)
+    : program_(std::move(program)), end_grace_ns_(end_grace_ns) {}
 
 DriveProcesses::~DriveProcesses() {
   for (const auto& job : jobs_) kill(-job->pid, SIGTERM);
@@ -51,11 +75,11 @@ DriveProcesses::~DriveProcesses() {
       return r == job->pid || (r < 0 && errno != EINTR);
     });
     const std::int64_t waited = MonotonicNowNs() - start;
-    if (!killed && waited >= kJobsEndGraceNs) {
+    if (!killed && waited >= end_grace_ns_) {
       for (const auto& job : jobs_) kill(-job->pid, SIGKILL);
       killed = true;
     }
-    if (waited >= kJobsEndGraceNs + kReapLimitNs) break;  // stuck in the kernel: init reaps them
+    if (waited >= end_grace_ns_ + kReapLimitNs) break;  // stuck in the kernel: init reaps them
     SleepUntilNs(MonotonicNowNs() + kReapLookNs);
   }
 }
@@ -67,7 +91,7 @@ int DriveProcesses::Start(const std::vector<std::string>& args, std::string* err
     return -1;
   }
   ChildStart start;
-  start.program = kThisProgram;
+  start.program = program_;
   start.argv.emplace_back("korax");
   start.argv.insert(start.argv.end(), args.begin(), args.end());
   start.output = job->out.write_end();
@@ -79,6 +103,9 @@ int DriveProcesses::Start(const std::vector<std::string>& args, std::string* err
   }
   job->out.CloseWrite();
   job->err.CloseWrite();
+  // Through syscall(): the C library's wrapper is newer than some we run on (and Debian 12's
+  // header has no C linkage).
+  job->pidfd = static_cast<int>(syscall(SYS_pidfd_open, job->pid, 0));
   job->id = next_++;
   jobs_.push_back(std::move(job));
   return jobs_.back()->id;
@@ -102,7 +129,7 @@ void DriveProcesses::Kill(int job) {
 std::vector<JobEnd> DriveProcesses::Reaped() {
   std::vector<JobEnd> ended;
   std::erase_if(jobs_, [&ended](const std::unique_ptr<Job>& job) {
-    if (!job->closed()) return false;
+    if (!job->closed() || !job->Ended()) return false;
     int status = 0;
     pid_t r;
     do {
@@ -132,18 +159,24 @@ std::vector<JobEnd> DriveProcesses::Wait(std::int64_t until_ns) {
     struct Source {
       Job* job;
       bool output;  // its standard output; else its standard error
+      bool end;     // its pidfd
     };
-    std::vector<Source> sources{{nullptr, false}};
+    std::vector<Source> sources{{nullptr, false, false}};
     std::int64_t wait = until_ns - now;
     for (const auto& job : jobs_) {
-      if (job->closed()) wait = std::min(wait, kReapLookNs);
+      if (!job->ended && job->pidfd >= 0) {
+        wake.push_back({job->pidfd, POLLIN, 0});
+        sources.push_back({job.get(), false, true});
+      } else if (!job->ended) {
+        wait = std::min(wait, kReapLookNs);
+      }
       if (job->out.read_end() >= 0) {
         wake.push_back({job->out.read_end(), POLLIN, 0});
-        sources.push_back({job.get(), true});
+        sources.push_back({job.get(), true, false});
       }
       if (job->err.read_end() >= 0) {
         wake.push_back({job->err.read_end(), POLLIN, 0});
-        sources.push_back({job.get(), false});
+        sources.push_back({job.get(), false, false});
       }
     }
     const timespec timeout{static_cast<time_t>(wait / kNsPerSecond),
@@ -153,10 +186,15 @@ std::vector<JobEnd> DriveProcesses::Wait(std::int64_t until_ns) {
       SleepUntilNs(MonotonicNowNs() + kReapLookNs);  // no poll to be had: look again soon
     }
     if ((wake[0].revents & POLLIN) != 0) ThrowIfSignalled();
+    for (const auto& job : jobs_) {
+      if (job->pidfd < 0) job->Ended();
+    }
     for (std::size_t i = 1; i < wake.size(); ++i) {
       if ((wake[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       Job& job = *sources[i].job;
-      if (sources[i].output) {
+      if (sources[i].end) {
+        job.Ended();
+      } else if (sources[i].output) {
         job.out.Drain(job.output, kProgramOutputLimit);
       } else {
         job.err.Drain(job.errors, kProgramErrorsLimit);

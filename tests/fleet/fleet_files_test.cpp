@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
+
+#include "host/posix_file_system.hpp"
+#include "support/fake_platform.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace korax {
 namespace {
@@ -22,6 +27,28 @@ TEST(FleetFiles, EachRecordFileKeepsABackupOfItsOwn) {
   }
   EXPECT_EQ(backups, (std::set<std::string>{"line1.press3.dtl.bak", "line1.press3.prm.bak",
                                             "line1.press4.dtl.bak", "line1.press4.prm.bak"}));
+}
+
+TEST(FleetFiles, TheRecordsDirectoryIsMadeWithWhatIsMissingAboveIt) {
+  testing::ScratchDir dir("korax-records");
+  PosixFileSystem files;
+  const std::string deep = dir.Path("var/lib/korax/records");
+  EXPECT_EQ(MakeRecordsDirectory(files, deep), "");
+  EXPECT_TRUE(std::filesystem::is_directory(deep));
+  EXPECT_EQ(MakeRecordsDirectory(files, deep), "") << "there already";
+  // One that a link leads to is the directory.
+  std::filesystem::create_symlink(deep, dir.path() / "linked");
+  EXPECT_EQ(MakeRecordsDirectory(files, dir.Path("linked")), "");
+  dir.Write("plain", "");
+  EXPECT_EQ(MakeRecordsDirectory(files, dir.Path("plain")), "it is not a directory");
+  EXPECT_EQ(MakeRecordsDirectory(files, dir.Path("plain/records")), "Not a directory");
+  testing::FakeFileSystem failing;
+  failing.fail_error = EACCES;
+  failing.fail_when = [](testing::FileStep step, const std::string&) {
+    return step == testing::FileStep::kMakeDirectory;
+  };
+  EXPECT_EQ(MakeRecordsDirectory(failing, dir.Path("new/records")), "Permission denied");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("new")));
 }
 
 }  // namespace

@@ -62,5 +62,26 @@ TEST(PortDevices, OneDeviceUnderOneNameIsTheInventorysOwnCheck) {
   EXPECT_TRUE(PortDeviceErrors(inventory, files).empty());
 }
 
+// A run's lines: each drive's device, so two names of one device are one line, and a port that
+// is not there tonight its own line (that drive's failure, not the inventory's).
+TEST(PortDevices, ARunsLinesAreTheDevices) {
+  testing::ScratchDir dir("korax-ports");
+  std::filesystem::create_symlink("/dev/null", dir.path() / "by-id-link");
+  Inventory inventory;
+  inventory.drives = {Drive("a", "/dev/null", 3, "1"), Drive("b", dir.Path("by-id-link"), 8, "2"),
+                      Drive("c", dir.Path("missing"), 13), Drive("d", "/dev/zero", 18)};
+  PosixFileSystem files;
+  const std::vector<std::string> lines = DriveLines(inventory, files);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"/dev/null", "/dev/null", dir.Path("missing"), "/dev/zero"}));
+  EXPECT_TRUE(SharedDeviceErrors(inventory, lines).empty());
+  inventory.drives[1].axis = "1";
+  const std::vector<InventoryError> errors = SharedDeviceErrors(inventory, lines);
+  ASSERT_EQ(errors.size(), 1U);
+  EXPECT_EQ(errors[0].line, 8);
+  EXPECT_EQ(errors[0].message.rfind("drive 'b' has axis '1' on " + dir.Path("by-id-link"), 0), 0U)
+      << errors[0].message;
+}
+
 }  // namespace
 }  // namespace korax

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "fleet/drive_reports.hpp"
 #include "host/posix_file_system.hpp"
 #include "host/spawned_programs.hpp"
 #include "support/scratch_dir.hpp"
@@ -94,6 +95,32 @@ TEST_F(RecordHistory, AFileOnlyAnEarlierRunChangedGoesInWithANote) {
             "korax fleet: records saved by earlier runs\n\n"
             "a.prm: saved by an earlier run, not committed then\n"
             "b.prm: saved by an earlier run, not committed then\n\n");
+}
+
+// A run's commit: every drive's record files, those the run saved as changed, its message.
+TEST(RunCommit, TheFilesOfEveryDriveAndThoseTheRunSaved) {
+  Inventory inventory;
+  inventory.records = "/var/lib/korax/records";
+  for (const char* name : {"press3", "press4", "press5", "press6"}) {
+    FleetDrive& drive = inventory.drives.emplace_back();
+    drive.name = name;
+  }
+  inventory.drives[1].table = false;
+  FleetReport report;
+  DriveReport changed = testing::ChangedSpindle();
+  changed.name = "press3";
+  changed.changes.pop_back();  // the parameters only
+  DriveReport first = testing::DriveNamed("press4", DriveOutcome::kSaved, 1);
+  report.drives = {changed, first, testing::DriveNamed("press5", DriveOutcome::kUnchanged, 1),
+                   testing::DriveNamed("press6", DriveOutcome::kFailed, 1)};
+  const HistoryCommit commit = RunCommit(report, inventory, "hall-2");
+  EXPECT_EQ(commit.directory, "/var/lib/korax/records");
+  EXPECT_EQ(commit.files,
+            (std::vector<std::string>{"press3.prm", "press3.dtl", "press4.prm", "press5.prm",
+                                      "press5.dtl", "press6.prm", "press6.dtl"}));
+  EXPECT_EQ(commit.changed, (std::vector<std::string>{"press3.prm", "press4.prm"}));
+  EXPECT_EQ(commit.message, CommitMessage(report));
+  EXPECT_EQ(commit.host, "hall-2");
 }
 
 TEST_F(RecordHistory, TheRecordsHaveAHistoryOfTheirOwnInsideAnotherWorkTree) {
