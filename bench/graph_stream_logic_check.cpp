@@ -61,7 +61,7 @@ void BM_GraphStream(benchmark::State& state) {
     Korax k(Platform{port, clock, keyboard, display, printer, waiter, files});
     answers = 0;
     for (char c : stream) answers += c == '\r';
-    PortInit(k, k9600Bps);
+    PortInit(k.line, k9600Bps);
     keyboard.Key(keys::kF3).Type("0\r0.5\r1\r").At(Ms(100 + seconds * 1000 + 500)).Key(keys::kF1);
     k.screen.MoveCursor(40, 8);
     try {

@@ -18,7 +18,7 @@ void RunRead(benchmark::State& state, LineSettings settings) {
   double beyond_wire_us = 0;
   for (auto _ : state) {
     testing::Rig rig;
-    PortInit(rig.k, settings);
+    PortInit(rig.k.line, settings);
     const int bps = BitRateOf(settings);
     rig.drive.set_bps(bps);
     const std::int64_t start = rig.time.now_ns();

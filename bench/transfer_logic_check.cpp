@@ -51,7 +51,7 @@ void BM_WholeFileTransfer(benchmark::State& state) {
   for (auto _ : state) {
     Rig rig;
     rig.drive.set_bps(bps);
-    korax::PortInit(rig.k, SettingsFor(bps));
+    korax::PortInit(rig.k.line, SettingsFor(bps));
     rig.k.drive_directories[0] = dir.string();
     rig.keys.Type("A:bench.txt").Enter();
     rig.Run([](korax::Korax& k) { korax::CopyFileToDrive(k); });

@@ -62,19 +62,19 @@ void CheckValues(const auto& table) {
 }
 
 void WaitForData(Korax& k) {
-  while ((korax::PortStatus(k) & korax::kDataReady) == 0) korax::KeyWaiting(k);
+  while ((korax::PortStatus(k.line) & korax::kDataReady) == 0) korax::KeyWaiting(k);
 }
 
 void TimedAnswers(Korax& k) {
   for (int i = 0; i < kMaxAnswers; ++i) {
     WaitForData(k);
-    const korax::TimedAnswer answer = korax::ReceiveAnswerTimed(k);
+    const korax::TimedAnswer answer = korax::ReceiveAnswerTimed(k.line);
     if (answer.length < 0 || answer.length > korax::kMaxAnswerLength) Fail("timed length");
     if (answer.received < 0 || answer.received > static_cast<int>(korax::kLineBytes)) {
       Fail("timed answer stored more than the buffer");
     }
     if (!answer.timed_out &&
-        k.AnswerBuffer[static_cast<std::size_t>(answer.length)] != korax::kCr) {
+        k.line.AnswerBuffer[static_cast<std::size_t>(answer.length)] != korax::kCr) {
       Fail("an answer without its CR at its length");
     }
     if (answer.timed_out && answer.length != 0) Fail("a time-out with a length");
@@ -83,9 +83,9 @@ void TimedAnswers(Korax& k) {
 
 void UntimedAnswers(Korax& k) {
   for (int i = 0; i < kMaxAnswers; ++i) {
-    const int length = korax::ReceiveAnswerUntimed(k);
+    const int length = korax::ReceiveAnswerUntimed(k.line);
     if (length < 0 || length > korax::kMaxAnswerLength) Fail("untimed length");
-    if (k.AnswerBuffer[static_cast<std::size_t>(length)] != korax::kCr) Fail("untimed CR");
+    if (k.line.AnswerBuffer[static_cast<std::size_t>(length)] != korax::kCr) Fail("untimed CR");
   }
 }
 

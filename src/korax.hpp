@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "link/drive_line.hpp"
 #include "platform/display.hpp"
 #include "platform/file_system.hpp"
 #include "platform/keyboard.hpp"
@@ -17,11 +18,9 @@
 #include "screen/graphics_screen.hpp"
 #include "screen/place.hpp"
 #include "screen/text_screen.hpp"
-#include "wait/idle_watch.hpp"
 
 namespace korax {
 
-inline constexpr std::size_t kLineBytes = 40;  // CommandBuffer, AnswerBuffer, history slots
 inline constexpr std::size_t kValueSlotBytes = 12;
 inline constexpr std::size_t kParameterCount = 64;
 inline constexpr std::size_t kDataTableEntries = 48;
@@ -31,18 +30,12 @@ inline constexpr std::size_t kWorkingDirectoryBytes = 50;
 inline constexpr std::size_t kHeaderBufferBytes = 20;
 inline constexpr std::size_t kStdinLineBytes = 128;
 inline constexpr std::size_t kExitMessageBytes = 160;
-// An axis name is a parameter's value (the drive keeps its own in #33).
-inline constexpr std::size_t kAxisNameBytes = kValueSlotBytes - 1;
-
-inline constexpr std::uint8_t kCr = 13;
-inline constexpr std::uint8_t kLf = 10;
-inline constexpr std::uint8_t kBackspace = 8;
+static_assert(kAxisNameBytes == kValueSlotBytes - 1, "an axis name is a parameter's value");
 
 // A value as its characters followed by CR; a CR first is the empty value.
 using ValueText = std::array<std::uint8_t, kValueSlotBytes>;
 using ParameterTableType = std::array<ValueText, kParameterCount>;
 using DataTableType = std::array<ValueText, kDataTableEntries>;
-using LineBuffer = std::array<std::uint8_t, kLineBytes>;
 
 // Leaving the program: thrown by ExitProgram and the break handler, caught by main.
 struct ProgramExit {
@@ -100,33 +93,6 @@ struct SaveReport {
   std::string unsynced_directory;
 };
 
-// How the fleet commands speak on the line beyond the tools' own bytes. The interactive program
-// leaves it as it is: its tools send exactly their bytes and go on whatever the line does.
-struct LineManner {
-  // An axis name and its colon ("2:"), put ahead of every line (--axis) as a user types it at
-  // the terminal, so only that drive of a line of several takes it; none when empty.
-  std::array<std::uint8_t, kAxisNameBytes + 1> address{};
-  std::size_t address_length = 0;
-  // Bringing the line to rest begins with a lone CR, which ends a half line that another
-  // program left in the drive (its answer is dropped with the rest).
-  bool end_half_line = false;
-  // A whole read that is out of step ends at once (LineOutOfStep) instead of going on.
-  bool stop_out_of_step = false;
-};
-
-// Whether the last whole read of the drive kept in step with its questions, and where it was
-// noticed that it did not.
-enum class StepFault : std::uint8_t {
-  kNone,
-  kStillSending,  // the line never came to rest before the first question
-  kWaiting,       // bytes were already waiting when a question was due
-  kAfterLast,     // a line came after the last answer
-};
-struct LineStep {
-  StepFault fault = StepFault::kNone;
-  int question = 0;  // the question it was noticed at (the last one for kAfterLast)
-};
-
 struct Platform {
   SerialPort& port;
   TickClock& clock;
@@ -138,21 +104,25 @@ struct Platform {
 };
 
 struct Korax {
-  explicit Korax(Platform platform) : os(platform) {}
+  explicit Korax(Platform platform)
+      : keyboard(platform.keyboard),
+        display(platform.display),
+        printer(platform.printer),
+        files(platform.files),
+        line(platform.port, platform.clock, platform.waiter, platform.display) {}
   Korax(const Korax&) = delete;
   Korax& operator=(const Korax&) = delete;
 
-  Platform os;
-  TextScreen screen;
-  GraphicsScreen graphics;
+  Keyboard& keyboard;
+  Display& display;
+  Printer& printer;
+  FileSystem& files;
 
   // The drive link.
-  int port_index = 0;  // 0 = COM1, 1 = COM2, fixed at start-up
-  LineSettings line_settings = k1200Bps;
-  LineBuffer CommandBuffer{};
-  LineBuffer AnswerBuffer{};
-  LineManner manner;
-  LineStep step;  // what the last whole read found
+  DriveLine line;
+
+  TextScreen screen;
+  GraphicsScreen graphics;
 
   // The terminal.
   std::array<LineBuffer, kHistorySlots> HistoryRing{};
@@ -187,10 +157,8 @@ struct Korax {
   // What became of the last save besides its yes or no.
   SaveReport save_report;
 
-  // The console: whether the program is busy or waiting when it polls the keyboard and the
-  // time limit a sleeping wait must wake up for, the bells already sounded, the Ctrl-Break
-  // handler (installed by start-up; does not return) and the standard input stream's line.
-  IdleWatch idle;
+  // The console: the bells already sounded, the Ctrl-Break handler (installed by start-up; does
+  // not return) and the standard input stream's line.
   std::uint32_t bells_rung = 0;
   void (*break_handler)(Korax&) = nullptr;
   StdinLine stdin_line;

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "command_main.hpp"
+#include "console/console.hpp"
 #include "host/line_log.hpp"
 #include "host/lp_printer.hpp"
 #include "host/monotonic_clock.hpp"
@@ -65,6 +66,7 @@ struct Session {
         waiter(clock, port, &frontend, line_log),
         korax(Platform{logging_port ? static_cast<SerialPort&>(*logging_port) : port, clock,
                        frontend, frontend, printer, waiter, files}) {
+    ConnectKeyboard(korax);
     // The log records what the device took and how it fared, told by the device itself.
     if (logging_port) port.set_watcher(&*logging_port);
   }

@@ -94,7 +94,7 @@ FileKind KindAt(FileSystem& files, const std::string& target, std::string& why,
 }  // namespace
 
 std::string WhyUnreadable(Korax& k, const std::string& path) {
-  FileSystem& files = k.os.files;
+  FileSystem& files = k.files;
   const int open_error = files.LastError();  // the open that failed
   std::string why;
   const std::string target = LinkTarget(files, path, why);
@@ -114,7 +114,7 @@ std::string WhyUnreadable(Korax& k, const std::string& path) {
 }
 
 std::string WhyUnwritable(Korax& k, const std::string& path) {
-  FileSystem& files = k.os.files;
+  FileSystem& files = k.files;
   std::string why;
   const std::string target = LinkTarget(files, path, why);
   if (target.empty()) return why;

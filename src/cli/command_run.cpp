@@ -51,8 +51,8 @@ class ExchangeScope {
 };
 
 void FailIfLineDown(CommandRun& run, std::uint32_t losses_before) {
-  if (!LineLostSince(run.k, losses_before)) return;
-  const char* problem = run.k.os.port.Problem(run.k.port_index);
+  if (!LineLostSince(run.k.line, losses_before)) return;
+  const char* problem = run.k.line.port.Problem(run.k.line.port_index);
   Fail(kCommandNoDevice, problem != nullptr ? std::string(problem) : "the line was lost");
 }
 
@@ -85,14 +85,14 @@ constexpr std::string_view kLikelyCauses =
 }  // namespace
 
 void OpenLine(CommandRun& run) {
-  PortInit(run.k, SettingsFor(run.options.bps));
-  if (const char* problem = run.k.os.port.Problem(run.k.port_index)) {
+  PortInit(run.k.line, SettingsFor(run.options.bps));
+  if (const char* problem = run.k.line.port.Problem(run.k.line.port_index)) {
     Fail(kCommandNoDevice, problem);
   }
 }
 
 void Exchange(CommandRun& run, const ExchangeSteps& steps, const std::function<void()>& body) {
-  const std::uint32_t losses = LineLosses(run.k);
+  const std::uint32_t losses = LineLosses(run.k.line);
   try {
     const ExchangeScope scope(run, steps);
     body();
@@ -108,7 +108,7 @@ void Exchange(CommandRun& run, const ExchangeSteps& steps, const std::function<v
 }
 
 void RestLine(CommandRun& run, const std::string& undone) {
-  if (!BringLineToRest(run.k)) {
+  if (!BringLineToRest(run.k.line)) {
     FailOutOfStep({StepFault::kStillSending, 0}, "", undone);
   }
 }
@@ -119,12 +119,12 @@ void CheckInStep(CommandRun& run, const std::string& undone) {
                       [](int) { return std::string("parameter #33 (axis name)"); }};
   steps.undone = undone;
   Exchange(run, steps, [&k] {
-    WholeRead read(k);
+    WholeRead read(k.line);
     read.Asking(0);
     constexpr std::string_view kAxisQuery = "#33\r";
-    std::copy(kAxisQuery.begin(), kAxisQuery.end(), k.CommandBuffer.begin());
-    SendCommand(k, static_cast<int>(kAxisQuery.size()) - 1);
-    read.Done(ReceiveAnswerUntimed(k));
+    std::copy(kAxisQuery.begin(), kAxisQuery.end(), k.line.CommandBuffer.begin());
+    SendCommand(k.line, static_cast<int>(kAxisQuery.size()) - 1);
+    read.Done(ReceiveAnswerUntimed(k.line));
   });
 }
 

@@ -67,15 +67,15 @@ int RunCommand(const Options& options, const Platform& platform, CommandIo& io) 
                                        platform.printer, watch, platform.files});
   Korax& k = *korax;
   k.drive_directories = options.drive_directories;
-  k.port_index = command.port_index;
+  k.line.port_index = command.port_index;
   // Unattended, a command ends a half line left by others and stops at the first answer that
   // is out of step, rather than take it for a value.
-  k.manner.end_half_line = true;
-  k.manner.stop_out_of_step = true;
+  k.line.manner.end_half_line = true;
+  k.line.manner.stop_out_of_step = true;
   // The options take an axis name of 11 characters at most: with its colon it fits.
   const std::string address = command.axis.empty() ? "" : command.axis + ":";
-  k.manner.address_length = std::min(address.size(), k.manner.address.size());
-  std::copy_n(address.begin(), k.manner.address_length, k.manner.address.begin());
+  k.line.manner.address_length = std::min(address.size(), k.line.manner.address.size());
+  std::copy_n(address.begin(), k.line.manner.address_length, k.line.manner.address.begin());
   k.lock_wait_ticks =
       static_cast<std::uint32_t>(command.lock_wait_seconds * kTicksPerSecond + 0.999);
   ProgressLine progress(io);

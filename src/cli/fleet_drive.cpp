@@ -67,7 +67,7 @@ SetOnFile OnFile(const DriveJob& job, const ValueSet& set) {
 
 // The saved record of the drive, or none when its file or its record is not there yet.
 std::optional<SavedRecord> SavedOrNone(Korax& k, const SetOnFile& on, const SerialKey& key) {
-  if (k.os.files.Facts(on.file.path).kind == FileKind::kMissing) return std::nullopt;
+  if (k.files.Facts(on.file.path).kind == FileKind::kMissing) return std::nullopt;
   try {
     return ReadSavedRecord(k, on.file, key, on.set);
   } catch (const CommandFailure& failure) {

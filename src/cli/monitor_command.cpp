@@ -125,7 +125,7 @@ class Rows {
 // Waits for an answer's first byte and takes the answer in, as the terminal does: its CR must
 // come within a second of its first byte. False when `ended` says to stop first.
 bool TakeAnswer(Korax& k, const std::function<bool()>& ended) {
-  while ((PortStatus(k) & kDataReady) == 0) {
+  while ((PortStatus(k.line) & kDataReady) == 0) {
     if (ended()) return false;
     KeyWaiting(k);
   }
@@ -133,18 +133,18 @@ bool TakeAnswer(Korax& k, const std::function<bool()>& ended) {
 }
 
 std::span<const std::uint8_t> Received(Korax& k, std::string_view command) {
-  const TimedAnswer answer = ReceiveAnswerTimed(k);
+  const TimedAnswer answer = ReceiveAnswerTimed(k.line);
   if (answer.timed_out) {
     Fail(kCommandNoAnswer, "an answer" + std::string(command.empty() ? "" : " to '") +
                                ShownText(command) + (command.empty() ? "" : "'") +
                                " did not end within a second of its first byte");
   }
-  return {k.AnswerBuffer.data(), static_cast<std::size_t>(answer.length)};
+  return {k.line.AnswerBuffer.data(), static_cast<std::size_t>(answer.length)};
 }
 
 void PutCommand(Korax& k, const std::string& command) {
-  std::copy(command.begin(), command.end(), k.CommandBuffer.begin());
-  k.CommandBuffer[command.size()] = kCr;
+  std::copy(command.begin(), command.end(), k.line.CommandBuffer.begin());
+  k.line.CommandBuffer[command.size()] = kCr;
 }
 
 }  // namespace
@@ -173,12 +173,12 @@ int Monitor(CommandRun& run) {
     if (has_command) {
       RestLine(run, "nothing sent");
       PutCommand(k, command);
-      SendCommand(k, static_cast<int>(command.size()));
+      SendCommand(k.line, static_cast<int>(command.size()));
     }
     // A wait for the stream wakes up for the end.
     std::optional<Deadline> wake;
     if (o.for_seconds > 0) {
-      wake.emplace(k.idle, k.os.clock.ElapsedNs() + (end - run.io.MonotonicNs()));
+      wake.emplace(k.line.idle, k.line.clock.ElapsedNs() + (end - run.io.MonotonicNs()));
     }
     while (TakeAnswer(k, ended)) rows.Answer(Received(k, {}));
     return kCommandDone;
@@ -197,10 +197,10 @@ int Monitor(CommandRun& run) {
   int length = 0;
   for (std::int64_t next = start; !ended();) {
     Exchange(run, steps, [&] {
-      if (!read) read.emplace(k);
+      if (!read) read.emplace(k.line);
       read->Asking(asked++);
       PutCommand(k, command);
-      SendCommand(k, static_cast<int>(command.size()));
+      SendCommand(k.line, static_cast<int>(command.size()));
       TakeAnswer(k, [] { return false; });
       const std::span<const std::uint8_t> answer = Received(k, command);
       length = static_cast<int>(answer.size());

@@ -64,8 +64,7 @@ void ForEachRecord(Korax& k, const CommandFile& file,
     }
   }
   if (in.failed()) {
-    Fail(kCommandFileError,
-         "cannot read " + file.shown + ": " + ErrnoReason(k.os.files.LastError()));
+    Fail(kCommandFileError, "cannot read " + file.shown + ": " + ErrnoReason(k.files.LastError()));
   }
   if (any) each(record);
 }

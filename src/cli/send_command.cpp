@@ -50,7 +50,7 @@ int SendRecord(CommandRun& run, const CommandFile& file, std::string_view serial
     if (!SendRecordLines(k, in)) {
       Fail(kCommandNoDevice, "the line was lost: the record was not sent whole");
     }
-    WaitShiftEmpty(k);
+    WaitShiftEmpty(k.line);
   });
   if (run.options.json) {
     Json document = DriveDocument(run, "send");
@@ -84,7 +84,7 @@ int SendWhole(CommandRun& run, const CommandFile& file) {
                                  ": the file was not sent whole");
     }
     // The command ends when the last byte has left, not when it was handed over.
-    WaitShiftEmpty(k);
+    WaitShiftEmpty(k.line);
   });
   const std::string log = AbsolutePath(DosPath(k, kTransferLogName));
   if (run.options.json) {

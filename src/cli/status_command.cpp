@@ -56,7 +56,7 @@ int Status(CommandRun& run) {
     AskStatusItems(
         k, [](std::size_t) {},
         [&](std::size_t i, int length) {
-          answers[i].assign(reinterpret_cast<const char*>(k.AnswerBuffer.data()),
+          answers[i].assign(reinterpret_cast<const char*>(k.line.AnswerBuffer.data()),
                             static_cast<std::size_t>(length));
         });
   });

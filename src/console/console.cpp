@@ -13,9 +13,9 @@ void Present(Korax& k, PresentReason reason) {
   const std::uint32_t bells = k.screen.bell_count() + k.graphics.overlay().bell_count();
   if (bells != k.bells_rung) {
     k.bells_rung = bells;
-    k.os.display.Bell();
+    k.display.Bell();
   }
-  k.os.display.Present(k.screen, k.graphics, reason);
+  k.display.Present(k.screen, k.graphics, reason);
 }
 
 // The standard output stream: the text screen's teletype, or while graphics are on the
@@ -30,6 +30,10 @@ void StdTeletype(Korax& k, std::uint8_t byte) {
 
 }  // namespace
 
+void ConnectKeyboard(Korax& k) {
+  k.line.key_poll = [&k] { return KeyWaiting(k); };
+}
+
 void InstallBreakHandler(Korax& k, void (*handler)(Korax&)) { k.break_handler = handler; }
 
 void HonourBreak(Korax& k) {
@@ -40,42 +44,42 @@ void HonourBreak(Korax& k) {
 void PresentNow(Korax& k) { Present(k, PresentReason::kIdle); }
 
 void CheckBreak(Korax& k, std::uint32_t ticks) {
-  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
+  if (k.keyboard.TakeBreak()) HonourBreak(k);
   if (ticks > 0) Present(k, PresentReason::kIdle);
   // The waiter is where a stop signal ends the program; with its wake-up already due it only
   // looks. Keys typed meanwhile stay queued and do not end the sleep.
-  k.os.waiter.WaitForLine(TickStartNs(k.os.clock.ElapsedTicks() + ticks));
-  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
+  k.line.waiter.WaitForLine(TickStartNs(k.line.clock.ElapsedTicks() + ticks));
+  if (k.keyboard.TakeBreak()) HonourBreak(k);
 }
 
 bool KeyWaiting(Korax& k) {
-  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
-  const bool key = k.os.keyboard.KeyWaiting();
-  if (k.idle.BusySinceLastPoll(k.screen.version() + k.graphics.version())) {
+  if (k.keyboard.TakeBreak()) HonourBreak(k);
+  const bool key = k.keyboard.KeyWaiting();
+  if (k.line.idle.BusySinceLastPoll(k.screen.version() + k.graphics.version())) {
     if (!key) Present(k, PresentReason::kBusy);
     return key;
   }
   // Nothing changed since the last poll, so nothing more is on its way to the screen: show it
   // now (an answer appears as soon as it is written, not after the loop falls asleep).
   Present(k, PresentReason::kIdle);
-  if (!k.idle.MaySleep()) return key;
+  if (!k.line.idle.MaySleep()) return key;
   if (key) {
     // A key is queued and the caller still polls: it waits for the drive with keys typed
     // ahead, so sleep until the line moves.
-    k.os.waiter.WaitForLine(k.idle.wake_ns());
+    k.line.waiter.WaitForLine(k.line.idle.wake_ns());
   } else {
-    k.os.waiter.Wait(k.idle.wake_ns());
+    k.line.waiter.Wait(k.line.idle.wake_ns());
   }
-  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
-  return k.os.keyboard.KeyWaiting();
+  if (k.keyboard.TakeBreak()) HonourBreak(k);
+  return k.keyboard.KeyWaiting();
 }
 
 std::uint8_t ReadKey(Korax& k) {
   // A queued key is taken at once, as the BIOS read does, without another poll.
-  while (!k.os.keyboard.KeyWaiting()) KeyWaiting(k);
-  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
-  k.idle.Progress();  // a key taken
-  return k.os.keyboard.TakeKey();
+  while (!k.keyboard.KeyWaiting()) KeyWaiting(k);
+  if (k.keyboard.TakeBreak()) HonourBreak(k);
+  k.line.idle.Progress();  // a key taken
+  return k.keyboard.TakeKey();
 }
 
 std::uint8_t ReadKeyEcho(Korax& k) {
@@ -89,7 +93,7 @@ void StdPrintRaw(Korax& k, const char* text) {
 }
 
 void StdPrint(Korax& k, const char* format, ...) {
-  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
+  if (k.keyboard.TakeBreak()) HonourBreak(k);
   std::array<char, 512> text{};
   va_list args;
   va_start(args, format);
@@ -155,7 +159,7 @@ const char* NextField(Korax& k) {
 // prompt reads fresh input.
 template <typename Parse>
 bool ScanField(Korax& k, Parse parse) {
-  if (k.os.keyboard.TakeBreak()) HonourBreak(k);
+  if (k.keyboard.TakeBreak()) HonourBreak(k);
   StdinLine& line = k.stdin_line;
   const char* start = NextField(k);
   char* end = nullptr;

@@ -8,6 +8,10 @@
 
 namespace korax {
 
+// Makes every wait on the program's line poll the keyboard through KeyWaiting, as every other
+// wait of the program does. Done once, when the program's state is made, before anything waits.
+void ConnectKeyboard(Korax& k);
+
 // True when a key byte is waiting; does not take it. Ctrl-Break is honoured here. When the
 // program polls without anything having changed since the last poll, the screen is shown and
 // the program sleeps until something can happen.

@@ -62,7 +62,7 @@ int Scale(int scale) { return scale < 1 ? 1 : scale; }
 
 }  // namespace
 
-bool DetectGraph(Korax& k) { return k.os.display.HasGraphics(); }
+bool DetectGraph(Korax& k) { return k.display.HasGraphics(); }
 
 int InitGraph(Korax& k) {
   if (!DetectGraph(k)) return kGraphNotDetected;

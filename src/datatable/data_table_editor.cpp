@@ -142,9 +142,10 @@ void KeyLoop(Korax& k) {
     const std::uint8_t key = ReadKey(k);
     if (key == kExitKey) return;
     if (key == kSendKey) {
-      const std::uint32_t losses = LineLosses(k);
+      const std::uint32_t losses = LineLosses(k.line);
       SendDataTable(k);
-      if (LineLostSince(k, losses)) k.messages.line_loss = "Line lost: data table not sent whole!";
+      if (LineLostSince(k.line, losses))
+        k.messages.line_loss = "Line lost: data table not sent whole!";
       return;
     }
     k.SavedCursor = k.screen.Cursor();
@@ -165,7 +166,7 @@ void RunDataTableEditor(Korax& k) {
   k.screen.MoveCursor(kDataValueColumn, 1);
 
   KeyLoop(k);
-  k.CommandBuffer[0] = kCr;
+  k.line.CommandBuffer[0] = kCr;
 }
 
 }  // namespace korax

@@ -6,10 +6,10 @@
 #include <span>
 #include <string_view>
 
-#include "console/work_progress.hpp"
 #include "editor/value_text.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/whole_read.hpp"
+#include "link/work_progress.hpp"
 
 namespace korax {
 
@@ -17,41 +17,41 @@ namespace {
 
 // Puts the text into CommandBuffer from index 0; returns the index of its last byte.
 int BuildCommand(Korax& k, std::string_view text) {
-  const std::size_t n = std::min(text.size(), k.CommandBuffer.size());
-  std::copy_n(text.begin(), n, k.CommandBuffer.begin());
+  const std::size_t n = std::min(text.size(), k.line.CommandBuffer.size());
+  std::copy_n(text.begin(), n, k.line.CommandBuffer.begin());
   return static_cast<int>(n) - 1;
 }
 
 void SelectEntry(Korax& k, int n) {
   BuildCommand(k, "#DTPT=");
-  k.CommandBuffer[6] = static_cast<std::uint8_t>('0' + n / 10);
-  k.CommandBuffer[7] = static_cast<std::uint8_t>('0' + n % 10);
-  k.CommandBuffer[8] = kCr;
-  SendCommand(k, 8);
+  k.line.CommandBuffer[6] = static_cast<std::uint8_t>('0' + n / 10);
+  k.line.CommandBuffer[7] = static_cast<std::uint8_t>('0' + n % 10);
+  k.line.CommandBuffer[8] = kCr;
+  SendCommand(k.line, 8);
 }
 
 }  // namespace
 
 void ReadDataTable(Korax& k) {
-  WorkProgress progress(k, Work::kReadingTable, kDataTableEntries);
-  WholeRead read(k);
+  WorkProgress progress(k.line, Work::kReadingTable, kDataTableEntries);
+  WholeRead read(k.line);
   int length = 0;
   for (int n = 0; n < static_cast<int>(kDataTableEntries); ++n) {
     progress.Done(static_cast<std::uint32_t>(n));
     read.Asking(n);
     SelectEntry(k, n);
-    SendCommand(k, BuildCommand(k, "*DTPT\r"));
-    length = ReceiveAnswerUntimed(k);
+    SendCommand(k.line, BuildCommand(k, "*DTPT\r"));
+    length = ReceiveAnswerUntimed(k.line);
     const auto entry = static_cast<std::size_t>(n);
     k.cut.data[entry] = StoreAnswer(k, length, k.DataTable[entry]);
   }
   read.Done(length);
   // Out of step, any value may be another entry's: none goes back unless typed anew.
-  if (k.step.fault != StepFault::kNone) k.cut.data.fill(true);
+  if (k.line.step.fault != StepFault::kNone) k.cut.data.fill(true);
 }
 
 void SendDataTable(Korax& k) {
-  WorkProgress progress(k, Work::kSendingTable, kDataTableEntries);
+  WorkProgress progress(k.line, Work::kSendingTable, kDataTableEntries);
   for (int n = 0; n < static_cast<int>(kDataTableEntries); ++n) {
     progress.Done(static_cast<std::uint32_t>(n));
     // An entry cut on reading is not the drive's value: neither selected nor written.
@@ -64,7 +64,7 @@ void SendDataTable(Korax& k) {
       line[length++] = static_cast<std::uint8_t>(c);
     }
     line[length++] = kCr;
-    SendLine(k, std::span(line).first(length));
+    SendLine(k.line, std::span(line).first(length));
   }
 }
 

@@ -49,7 +49,7 @@ constexpr std::string_view kSavedOutOfStep = "Read out of step, saved as read";
 }  // namespace
 
 void NoteHeldValues(Korax& k, std::span<const bool> cut, std::string_view label) {
-  if (k.step.fault == StepFault::kNone) {
+  if (k.line.step.fault == StepFault::kNone) {
     NoteCutValues(k, cut, label);
     return;
   }
@@ -58,7 +58,8 @@ void NoteHeldValues(Korax& k, std::span<const bool> cut, std::string_view label)
 
 std::string_view SavedHeldText(const Korax& k, std::span<const bool> cut, std::string_view label,
                                std::size_t room, std::span<char> text) {
-  if (k.step.fault == StepFault::kNone) return CutNoteText(cut, label, kSavedCutLead, room, text);
+  if (k.line.step.fault == StepFault::kNone)
+    return CutNoteText(cut, label, kSavedCutLead, room, text);
   const std::size_t length = std::min({kSavedOutOfStep.size(), room, text.size()});
   std::copy_n(kSavedOutOfStep.begin(), length, text.begin());
   return {text.data(), length};

@@ -21,7 +21,7 @@ void CopyValueText(const ValueText& from, ValueText& to) {
 bool StoreAnswer(const Korax& k, int length, ValueText& slot) {
   const std::size_t kept =
       std::min(static_cast<std::size_t>(std::max(length, 0)), kValueSlotBytes - 1);
-  std::copy_n(k.AnswerBuffer.begin(), kept, slot.begin());
+  std::copy_n(k.line.AnswerBuffer.begin(), kept, slot.begin());
   slot[kept] = kCr;
   return length > static_cast<int>(kept);
 }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "console/console.hpp"
 #include "link/port.hpp"
 
 namespace korax {
@@ -13,52 +12,52 @@ bool AnswerTimedOut(std::uint32_t first_tick, std::uint32_t now_tick) {
          kAnswerTimeoutSeconds;
 }
 
-void SendByte(Korax& k, std::uint8_t byte) {
+void SendByte(DriveLine& line, std::uint8_t byte) {
   for (;;) {
-    const bool free = (PortStatus(k) & kTransmitterFree) != 0;
-    KeyWaiting(k);
+    const bool free = (PortStatus(line) & kTransmitterFree) != 0;
+    PollKeys(line);
     if (free) break;
   }
-  PortSend(k, byte);
+  PortSend(line, byte);
 }
 
-LineGoingOut::LineGoingOut(Korax& k, std::size_t bytes) : k_(k) {
-  k_.os.port.SendingLine(k_.port_index, bytes);
+LineGoingOut::LineGoingOut(DriveLine& line, std::size_t bytes) : line_(line) {
+  line_.port.SendingLine(line_.port_index, bytes);
 }
 
-LineGoingOut::~LineGoingOut() { k_.os.port.SendingLine(k_.port_index, 0); }
+LineGoingOut::~LineGoingOut() { line_.port.SendingLine(line_.port_index, 0); }
 
-void LineGoingOut::More(std::size_t bytes) { k_.os.port.SendingLine(k_.port_index, bytes); }
+void LineGoingOut::More(std::size_t bytes) { line_.port.SendingLine(line_.port_index, bytes); }
 
-std::span<const std::uint8_t> LineAddress(const Korax& k) {
-  return std::span(k.manner.address)
-      .first(std::min(k.manner.address_length, k.manner.address.size()));
+std::span<const std::uint8_t> LineAddress(const DriveLine& line) {
+  return std::span(line.manner.address)
+      .first(std::min(line.manner.address_length, line.manner.address.size()));
 }
 
-void SendLine(Korax& k, std::span<const std::uint8_t> line) {
-  const std::span<const std::uint8_t> address = LineAddress(k);
-  const LineGoingOut going(k, address.size() + line.size());
-  for (const std::uint8_t byte : address) SendByte(k, byte);
-  for (const std::uint8_t byte : line) SendByte(k, byte);
+void SendLine(DriveLine& line, std::span<const std::uint8_t> bytes) {
+  const std::span<const std::uint8_t> address = LineAddress(line);
+  const LineGoingOut going(line, address.size() + bytes.size());
+  for (const std::uint8_t byte : address) SendByte(line, byte);
+  for (const std::uint8_t byte : bytes) SendByte(line, byte);
 }
 
-void SendCommand(Korax& k, int last) {
+void SendCommand(DriveLine& line, int last) {
   const int end = std::min(last + 1, static_cast<int>(kLineBytes));
   if (end <= 0) return;
-  SendLine(k, std::span(k.CommandBuffer).first(static_cast<std::size_t>(end)));
+  SendLine(line, std::span(line.CommandBuffer).first(static_cast<std::size_t>(end)));
 }
 
 namespace {
 
 // Stores a received byte at the next index, holding the answer inside the buffer; returns the
 // index the byte was stored at, or -1 when it was dropped.
-int StoreAnswerByte(Korax& k, int& index, std::uint8_t byte) {
+int StoreAnswerByte(DriveLine& line, int& index, std::uint8_t byte) {
   if (index < kMaxAnswerLength) {
     ++index;
   } else if (byte != kCr) {
     return -1;
   }
-  k.AnswerBuffer[static_cast<std::size_t>(index)] = byte;
+  line.AnswerBuffer[static_cast<std::size_t>(index)] = byte;
   return index;
 }
 
@@ -67,43 +66,43 @@ using Collecting = PortHint<&SerialPort::CollectingAnswer>;
 
 }  // namespace
 
-TimedAnswer ReceiveAnswerTimed(Korax& k) {
+TimedAnswer ReceiveAnswerTimed(DriveLine& line) {
   int index = 0;
-  k.AnswerBuffer[0] = static_cast<std::uint8_t>(PortReceive(k) & 0xFF);
-  const std::uint32_t first_tick = ElapsedTicks(k);
-  const Collecting collecting(k);
-  const Deadline deadline(k.idle, TickStartNs(first_tick + kFirstTimedOutTick));
-  while (k.AnswerBuffer[static_cast<std::size_t>(index)] != kCr) {
-    if (PortStatus(k) & kDataReady) {
-      StoreAnswerByte(k, index, static_cast<std::uint8_t>(PortReceive(k) & 0xFF));
+  line.AnswerBuffer[0] = static_cast<std::uint8_t>(PortReceive(line) & 0xFF);
+  const std::uint32_t first_tick = ElapsedTicks(line);
+  const Collecting collecting(line);
+  const Deadline deadline(line.idle, TickStartNs(first_tick + kFirstTimedOutTick));
+  while (line.AnswerBuffer[static_cast<std::size_t>(index)] != kCr) {
+    if (PortStatus(line) & kDataReady) {
+      StoreAnswerByte(line, index, static_cast<std::uint8_t>(PortReceive(line) & 0xFF));
     }
-    KeyWaiting(k);
-    if (AnswerTimedOut(first_tick, ElapsedTicks(k))) return {0, true, index + 1};
+    PollKeys(line);
+    if (AnswerTimedOut(first_tick, ElapsedTicks(line))) return {0, true, index + 1};
   }
   return {index, false, index + 1};
 }
 
-int ReceiveAnswerUntimed(Korax& k) {
+int ReceiveAnswerUntimed(DriveLine& line) {
   for (;;) {
-    const bool ready = (PortStatus(k) & kDataReady) != 0;
-    KeyWaiting(k);
+    const bool ready = (PortStatus(line) & kDataReady) != 0;
+    PollKeys(line);
     if (ready) break;
   }
   int index = 0;
-  k.AnswerBuffer[0] = static_cast<std::uint8_t>(PortReceive(k) & 0xFF);
-  const Collecting collecting(k);
-  while (k.AnswerBuffer[static_cast<std::size_t>(index)] != kCr) {
-    if (PortStatus(k) & kDataReady) {
-      StoreAnswerByte(k, index, static_cast<std::uint8_t>(PortReceive(k) & 0xFF));
+  line.AnswerBuffer[0] = static_cast<std::uint8_t>(PortReceive(line) & 0xFF);
+  const Collecting collecting(line);
+  while (line.AnswerBuffer[static_cast<std::size_t>(index)] != kCr) {
+    if (PortStatus(line) & kDataReady) {
+      StoreAnswerByte(line, index, static_cast<std::uint8_t>(PortReceive(line) & 0xFF));
     }
-    KeyWaiting(k);
+    PollKeys(line);
   }
   return index;
 }
 
-void WaitShiftEmpty(Korax& k) {
+void WaitShiftEmpty(DriveLine& line) {
   // Waits on the line alone: keys typed meanwhile stay queued and must not end the sleep.
-  while ((PortStatus(k) & kShiftEmpty) == 0) k.os.waiter.WaitForLine(std::nullopt);
+  while ((PortStatus(line) & kShiftEmpty) == 0) line.waiter.WaitForLine(std::nullopt);
 }
 
 }  // namespace korax

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "korax.hpp"
+#include "link/drive_line.hpp"
 
 namespace korax {
 
@@ -21,14 +21,14 @@ bool AnswerTimedOut(std::uint32_t first_tick, std::uint32_t now_tick);
 
 // Waits until the transmitter is free (polling the keyboard after every status read) and
 // sends the byte.
-void SendByte(Korax& k, std::uint8_t byte);
+void SendByte(DriveLine& line, std::uint8_t byte);
 
 // A line going out, for as long as the guard lives: the port is told how many bytes it has
 // still to send, so that a stop signal meanwhile lets it finish with its CR rather than leave
 // half a command in the drive.
 class LineGoingOut {
  public:
-  LineGoingOut(Korax& k, std::size_t bytes);
+  LineGoingOut(DriveLine& line, std::size_t bytes);
   ~LineGoingOut();
   LineGoingOut(const LineGoingOut&) = delete;
   LineGoingOut& operator=(const LineGoingOut&) = delete;
@@ -36,7 +36,7 @@ class LineGoingOut {
   void More(std::size_t bytes);
 
  private:
-  Korax& k_;
+  DriveLine& line_;
 };
 
 // Tells the port, for as long as the guard lives, what the caller is doing (`Hint` is one of
@@ -44,23 +44,23 @@ class LineGoingOut {
 template <void (SerialPort::*Hint)(int, bool)>
 class PortHint {
  public:
-  explicit PortHint(Korax& k) : k_(k) { (k_.os.port.*Hint)(k_.port_index, true); }
-  ~PortHint() { (k_.os.port.*Hint)(k_.port_index, false); }
+  explicit PortHint(DriveLine& line) : line_(line) { (line_.port.*Hint)(line_.port_index, true); }
+  ~PortHint() { (line_.port.*Hint)(line_.port_index, false); }
   PortHint(const PortHint&) = delete;
   PortHint& operator=(const PortHint&) = delete;
 
  private:
-  Korax& k_;
+  DriveLine& line_;
 };
 
 // What goes ahead of every line: the axis name and colon of the commands' --axis ("2:"); empty
 // without one, and always in the interactive program.
-std::span<const std::uint8_t> LineAddress(const Korax& k);
+std::span<const std::uint8_t> LineAddress(const DriveLine& line);
 
 // Sends a whole line by the per-byte rule, the address ahead of it, as one LineGoingOut.
-void SendLine(Korax& k, std::span<const std::uint8_t> line);
+void SendLine(DriveLine& line, std::span<const std::uint8_t> bytes);
 // Sends CommandBuffer bytes 0 to last inclusive as a line.
-void SendCommand(Korax& k, int last);
+void SendCommand(DriveLine& line, int last);
 
 struct TimedAnswer {
   int length;      // index of the CR; 0 after a time-out
@@ -69,11 +69,11 @@ struct TimedAnswer {
 };
 
 // Entered after a status read showed DataReady.
-TimedAnswer ReceiveAnswerTimed(Korax& k);
+TimedAnswer ReceiveAnswerTimed(DriveLine& line);
 // Waits without limit for the first byte, then takes bytes until the CR.
-int ReceiveAnswerUntimed(Korax& k);
+int ReceiveAnswerUntimed(DriveLine& line);
 // Waits until the last byte has left the line; no keyboard poll.
-void WaitShiftEmpty(Korax& k);
+void WaitShiftEmpty(DriveLine& line);
 
 // An answer never grows past AnswerBuffer: characters after the 39th are taken off the line
 // and dropped, and the CR is stored behind the 39 that were kept.

@@ -3,35 +3,35 @@
 
 namespace korax {
 
-void PortInit(Korax& k, LineSettings settings) {
-  k.line_settings = settings;
-  k.os.port.PortInit(k.port_index, settings);
-  k.os.display.ShowLine(k.port_index, BitRateOf(settings));
-  k.idle.Progress();
+void PortInit(DriveLine& line, LineSettings settings) {
+  line.line_settings = settings;
+  line.port.PortInit(line.port_index, settings);
+  line.status.ShowLine(line.port_index, BitRateOf(settings));
+  line.idle.Progress();
 }
 
-void PortSend(Korax& k, std::uint8_t byte) {
-  k.os.port.PortSend(k.port_index, byte);
-  k.idle.Progress();
+void PortSend(DriveLine& line, std::uint8_t byte) {
+  line.port.PortSend(line.port_index, byte);
+  line.idle.Progress();
 }
 
-std::uint16_t PortReceive(Korax& k) {
-  k.idle.Progress();
-  return k.os.port.PortReceive(k.port_index);
+std::uint16_t PortReceive(DriveLine& line) {
+  line.idle.Progress();
+  return line.port.PortReceive(line.port_index);
 }
 
-std::uint16_t PortStatus(Korax& k) {
-  const std::uint16_t status = k.os.port.PortStatus(k.port_index);
-  k.idle.NoteStatus(status);
+std::uint16_t PortStatus(DriveLine& line) {
+  const std::uint16_t status = line.port.PortStatus(line.port_index);
+  line.idle.NoteStatus(status);
   return status;
 }
 
-std::uint32_t ElapsedTicks(Korax& k) { return k.os.clock.ElapsedTicks(); }
+std::uint32_t ElapsedTicks(DriveLine& line) { return line.clock.ElapsedTicks(); }
 
-std::uint32_t LineLosses(Korax& k) { return k.os.port.Losses(k.port_index); }
+std::uint32_t LineLosses(DriveLine& line) { return line.port.Losses(line.port_index); }
 
-bool LineLostSince(Korax& k, std::uint32_t losses_before) {
-  return LineLosses(k) != losses_before || k.os.port.Problem(k.port_index) != nullptr;
+bool LineLostSince(DriveLine& line, std::uint32_t losses_before) {
+  return LineLosses(line) != losses_before || line.port.Problem(line.port_index) != nullptr;
 }
 
 }  // namespace korax

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "korax.hpp"
+#include "link/drive_line.hpp"
 
 namespace korax {
 
@@ -25,14 +25,14 @@ struct LineOutOfStep {
 // Drops what waits on the line, and goes on dropping until the line has been quiet for the
 // rest's time; a lone CR goes out first when the manner asks for it. False when the drive was
 // still sending after kStillSendingNs.
-bool BringLineToRest(Korax& k);
+bool BringLineToRest(DriveLine& line);
 
-// A whole read from its first question to its last answer. Each step notes in k.step where
+// A whole read from its first question to its last answer. Each step notes in line.step where
 // the line was first seen out of step, and throws LineOutOfStep then if the manner says so.
 class WholeRead {
  public:
-  // Clears k.step and brings the line to rest.
-  explicit WholeRead(Korax& k);
+  // Clears line.step and brings the line to rest.
+  explicit WholeRead(DriveLine& line);
   WholeRead(const WholeRead&) = delete;
   WholeRead& operator=(const WholeRead&) = delete;
 
@@ -46,7 +46,7 @@ class WholeRead {
  private:
   void OutOfStep(StepFault fault);
 
-  Korax& k_;
+  DriveLine& line_;
   int question_ = 0;
 };
 

@@ -2,10 +2,10 @@
 #include <array>
 #include <span>
 
-#include "console/work_progress.hpp"
 #include "editor/value_text.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/whole_read.hpp"
+#include "link/work_progress.hpp"
 #include "params/parameter_set.hpp"
 #include "params/parameter_tool.hpp"
 
@@ -31,18 +31,18 @@ void ForEachParameterNumber(Body body) {
 }  // namespace
 
 void ReadParameterSet(Korax& k) {
-  WorkProgress progress(k, Work::kReadingParameters, kParameterCount);
-  WholeRead read(k);
+  WorkProgress progress(k.line, Work::kReadingParameters, kParameterCount);
+  WholeRead read(k.line);
   int length = 0;
   ForEachParameterNumber([&](int n, std::uint8_t tens, std::uint8_t units) {
     progress.Done(static_cast<std::uint32_t>(n));
     read.Asking(n);
-    k.CommandBuffer[0] = '#';
-    k.CommandBuffer[1] = tens;
-    k.CommandBuffer[2] = units;
-    k.CommandBuffer[3] = kCr;
-    SendCommand(k, 3);
-    length = ReceiveAnswerUntimed(k);
+    k.line.CommandBuffer[0] = '#';
+    k.line.CommandBuffer[1] = tens;
+    k.line.CommandBuffer[2] = units;
+    k.line.CommandBuffer[3] = kCr;
+    SendCommand(k.line, 3);
+    length = ReceiveAnswerUntimed(k.line);
     // An answer longer than a slot holds is cut to its first 11 characters: the user still
     // sees what the drive sent as far as it fits, and no byte lands past the slot.
     const auto slot = static_cast<std::size_t>(n);
@@ -50,11 +50,11 @@ void ReadParameterSet(Korax& k) {
   });
   read.Done(length);
   // Out of step, any value may be another parameter's: none goes back unless typed anew.
-  if (k.step.fault != StepFault::kNone) k.cut.parameters.fill(true);
+  if (k.line.step.fault != StepFault::kNone) k.cut.parameters.fill(true);
 }
 
 void SendParameterSet(Korax& k) {
-  WorkProgress progress(k, Work::kSendingParameters, kParameterCount);
+  WorkProgress progress(k.line, Work::kSendingParameters, kParameterCount);
   ForEachParameterNumber([&k, &progress](int n, std::uint8_t tens, std::uint8_t units) {
     progress.Done(static_cast<std::uint32_t>(n));
     // A value cut on reading is not the drive's: writing it would change what nobody touched.
@@ -66,7 +66,7 @@ void SendParameterSet(Korax& k) {
       line[length++] = static_cast<std::uint8_t>(c);
     }
     line[length++] = kCr;
-    SendLine(k, std::span(line).first(length));
+    SendLine(k.line, std::span(line).first(length));
   });
 }
 

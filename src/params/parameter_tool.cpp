@@ -38,9 +38,9 @@ void RunDriveMode(Korax& k) {
   NoteHeldValues(k, k.cut.parameters, "#");
   s.MoveCursor(kValueColumn, 1);
   if (EditParameterSet(k) != 60) return;
-  const std::uint32_t losses = LineLosses(k);
+  const std::uint32_t losses = LineLosses(k.line);
   SendParameterSet(k);
-  if (LineLostSince(k, losses)) k.messages.line_loss = "Line lost: parameters not sent whole!";
+  if (LineLostSince(k.line, losses)) k.messages.line_loss = "Line lost: parameters not sent whole!";
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void RunParameterTool(Korax& k) {
   } else if (choice == '2') {
     RunDiskMode(k);
   }
-  k.CommandBuffer[0] = kCr;
+  k.line.CommandBuffer[0] = kCr;
 }
 
 }  // namespace korax

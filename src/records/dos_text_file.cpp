@@ -11,7 +11,7 @@ namespace korax {
 
 bool DosTextReader::Open(Korax& k, const std::string& path) {
   Close();
-  const FileHandle file = k.os.files.OpenRegular(path, false);
+  const FileHandle file = k.files.OpenRegular(path, false);
   if (file == kNoFile) return false;
   Attach(k, file);
   owned_ = true;
@@ -26,7 +26,7 @@ void DosTextReader::Attach(Korax& k, FileHandle file) {
 }
 
 void DosTextReader::Close() {
-  if (owned_ && file_ != kNoFile) k_->os.files.Close(file_);
+  if (owned_ && file_ != kNoFile) k_->files.Close(file_);
   file_ = kNoFile;
   owned_ = false;
   offset_ = pos_ = length_ = text_end_ = 0;
@@ -37,7 +37,7 @@ void DosTextReader::Close() {
 bool DosTextReader::Refill() {
   if (at_end_) return false;
   CheckBreak(*k_);
-  const long n = k_->os.files.ReadAt(file_, offset_, buffer_);
+  const long n = k_->files.ReadAt(file_, offset_, buffer_);
   pos_ = text_end_ = 0;
   length_ = n > 0 ? static_cast<std::size_t>(n) : 0;
   offset_ += length_;

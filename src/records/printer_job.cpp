@@ -6,7 +6,7 @@
 namespace korax {
 
 bool PrinterJob::Open() {
-  stream_ = k_.os.printer.OpenLpt1();
+  stream_ = k_.printer.OpenLpt1();
   if (stream_ == nullptr) return false;
   out_.OpenPrinter(*stream_);
   return true;
@@ -19,7 +19,7 @@ bool PrinterJob::Finish() {
   // The printer is looked at again each tick; meanwhile the program sleeps in the keyboard
   // poll like any other wait.
   while (progress == PrintProgress::kPrinting) {
-    const Deadline next_look(k_.idle, TickStartNs(k_.os.clock.ElapsedTicks() + 1));
+    const Deadline next_look(k_.line.idle, TickStartNs(k_.line.clock.ElapsedTicks() + 1));
     KeyWaiting(k_);
     progress = stream_->Finish();
   }

@@ -21,7 +21,7 @@ class SafeFile {
   // What fails is noted in `report`, the first failure kept.
   SafeFile(FileSystem& files, SaveReport& report, std::string target, const FileFacts& like);
   SafeFile(Korax& k, std::string target, const FileFacts& like)
-      : SafeFile(k.os.files, k.save_report, std::move(target), like) {}
+      : SafeFile(k.files, k.save_report, std::move(target), like) {}
   ~SafeFile();
   SafeFile(const SafeFile&) = delete;
   SafeFile& operator=(const SafeFile&) = delete;

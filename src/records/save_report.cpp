@@ -25,7 +25,7 @@ bool NoteSaveProblem(Korax& k, SaveProblem problem, const std::string& path) {
 }
 
 bool NoteFailedCall(Korax& k, const std::string& path) {
-  return NoteFailedCall(k.save_report, k.os.files.LastError(), path);
+  return NoteFailedCall(k.save_report, k.files.LastError(), path);
 }
 
 bool NoteFailedCall(Korax& k, const std::string& path, int error) {
@@ -37,7 +37,7 @@ bool NoteFailedCall(SaveReport& report, int error, const std::string& path) {
 }
 
 void NoteUnsynced(Korax& k, const std::string& directory) {
-  NoteUnsynced(k.save_report, k.os.files.LastError(), directory);
+  NoteUnsynced(k.save_report, k.files.LastError(), directory);
 }
 
 void NoteUnsynced(SaveReport& report, int error, const std::string& directory) {

@@ -21,17 +21,17 @@ constexpr std::string_view kWaitingForLock =
 }  // namespace
 
 bool SaveTarget::WaitForLock() {
-  FileSystem& files = k_.os.files;
+  FileSystem& files = k_.files;
   // A file system without locks saves as before, unguarded.
   if (files.TryLock(file_) != LockState::kBusy) return true;
   // Another save holds it for a moment; anything longer is said on row 24, so a wait for a
   // program that keeps the lock (a cron job under flock) is seen, and how to end it.
   const WindowPlace cursor = k_.screen.Cursor();
-  const std::uint32_t start = k_.os.clock.ElapsedTicks();
+  const std::uint32_t start = k_.line.clock.ElapsedTicks();
   bool told = false;
   bool locked = true;
   while (files.TryLock(file_) == LockState::kBusy) {
-    const std::uint32_t waited = k_.os.clock.ElapsedTicks() - start;
+    const std::uint32_t waited = k_.line.clock.ElapsedTicks() - start;
     if (k_.lock_wait_ticks && waited >= *k_.lock_wait_ticks) {
       NoteSaveProblem(k_, SaveProblem::kLocked, path_);
       locked = false;
@@ -52,7 +52,7 @@ bool SaveTarget::WaitForLock() {
 }
 
 bool SaveTarget::OpenOnce(const std::string& path) {
-  FileSystem& files = k_.os.files;
+  FileSystem& files = k_.files;
   path_ = files.ResolveLinks(path);
   if (path_.empty()) return NoteFailedCall(k_, path);
   const FileFacts there = files.Facts(path_);
@@ -79,7 +79,7 @@ bool SaveTarget::OpenOnce(const std::string& path) {
 bool SaveTarget::Acquire(const std::string& path) {
   Release();
   BeginSaveReport(k_);  // a save begins here
-  FileSystem& files = k_.os.files;
+  FileSystem& files = k_.files;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     if (!OpenOnce(path)) {
       Release();
@@ -106,7 +106,7 @@ bool SaveTarget::Acquire(const std::string& path) {
 
 void SaveTarget::Release() {
   if (file_ == kNoFile) return;
-  FileSystem& files = k_.os.files;
+  FileSystem& files = k_.files;
   // Only while it is locked and still the one made here: another session that has it open
   // waits for the lock and then finds it gone.
   if (made_ && locked_ && files.Facts(path_).SameFile(facts_)) files.Remove(path_);
@@ -116,7 +116,7 @@ void SaveTarget::Release() {
 }
 
 std::string ReplaceableTarget(Korax& k, const std::string& path, FileFacts& facts) {
-  FileSystem& files = k.os.files;
+  FileSystem& files = k.files;
   const std::string target = files.ResolveLinks(path);
   if (target.empty()) {
     NoteFailedCall(k, path);

@@ -66,9 +66,9 @@ void DrawPanel(Korax& k) {
 int PutStatusQuery(Korax& k, const StatusItem& item) {
   static_assert(kQueryLength < static_cast<int>(kLineBytes));
   for (std::size_t i = 0; i < item.query.size(); ++i) {
-    k.CommandBuffer[i] = static_cast<std::uint8_t>(item.query[i]);
+    k.line.CommandBuffer[i] = static_cast<std::uint8_t>(item.query[i]);
   }
-  k.CommandBuffer[kQueryLength] = kCr;
+  k.line.CommandBuffer[kQueryLength] = kCr;
   return kQueryLength;
 }
 
@@ -83,14 +83,14 @@ const std::array<StatusItem, kStatusItemCount>& StatusItems() { return kStatusIt
 
 void AskStatusItems(Korax& k, const std::function<void(std::size_t item)>& asking,
                     const std::function<void(std::size_t item, int length)>& answered) {
-  WholeRead read(k);
+  WholeRead read(k.line);
   int length = 0;
   for (std::size_t i = 0; i < kStatusItems.size(); ++i) {
     read.Asking(static_cast<int>(i));
     const int query = PutStatusQuery(k, kStatusItems[i]);
     asking(i);
-    SendCommand(k, query);
-    length = ReceiveAnswerUntimed(k);
+    SendCommand(k.line, query);
+    length = ReceiveAnswerUntimed(k.line);
     answered(i, length);
   }
   read.Done(length);
@@ -108,10 +108,10 @@ void ShowDriveStatus(Korax& k) {
       },
       [&k](std::size_t, int length) {
         for (int i = 0; i < length && i < static_cast<int>(kLineBytes); ++i) {
-          k.screen.WriteChar(k.AnswerBuffer[static_cast<std::size_t>(i)]);
+          k.screen.WriteChar(k.line.AnswerBuffer[static_cast<std::size_t>(i)]);
         }
       });
-  if (k.step.fault != StepFault::kNone) {
+  if (k.line.step.fault != StepFault::kNone) {
     // Row 24 of the panel holds its way out; the note goes on a free row above it.
     k.screen.MoveCursor(kLabelColumn, kStepNoteRow);
     k.screen.WriteText(kStepNote);

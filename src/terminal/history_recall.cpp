@@ -16,12 +16,12 @@ int ShowSlot(Korax& k, int slot) {
   const LineBuffer& line = k.HistoryRing[static_cast<std::size_t>(slot)];
   for (int i = 0; i <= kLastIndex; ++i) {
     const std::uint8_t byte = line[static_cast<std::size_t>(i)];
-    k.CommandBuffer[static_cast<std::size_t>(i)] = byte;
+    k.line.CommandBuffer[static_cast<std::size_t>(i)] = byte;
     k.screen.WriteChar(byte);
     if (IsControlByte(byte)) return i;
   }
   // Lines are stored with their ending, so this is only a guard: end the line in the buffer.
-  k.CommandBuffer[static_cast<std::size_t>(kLastIndex)] = kCr;
+  k.line.CommandBuffer[static_cast<std::size_t>(kLastIndex)] = kCr;
   return kLastIndex;
 }
 
@@ -40,7 +40,7 @@ int HistoryRecall(Korax& k) {
     const std::uint8_t key = ReadKey(k);
     if (key == kCr) return last;
     if (!KeyWaiting(k)) {
-      k.CommandBuffer[0] = kCr;
+      k.line.CommandBuffer[0] = kCr;
       BackToLineStart(k);
       return 0;
     }

@@ -29,14 +29,14 @@ bool Same(const std::array<char, kLineProblemBytes>& kept, const char* text) {
 
 }  // namespace
 
-LineWatch::LineWatch(Korax& k) : losses_(k.os.port.Losses(k.port_index)) {
-  Keep(problem_, k.os.port.Problem(k.port_index));
+LineWatch::LineWatch(Korax& k) : losses_(k.line.port.Losses(k.line.port_index)) {
+  Keep(problem_, k.line.port.Problem(k.line.port_index));
 }
 
 void LineWatch::Check(Korax& k) {
-  const char* problem = k.os.port.Problem(k.port_index);
+  const char* problem = k.line.port.Problem(k.line.port_index);
   // A line lost and back again while a tool had the screen is shown as back, too.
-  const std::uint32_t losses = k.os.port.Losses(k.port_index);
+  const std::uint32_t losses = k.line.port.Losses(k.line.port_index);
   if (Same(problem_, problem) && losses == losses_ && k.messages.line_loss == nullptr) return;
   losses_ = losses;
   Keep(problem_, problem);

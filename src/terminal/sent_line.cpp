@@ -28,10 +28,10 @@ void SendIntoHistory(Korax& k, int last) {
   k.HistoryIndex = (k.HistoryIndex + 1) % static_cast<int>(kHistorySlots);
   LineBuffer& slot = k.HistoryRing[static_cast<std::size_t>(k.HistoryIndex)];
   const LineGoingOut going(
-      k, static_cast<std::size_t>(std::clamp(last + 1, 0, static_cast<int>(kLineBytes))));
+      k.line, static_cast<std::size_t>(std::clamp(last + 1, 0, static_cast<int>(kLineBytes))));
   for (int i = 0; i <= last && i < static_cast<int>(kLineBytes); ++i) {
-    const std::uint8_t byte = k.CommandBuffer[static_cast<std::size_t>(i)];
-    SendByte(k, byte);
+    const std::uint8_t byte = k.line.CommandBuffer[static_cast<std::size_t>(i)];
+    SendByte(k.line, byte);
     slot[static_cast<std::size_t>(i)] = byte;
   }
 }
@@ -39,12 +39,12 @@ void SendIntoHistory(Korax& k, int last) {
 // Every colon in turn sets the prefix, so the last one decides.
 void FollowAxisPrefix(Korax& k, int last) {
   for (int i = 0; i <= last && i < static_cast<int>(kLineBytes); ++i) {
-    if (k.CommandBuffer[static_cast<std::size_t>(i)] != ':') continue;
+    if (k.line.CommandBuffer[static_cast<std::size_t>(i)] != ':') continue;
     // A prefix holds at most the 40 bytes of a line, and AxisPrefix has room for them and the
     // terminator.
     for (int j = 0; j <= i; ++j) {
       k.AxisPrefix[static_cast<std::size_t>(j)] =
-          static_cast<char>(k.CommandBuffer[static_cast<std::size_t>(j)]);
+          static_cast<char>(k.line.CommandBuffer[static_cast<std::size_t>(j)]);
     }
     k.AxisPrefix[static_cast<std::size_t>(i) + 1] = '\0';
     ShowAxisPrefix(k);
@@ -52,7 +52,7 @@ void FollowAxisPrefix(Korax& k, int last) {
 }
 
 const BitRateCommand* FindBitRateCommand(const Korax& k, int last) {
-  const LineBuffer& line = k.CommandBuffer;
+  const LineBuffer& line = k.line.CommandBuffer;
   if (last != 2 || (line[0] != 'B' && line[0] != 'b') || line[2] != kCr) return nullptr;
   for (const BitRateCommand& command : kBitRateCommands) {
     const auto upper = static_cast<std::uint8_t>(command.letter);
@@ -69,8 +69,8 @@ void SendLine(Korax& k, int last) {
   if (const BitRateCommand* command = FindBitRateCommand(k, last)) {
     ShowRowSixMessage(k, command->message);
     // The drive switches after the CR; so must we, but not before its last bit has gone.
-    WaitShiftEmpty(k);
-    PortInit(k, command->settings);
+    WaitShiftEmpty(k.line);
+    PortInit(k.line, command->settings);
   }
   k.screen.MoveCursor(kAnswerLine);
   k.screen.ClearToEol();

@@ -44,7 +44,7 @@ void AskPortAndDrawScreen(Korax& k) {
   InstallBreakHandler(k, BreakHandler);
   StdPrint(k, "\nPlease input:\t1 (select COM1) or 2 (select COM2)");
   StdPrint(k, "\n                press RETURN for default (COM1)\n");
-  k.port_index = ReadKey(k) == '2' ? 1 : 0;
+  k.line.port_index = ReadKey(k) == '2' ? 1 : 0;
   StdPrint(k, "\nPlease input baud rate: 1 (1200bps), 2 (9600bps), 3 (4800bps)");
   StdPrint(k, "\n                press RETURN for default (1200bps)\n");
   const std::uint8_t rate_key = ReadKey(k);
@@ -57,10 +57,10 @@ void AskPortAndDrawScreen(Korax& k) {
 
   k.screen.MoveCursor(kMessagePlace);
   const RateChoice& choice = ChooseRate(rate_key);
-  PortInit(k, choice.settings);
+  PortInit(k.line, choice.settings);
   // A device that cannot be opened is not reported as a finished initialisation; its problem
   // names a Linux path, shown in PC characters.
-  const char* problem = k.os.port.Problem(k.port_index);
+  const char* problem = k.line.port.Problem(k.line.port_index);
   const std::string text = problem != nullptr ? Cp437FromLinux(problem) : choice.confirmation;
   WriteEndToRowEnd(k, text.c_str());
   DrawLineLabels(k);

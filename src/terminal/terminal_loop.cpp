@@ -29,7 +29,7 @@ using KeyAction = int (*)(Korax&);
 
 // After a tool the pass goes on as for a typed lone CR.
 int LoneCr(Korax& k) {
-  k.CommandBuffer[0] = kCr;
+  k.line.CommandBuffer[0] = kCr;
   return 0;
 }
 
@@ -49,7 +49,7 @@ int GraphSwitch(Korax& k) {
 
 template <std::uint8_t Byte>
 int CursorByte(Korax& k) {
-  k.CommandBuffer[0] = Byte;
+  k.line.CommandBuffer[0] = Byte;
   return 0;
 }
 
@@ -79,7 +79,7 @@ constexpr std::array<KeyBinding, 13> kKeyTable{{
 
 // Any other scan code stays in CommandBuffer[0] as the line's first byte.
 int Dispatch(Korax& k, std::uint8_t scan) {
-  k.CommandBuffer[0] = scan;
+  k.line.CommandBuffer[0] = scan;
   for (const KeyBinding& binding : kKeyTable) {
     if (binding.scan != scan) continue;
     if (binding.needs_text_screen && k.GraphMode) return 0;
@@ -90,7 +90,7 @@ int Dispatch(Korax& k, std::uint8_t scan) {
 
 void Store(Korax& k, int index, std::uint8_t byte) {
   if (index >= 0 && index < static_cast<int>(kLineBytes)) {
-    k.CommandBuffer[static_cast<std::size_t>(index)] = byte;
+    k.line.CommandBuffer[static_cast<std::size_t>(index)] = byte;
   }
 }
 
@@ -125,7 +125,7 @@ int TypeLine(Korax& k, int n) {
 }
 
 void TakeAnswer(Korax& k) {
-  const TimedAnswer answer = ReceiveAnswerTimed(k);
+  const TimedAnswer answer = ReceiveAnswerTimed(k.line);
   if (answer.timed_out) {
     k.screen.MoveCursor(kCommandLine);
     k.screen.SetAttribute(kTerminalAttribute);
@@ -136,29 +136,29 @@ void TakeAnswer(Korax& k) {
     // A timed-out answer is plotted from the bytes that did come.
     const int count = answer.timed_out ? answer.received : answer.length;
     PlotAnswer(
-        k, std::span<const std::uint8_t>(k.AnswerBuffer).first(static_cast<std::size_t>(count)));
+        k,
+        std::span<const std::uint8_t>(k.line.AnswerBuffer).first(static_cast<std::size_t>(count)));
     return;
   }
-  ShowAnswer(
-      k,
-      std::span<const std::uint8_t>(k.AnswerBuffer).first(static_cast<std::size_t>(answer.length)));
+  ShowAnswer(k, std::span<const std::uint8_t>(k.line.AnswerBuffer)
+                    .first(static_cast<std::size_t>(answer.length)));
   k.screen.MoveCursor(kCommandLine);
 }
 
 void Pass(Korax& k, LineWatch& watch) {
-  if (PortStatus(k) & kDataReady) TakeAnswer(k);
+  if (PortStatus(k.line) & kDataReady) TakeAnswer(k);
   // After the answer, so an answer that woke the loop is not kept waiting by the look.
   if (!k.GraphMode) watch.Check(k);
   if (!KeyWaiting(k)) return;
   std::uint8_t first = ReadKey(k);
   while (first == kCr) first = ReadKey(k);
-  k.CommandBuffer[0] = first;
+  k.line.CommandBuffer[0] = first;
   k.screen.MoveCursor(kCommandLine);
   k.screen.ClearToEol();
   int n = 0;
   if (first == 0) n = Dispatch(k, ReadKey(k));
   if (k.GraphMode) return;
-  const std::uint8_t byte = k.CommandBuffer[static_cast<std::size_t>(n)];
+  const std::uint8_t byte = k.line.CommandBuffer[static_cast<std::size_t>(n)];
   k.screen.WriteChar(byte);
   if (!IsControlByte(byte)) n = TypeLine(k, n);
   SendLine(k, n);

@@ -46,8 +46,8 @@ bool SendAsLines(Korax& k, Source& source, Send send) {
     if (going) {
       going->More(length);
     } else {
-      const std::span<const std::uint8_t> address = LineAddress(k);
-      going.emplace(k, address.size() + length);
+      const std::span<const std::uint8_t> address = LineAddress(k.line);
+      going.emplace(k.line, address.size() + length);
       for (const std::uint8_t byte : address) {
         if (!send(byte)) return false;
       }

@@ -20,7 +20,7 @@ std::string_view NameView(const FileName& name) {
 
 void ReturnToTerminal(Korax& k) {
   k.screen.MoveCursor(kCommandLine);
-  k.CommandBuffer[0] = kCr;
+  k.line.CommandBuffer[0] = kCr;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Record mode: the body of one serial-numbered record of a parameter file, up to the next
 // header line, sent line by line without looking at anything the drive says.
 #include "console/console.hpp"
-#include "console/work_progress.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
+#include "link/work_progress.hpp"
 #include "records/dos_name.hpp"
 #include "records/dos_text_file.hpp"
 #include "records/serial_record.hpp"
@@ -39,17 +39,17 @@ bool SendRecordBody(Korax& k, std::string_view name) {
 
 bool SendRecordLines(Korax& k, DosTextReader& file) {
   // The body ends at the next record's header line.
-  const std::uint32_t losses = LineLosses(k);
+  const std::uint32_t losses = LineLosses(k.line);
   RecordBody body(file);
-  WorkProgress progress(k, Work::kSendingRecord, 0);
+  WorkProgress progress(k.line, Work::kSendingRecord, 0);
   std::uint32_t lines = 0;
   SendAsLines(k, body, [&](std::uint8_t byte) {
     KeyWaiting(k);
-    SendByte(k, byte);
+    SendByte(k.line, byte);
     if (byte == kCr) progress.Done(++lines);
     return true;
   });
-  return !LineLostSince(k, losses);
+  return !LineLostSince(k.line, losses);
 }
 
 }  // namespace korax

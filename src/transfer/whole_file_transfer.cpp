@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "console/console.hpp"
-#include "console/work_progress.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
+#include "link/work_progress.hpp"
 #include "records/dos_name.hpp"
 #include "records/dos_text_file.hpp"
 #include "transfer/file_lines.hpp"
@@ -31,19 +31,19 @@ struct Transfer {
 // Its characters are neither shown nor kept.
 void HandleAnswer(Transfer& t) {
   Korax& k = t.k;
-  const std::uint32_t first_tick = ElapsedTicks(k);
-  std::uint16_t received = PortReceive(k);
+  const std::uint32_t first_tick = ElapsedTicks(k.line);
+  std::uint16_t received = PortReceive(k.line);
   {
-    const Deadline deadline(k.idle, TickStartNs(first_tick + kFirstTimedOutTick));
+    const Deadline deadline(k.line.idle, TickStartNs(first_tick + kFirstTimedOutTick));
     // The whole result is compared: a CR that came with a line error does not end the answer.
-    while (received != kCr && !AnswerTimedOut(first_tick, ElapsedTicks(k))) {
-      if (PortStatus(k) & kDataReady) received = PortReceive(k);
+    while (received != kCr && !AnswerTimedOut(first_tick, ElapsedTicks(k.line))) {
+      if (PortStatus(k.line) & kDataReady) received = PortReceive(k.line);
       KeyWaiting(k);
     }
   }
   // Taking in a report is progress: the keyboard poll before the next send must not take the
   // transfer for an idle loop and sleep while the transmitter stands free.
-  k.idle.Progress();
+  k.line.idle.Progress();
   t.interrupted(t.line);
   std::array<char, kReportChars> text{};
   std::snprintf(text.data(), text.size(), "E-S at line %d", t.line);
@@ -54,14 +54,14 @@ void HandleAnswer(Transfer& t) {
 // (the send that follows then waits by itself).
 void WaitWatchingAnswers(Transfer& t) {
   Korax& k = t.k;
-  std::uint16_t status = PortStatus(k);
+  std::uint16_t status = PortStatus(k.line);
   while ((status & kTransmitterFree) == 0) {
     KeyWaiting(k);
-    if (PortStatus(k) & kDataReady) {
+    if (PortStatus(k.line) & kDataReady) {
       HandleAnswer(t);
       return;
     }
-    status = PortStatus(k);
+    status = PortStatus(k.line);
   }
 }
 
@@ -116,21 +116,21 @@ bool SendWholeFile(Korax& k, std::string_view name) {
 
 WholeFileSent SendFileLines(Korax& k, DosTextReader& file, std::uint32_t total_lines,
                             const InterruptionReport& interrupted) {
-  WorkProgress progress(k, Work::kSendingFile, total_lines);
+  WorkProgress progress(k.line, Work::kSendingFile, total_lines);
   // The transfer does not depend on its log: one that cannot be kept is reported at the end.
   TransferLog log(k);
   Transfer t{k, log, interrupted};
-  const std::uint32_t losses = LineLosses(k);
+  const std::uint32_t losses = LineLosses(k.line);
   // Once the line is lost nothing more goes out: the drive must not get the rest of the file
   // behind a gap. A line that is down already sends nothing.
-  bool lost = LineLostSince(k, losses);
+  bool lost = LineLostSince(k.line, losses);
   if (!lost) {
     SendAsLines(k, file, [&](std::uint8_t byte) {
       WaitWatchingAnswers(t);
       KeyWaiting(k);
-      PortSend(k, byte);
+      PortSend(k.line, byte);
       // A CR that went to a lost line may not have reached the drive: it is not counted.
-      lost = LineLostSince(k, losses);
+      lost = LineLostSince(k.line, losses);
       if (byte == kCr && !lost) ++t.line;
       progress.Done(static_cast<std::uint32_t>(t.line));
       return !lost;

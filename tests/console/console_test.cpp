@@ -78,9 +78,9 @@ TEST(Console, StdPrintGoesToTheGraphicsOverlayWhileGraphicsAreOn) {
 
 TEST(Console, WaitShiftEmptyReturnsOnceTheLastBitHasLeft) {
   Rig rig;
-  rig.k.CommandBuffer = {'B', 'H', 13};
-  SendCommand(rig.k, 2);
-  WaitShiftEmpty(rig.k);
+  rig.k.line.CommandBuffer = {'B', 'H', 13};
+  SendCommand(rig.k.line, 2);
+  WaitShiftEmpty(rig.k.line);
   EXPECT_GE(rig.time.now_ns(), 3 * testing::ByteTimeNs(1200));
 }
 
@@ -97,7 +97,7 @@ TEST(Console, AWaitForTheDriveWithKeysTypedAheadSleepsUntilTheAnswer) {
   peer.SendAt(testing::Ms(500), "42\r");
   Rig rig(&peer);
   rig.keys.Type("12");
-  EXPECT_EQ(ReceiveAnswerUntimed(rig.k), 2);
+  EXPECT_EQ(ReceiveAnswerUntimed(rig.k.line), 2);
   EXPECT_LT(rig.waiter.waits, 10);
   EXPECT_EQ(ReadKey(rig.k), '1');
 }
@@ -112,7 +112,7 @@ namespace {
 // poll repeated with nothing changed is a wait.
 TEST(Console, APollInPassingDoesNotSleep) {
   Rig rig;
-  PortSend(rig.k, 'x');  // progress
+  PortSend(rig.k.line, 'x');  // progress
   KeyWaiting(rig.k);
   EXPECT_FALSE(KeyWaiting(rig.k));  // quiet once: no sleep, so no end of script either
   EXPECT_EQ(rig.waiter.waits, 0);
@@ -154,17 +154,18 @@ TEST(Console, ACollectedAnswerSleepsAtOnceBetweenItsBytes) {
   peer.SendAt(testing::Ms(10), "4");
   peer.SendAt(testing::Ms(200), "2\r");
   Rig rig(&peer);
-  const Deadline deadline(rig.k.idle, TickStartNs(ElapsedTicks(rig.k) + kFirstTimedOutTick));
-  while ((PortStatus(rig.k) & kDataReady) == 0) KeyWaiting(rig.k);
-  EXPECT_EQ(PortReceive(rig.k), '4');
+  const Deadline deadline(rig.k.line.idle,
+                          TickStartNs(ElapsedTicks(rig.k.line) + kFirstTimedOutTick));
+  while ((PortStatus(rig.k.line) & kDataReady) == 0) KeyWaiting(rig.k);
+  EXPECT_EQ(PortReceive(rig.k.line), '4');
   KeyWaiting(rig.k);  // busy: a byte was taken
   const long waits = rig.waiter.waits;
-  EXPECT_EQ(PortStatus(rig.k) & kDataReady, 0);
+  EXPECT_EQ(PortStatus(rig.k.line) & kDataReady, 0);
   KeyWaiting(rig.k);
   EXPECT_EQ(rig.waiter.waits, waits + 1);
   EXPECT_GE(rig.time.now_ns(), testing::Ms(200));
-  EXPECT_NE(PortStatus(rig.k) & kDataReady, 0);
-  EXPECT_EQ(PortReceive(rig.k), '2');
+  EXPECT_NE(PortStatus(rig.k.line) & kDataReady, 0);
+  EXPECT_EQ(PortReceive(rig.k.line), '2');
 }
 
 }  // namespace

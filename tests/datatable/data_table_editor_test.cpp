@@ -214,8 +214,8 @@ TEST(DataTableReading, ASaveOfEntriesCutOnReadingSaysSo) {
 TEST(DataTableReading, AStaleAnswerOnTheLineIsDropped) {
   Rig rig;  // the simulated drive: entry n holds n * 5000
   const std::string typed = "#05\r";
-  std::copy(typed.begin(), typed.end(), rig.k.CommandBuffer.begin());
-  SendCommand(rig.k, 3);
+  std::copy(typed.begin(), typed.end(), rig.k.line.CommandBuffer.begin());
+  SendCommand(rig.k.line, 3);
   rig.time.AdvanceBy(testing::Ms(200));
   rig.port.Settle();
   rig.port.ClearSent();
@@ -530,7 +530,7 @@ TEST(DataTableLeaving, ExitAndSendRestoreTheScreen) {
     EXPECT_TRUE(SameScreen(rig.k.screen, before));
     EXPECT_EQ(rig.k.screen.Attribute(), 0x71);
     EXPECT_EQ(rig.k.screen.HardwareCursor(), (Place{40, 8}));
-    EXPECT_EQ(rig.k.CommandBuffer[0], kCr);
+    EXPECT_EQ(rig.k.line.CommandBuffer[0], kCr);
 
     std::string sending;
     for (int n = 0; n < 48; ++n) {

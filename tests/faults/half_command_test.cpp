@@ -77,7 +77,7 @@ TEST(HalfCommand, EverySendOfTheToolsGoesOutAsWholeLinesToldBeforehand) {
     // A typed line at the terminal.
     Rig rig;
     const std::string typed = "#07=12\r";
-    std::copy(typed.begin(), typed.end(), rig.k.CommandBuffer.begin());
+    std::copy(typed.begin(), typed.end(), rig.k.line.CommandBuffer.begin());
     SendLine(rig.k, static_cast<int>(typed.size()) - 1);
     EXPECT_EQ(ToldLines(rig.port), std::vector<std::string>{typed});
   }

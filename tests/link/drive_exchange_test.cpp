@@ -16,8 +16,8 @@ TEST(DriveExchange, SendCommandPutsBytesOnTheLineInOrder) {
   ScriptedPeer peer;
   Rig rig(&peer);
   const std::string line = "#05\r";
-  std::copy(line.begin(), line.end(), rig.k.CommandBuffer.begin());
-  SendCommand(rig.k, 3);
+  std::copy(line.begin(), line.end(), rig.k.line.CommandBuffer.begin());
+  SendCommand(rig.k.line, 3);
   rig.time.AdvanceBy(Ms(100));
   rig.port.Settle();
   EXPECT_EQ(peer.received(), "#05\r");
@@ -27,8 +27,9 @@ TEST(DriveExchange, UntimedAnswerStopsAtTheFirstCr) {
   ScriptedPeer peer;
   peer.SendAt(Ms(5), "250\r\n");
   Rig rig(&peer);
-  EXPECT_EQ(ReceiveAnswerUntimed(rig.k), 3);
-  EXPECT_EQ(std::string(rig.k.AnswerBuffer.begin(), rig.k.AnswerBuffer.begin() + 4), "250\r");
+  EXPECT_EQ(ReceiveAnswerUntimed(rig.k.line), 3);
+  EXPECT_EQ(std::string(rig.k.line.AnswerBuffer.begin(), rig.k.line.AnswerBuffer.begin() + 4),
+            "250\r");
   // The LF behind the CR begins the next answer.
   EXPECT_EQ(rig.port.rx_waiting() + (rig.port.NextEventNs() ? 1 : 0), 1u);
 }
@@ -37,19 +38,19 @@ TEST(DriveExchange, LoneCrIsAnEmptyAnswer) {
   ScriptedPeer peer;
   peer.SendAt(0, "\r");
   Rig rig(&peer);
-  EXPECT_EQ(ReceiveAnswerUntimed(rig.k), 0);
+  EXPECT_EQ(ReceiveAnswerUntimed(rig.k.line), 0);
 }
 
 TEST(DriveExchange, SixtyByteAnswerStaysInsideTheBuffer) {
   ScriptedPeer peer;
   peer.SendAt(0, std::string(60, 'x') + "\rN\r");
   Rig rig(&peer);
-  EXPECT_EQ(ReceiveAnswerUntimed(rig.k), kMaxAnswerLength);
-  EXPECT_EQ(rig.k.AnswerBuffer[39], 13);
-  EXPECT_EQ(rig.k.AnswerBuffer[38], 'x');
+  EXPECT_EQ(ReceiveAnswerUntimed(rig.k.line), kMaxAnswerLength);
+  EXPECT_EQ(rig.k.line.AnswerBuffer[39], 13);
+  EXPECT_EQ(rig.k.line.AnswerBuffer[38], 'x');
   // The line stays in step: the next answer starts after the CR.
-  EXPECT_EQ(ReceiveAnswerUntimed(rig.k), 1);
-  EXPECT_EQ(rig.k.AnswerBuffer[0], 'N');
+  EXPECT_EQ(ReceiveAnswerUntimed(rig.k.line), 1);
+  EXPECT_EQ(rig.k.line.AnswerBuffer[0], 'N');
 }
 
 // The limit passes from the 19th tick after the first byte, not at the 18th.
@@ -61,8 +62,8 @@ TEST(DriveExchange, TimedAnswerLimitIsNineteenTicks) {
     peer.SendAt(cr_arrives - testing::ByteTimeNs(1200), "\r");
     Rig rig(&peer);
     rig.time.AdvanceTo(testing::ByteTimeNs(1200));
-    ASSERT_TRUE(rig.k.os.port.PortStatus(0) & kDataReady);
-    const TimedAnswer answer = ReceiveAnswerTimed(rig.k);
+    ASSERT_TRUE(rig.k.line.port.PortStatus(0) & kDataReady);
+    const TimedAnswer answer = ReceiveAnswerTimed(rig.k.line);
     EXPECT_EQ(answer.timed_out, ticks == 19) << ticks;
     EXPECT_EQ(answer.length, ticks == 19 ? 0 : 1) << ticks;
   }
@@ -84,9 +85,9 @@ TEST(DriveExchange, ThePortKnowsWhileAnAnswerIsCollected) {
     Rig rig(&peer);
     if (c.ctrl_break) rig.keys.At(Ms(500)).Break();
     rig.time.AdvanceTo(Ms(50));
-    ASSERT_TRUE(rig.k.os.port.PortStatus(0) & kDataReady) << c.name;
+    ASSERT_TRUE(rig.k.line.port.PortStatus(0) & kDataReady) << c.name;
     try {
-      ReceiveAnswerTimed(rig.k);
+      ReceiveAnswerTimed(rig.k.line);
       EXPECT_FALSE(c.ctrl_break) << c.name;
     } catch (const ProgramExit& e) {
       EXPECT_TRUE(c.ctrl_break) << c.name;
@@ -99,7 +100,7 @@ TEST(DriveExchange, ThePortKnowsWhileAnAnswerIsCollected) {
   ScriptedPeer peer;
   peer.SendAt(Ms(5), "7\r");
   Rig rig(&peer);
-  ReceiveAnswerUntimed(rig.k);
+  ReceiveAnswerUntimed(rig.k.line);
   EXPECT_FALSE(rig.port.collecting());
   EXPECT_EQ(rig.port.received_while_collecting(), 1);
 }
@@ -120,11 +121,11 @@ namespace {
 TEST(DriveExchange, WaitShiftEmptyWithKeysTypedAhead) {
   Rig rig;
   rig.keys.Type("#00\r");
-  rig.k.CommandBuffer = {'B', 'H', 13};
-  SendCommand(rig.k, 2);
-  WaitShiftEmpty(rig.k);
-  EXPECT_TRUE(rig.k.os.port.PortStatus(0) & kShiftEmpty);
-  EXPECT_TRUE(rig.k.os.keyboard.KeyWaiting());
+  rig.k.line.CommandBuffer = {'B', 'H', 13};
+  SendCommand(rig.k.line, 2);
+  WaitShiftEmpty(rig.k.line);
+  EXPECT_TRUE(rig.k.line.port.PortStatus(0) & kShiftEmpty);
+  EXPECT_TRUE(rig.k.keyboard.KeyWaiting());
 }
 
 }  // namespace

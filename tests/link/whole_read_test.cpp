@@ -25,9 +25,9 @@ TEST(WholeRead, TheLineIsQuietForTheRestsTimeBeforeTheFirstQuestion) {
     peer.SendAt(0, "left\r");       // waiting already
     peer.SendAt(Ms(30), "late\r");  // still on its way
     Rig rig(&peer);
-    rig.k.manner.end_half_line = commands;
+    rig.k.line.manner.end_half_line = commands;
     rig.time.AdvanceBy(Ms(10));
-    EXPECT_TRUE(BringLineToRest(rig.k));
+    EXPECT_TRUE(BringLineToRest(rig.k.line));
     const std::int64_t last_byte = Ms(30) + 5 * kByte;
     EXPECT_GE(rig.time.now_ns(), last_byte + kQuiet) << commands;
     EXPECT_LT(rig.time.now_ns(), last_byte + kQuiet + kByte) << commands;
@@ -45,20 +45,20 @@ TEST(WholeRead, ADriveThatDoesNotStopIsStillSendingAfterASecond) {
   ScriptedPeer peer;
   Talk(peer);
   Rig rig(&peer);
-  EXPECT_FALSE(BringLineToRest(rig.k));
+  EXPECT_FALSE(BringLineToRest(rig.k.line));
   EXPECT_GE(rig.time.now_ns(), kStillSendingNs);
   EXPECT_LT(rig.time.now_ns(), kStillSendingNs + Ms(30));
   // A whole read notes it, and goes on as the tools do unless the manner says to stop.
   ScriptedPeer tool_peer;
   Talk(tool_peer);
   Rig tool(&tool_peer);
-  WholeRead read(tool.k);
-  EXPECT_EQ(tool.k.step.fault, StepFault::kStillSending);
+  WholeRead read(tool.k.line);
+  EXPECT_EQ(tool.k.line.step.fault, StepFault::kStillSending);
   ScriptedPeer command_peer;
   Talk(command_peer);
   Rig command(&command_peer);
-  command.k.manner.stop_out_of_step = true;
-  EXPECT_THROW(WholeRead{command.k}, LineOutOfStep);
+  command.k.line.manner.stop_out_of_step = true;
+  EXPECT_THROW(WholeRead{command.k.line}, LineOutOfStep);
 }
 
 // Bytes waiting when a question is due, or a line after the last answer: noted where, the
@@ -66,30 +66,30 @@ TEST(WholeRead, ADriveThatDoesNotStopIsStillSendingAfterASecond) {
 TEST(WholeRead, AnswersOutOfTurnAreNotedWhereTheyWereSeen) {
   ScriptedPeer peer;
   Rig rig(&peer);
-  WholeRead read(rig.k);
+  WholeRead read(rig.k.line);
   const std::int64_t at_rest = rig.time.now_ns();
   read.Asking(0);
-  EXPECT_EQ(rig.k.step.fault, StepFault::kNone);
+  EXPECT_EQ(rig.k.line.step.fault, StepFault::kNone);
   peer.SendAt(at_rest, "1\r2\r");
   rig.time.AdvanceBy(Ms(100));
-  EXPECT_EQ(ReceiveAnswerUntimed(rig.k), 1);
+  EXPECT_EQ(ReceiveAnswerUntimed(rig.k.line), 1);
   read.Asking(1);
-  EXPECT_EQ(rig.k.step.fault, StepFault::kWaiting);
-  EXPECT_EQ(rig.k.step.question, 1);
+  EXPECT_EQ(rig.k.line.step.fault, StepFault::kWaiting);
+  EXPECT_EQ(rig.k.line.step.question, 1);
   EXPECT_EQ(rig.port.rx_waiting(), 2u);
   read.Asking(2);
   read.Done(1);
-  EXPECT_EQ(rig.k.step.question, 1) << "the first place it was seen";
+  EXPECT_EQ(rig.k.line.step.question, 1) << "the first place it was seen";
 
   // After the last answer: a line that comes within about an answer's time is one too many;
   // a line after that is not the read's.
   for (const std::int64_t later : {kQuiet - kByte, kQuiet + kByte}) {
     ScriptedPeer drive;
     Rig after(&drive);
-    WholeRead last(after.k);
+    WholeRead last(after.k.line);
     drive.SendAt(after.time.now_ns() + later, "x\r");
     last.Done(2);
-    EXPECT_EQ(after.k.step.fault, later < kQuiet ? StepFault::kAfterLast : StepFault::kNone)
+    EXPECT_EQ(after.k.line.step.fault, later < kQuiet ? StepFault::kAfterLast : StepFault::kNone)
         << later;
   }
 }

@@ -64,7 +64,7 @@ void ExpectBackAtTerminal(const Korax& k, const TextScreen& before) {
   EXPECT_EQ(k.screen.Attribute(), 0x71);
   EXPECT_EQ(k.screen.CursorColumn(), 40);
   EXPECT_EQ(k.screen.CursorRow(), 8);
-  EXPECT_EQ(k.CommandBuffer[0], kCr);
+  EXPECT_EQ(k.line.CommandBuffer[0], kCr);
 }
 
 // Checks at every byte the PC sends that the drive has nothing left to say: each command goes
@@ -317,7 +317,7 @@ TEST(ParameterTool, ALineThatDoesNotComeToRestIsReadAnywayAndSaidSo) {
   EXPECT_EQ(RowTrimmed(rig.k.screen, 24),
             "Read out of step with the drive: F2 sends only values retyped");
   EXPECT_EQ(peer.lines().front(), "#00");
-  EXPECT_EQ(rig.k.step.fault, StepFault::kStillSending);
+  EXPECT_EQ(rig.k.line.step.fault, StepFault::kStillSending);
 }
 
 // A value cut to fit its slot is not the drive's, so F2 leaves its parameter out (the drive

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "console/console.hpp"
+
 namespace korax::testing {
 
 std::int64_t TickTimeNs(std::uint32_t tick) {
@@ -404,7 +406,9 @@ Rig::Rig(LinePeer* peer)
       clock(time),
       keys(time),
       waiter(time, port, keys),
-      k(Platform{port, clock, keys, display, printer, waiter, files}) {}
+      k(Platform{port, clock, keys, display, printer, waiter, files}) {
+  ConnectKeyboard(k);
+}
 
 int Rig::Run(const std::function<void(Korax&)>& body) {
   try {

@@ -253,7 +253,7 @@ TEST(GraphMode, WithoutGraphicsF3SaysSoOnRowSixAndStaysOff) {
   DefaultPort(rig.keys).Key(keys::kF3);
   rig.Run([](Korax& k) {
     AskPortAndDrawScreen(k);
-    static_cast<testing::FakeDisplay&>(k.os.display).has_graphics = false;
+    static_cast<testing::FakeDisplay&>(k.display).has_graphics = false;
     TerminalLoop(k);
   });
   EXPECT_FALSE(rig.k.GraphMode);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.hpp"
 #include "console/keys.hpp"
 #include "terminal_rig.hpp"
 
@@ -50,6 +51,7 @@ Outcome RunWithProblem(std::int64_t lost_ns, std::int64_t back_ns, const char* p
   port.back_ns = back_ns;
   if (problem != nullptr) port.problem = problem;
   Korax k(Platform{port, rig.clock, rig.keys, rig.display, rig.printer, rig.waiter, rig.files});
+  ConnectKeyboard(k);
   Outcome out;
   // Keys at 1 s and 3 s give the loop passes while the device is gone and after it is back.
   rig.keys.Enter().Enter().At(testing::kNsPerSecond).Key(keys::kUp);
@@ -124,6 +126,7 @@ TEST(LineWatch, ACutSendIsShownInPlaceOfTheLossNotice) {
     port.lost_ns = Ms(100);
     port.back_ns = Ms(200);
     Korax k(Platform{port, rig.clock, rig.keys, rig.display, rig.printer, rig.waiter, rig.files});
+    ConnectKeyboard(k);
     LineWatch watch(k);
     rig.time.AdvanceTo(back_before_the_look ? Ms(250) : Ms(150));
     k.messages.line_loss = "Line lost: parameters not sent whole!";

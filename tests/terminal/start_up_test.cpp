@@ -118,7 +118,7 @@ TEST(StartUp, PortAndBitRateChoices) {
     rig.keys.Enter();
     for (std::uint8_t b : c.keys) rig.keys.Bytes({b});
     EXPECT_EQ(RunStartUp(rig), testing::kScriptDone) << c.name;
-    EXPECT_EQ(rig.k.port_index, c.port) << c.name;
+    EXPECT_EQ(rig.k.line.port_index, c.port) << c.name;
     EXPECT_EQ(rig.port.ports_used(), c.port) << c.name;
     EXPECT_EQ(rig.port.inits(), std::vector<LineSettings>{c.settings}) << c.name;
     EXPECT_EQ(

@@ -91,13 +91,13 @@ TEST(WholeFileTransfer, LinesGoOutEndedByCr) {
 TEST(WholeFileTransfer, FinishClearsThePromptRow) {
   TransferRig t;
   t.drive.Write("DATA.TXT", "A\r\n");
-  t.rig.k.CommandBuffer[0] = 'x';
+  t.rig.k.line.CommandBuffer[0] = 'x';
   EXPECT_EQ(t.Run("A:data.txt"), testing::kReturned);
   EXPECT_EQ(Row(t.screen(), 12), std::string(80, ' '));
   for (int col = 30; col <= 80; ++col) EXPECT_EQ(t.screen().At(col, 12).attr, 0x71) << col;
   EXPECT_EQ(RowTrimmed(t.screen(), 13), "");
   EXPECT_EQ(t.screen().HardwareCursor(), (Place{40, 8}));
-  EXPECT_EQ(t.rig.k.CommandBuffer[0], kCr);
+  EXPECT_EQ(t.rig.k.line.CommandBuffer[0], kCr);
 }
 
 // The drive's line during a transfer is logged with the lines sent completely before it: 0
@@ -168,7 +168,7 @@ TEST(FileTransferFailures, FileThatDoesNotOpen) {
     EXPECT_EQ(t.rig.port.SentText(), "");
     EXPECT_EQ(t.Log(), "E-S at line 9\r\n");
     EXPECT_EQ(t.screen().HardwareCursor(), (Place{40, 8}));
-    EXPECT_EQ(t.rig.k.CommandBuffer[0], kCr);
+    EXPECT_EQ(t.rig.k.line.CommandBuffer[0], kCr);
   }
 }
 

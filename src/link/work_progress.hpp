@@ -1,21 +1,22 @@
-// Long work told to the display as it goes (for a status beside the screen, never on it), and
-// its end however it ends: done, a lost line, or the program leaving from inside it.
+// Long work on the line told to the line's work status as it goes (for a status beside the
+// screen, never on it), and its end however it ends: done, a lost line, or the program leaving
+// from inside it.
 #pragma once
 
 #include <cstdint>
 
-#include "korax.hpp"
+#include "link/drive_line.hpp"
 
 namespace korax {
 
 class WorkProgress {
  public:
   // `total` items to do (0: not known beforehand), none done yet.
-  WorkProgress(Korax& k, Work work, std::uint32_t total)
-      : display_(k.os.display), progress_{work, 0, total} {
-    display_.ShowProgress(progress_);
+  WorkProgress(DriveLine& line, Work work, std::uint32_t total)
+      : status_(line.status), progress_{work, 0, total} {
+    status_.ShowProgress(progress_);
   }
-  ~WorkProgress() { display_.ShowProgress({}); }
+  ~WorkProgress() { status_.ShowProgress({}); }
   WorkProgress(const WorkProgress&) = delete;
   WorkProgress& operator=(const WorkProgress&) = delete;
 
@@ -23,11 +24,11 @@ class WorkProgress {
   void Done(std::uint32_t done) {
     if (done == progress_.done) return;
     progress_.done = done;
-    display_.ShowProgress(progress_);
+    status_.ShowProgress(progress_);
   }
 
  private:
-  Display& display_;
+  WorkStatus& status_;
   Progress progress_;
 };
 
