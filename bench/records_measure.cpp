@@ -125,17 +125,14 @@ bool KoraxFind(const std::string& path) {
   return in.IsOpen() && korax::FindSerialRecord(on_disk.k, in, LastKey());
 }
 
-void Body(korax::Korax& k, korax::DosTextWriter& out) { korax::WriteParameterBody(k, out); }
-constexpr korax::RecordKind kKind{"", "A:SET.PRM", "PRM", &Body};
-
 bool KoraxReplace(const fs::path& dir) {
   KoraxOnDisk on_disk;
   on_disk.k.drive_directories[0] = dir.string();
-  for (std::size_t n = 0; n < on_disk.k.ParameterTable.size(); ++n) {
+  for (std::size_t n = 0; n < korax::kParameterCount; ++n) {
     const std::string value = std::to_string(90000 + n) + "\r";
     std::copy(value.begin(), value.end(), on_disk.k.ParameterTable[n].begin());
   }
-  return korax::ReplaceRecord(on_disk.k, "A:SET.PRM", LastKey(), kKind) ==
+  return korax::ReplaceRecord(on_disk.k, "A:SET.PRM", LastKey(), on_disk.k.ParameterTable) ==
          korax::ReplaceOutcome::kReplaced;
 }
 

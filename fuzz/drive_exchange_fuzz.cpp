@@ -9,7 +9,6 @@
 #include "console/console.hpp"
 #include "console/keys.hpp"
 #include "datatable/data_table_exchange.hpp"
-#include "editor/value_text.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
 #include "params/parameter_tool.hpp"
@@ -17,6 +16,7 @@
 #include "support/fake_platform.hpp"
 #include "terminal/start_up.hpp"
 #include "terminal/terminal_loop.hpp"
+#include "values/value_text.hpp"
 
 namespace {
 

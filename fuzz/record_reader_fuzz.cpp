@@ -16,7 +16,6 @@
 #include <string_view>
 
 #include "datatable/data_table_file.hpp"
-#include "editor/value_text.hpp"
 #include "params/disk_mode.hpp"
 #include "params/parameter_file.hpp"
 #include "params/parameter_tool.hpp"
@@ -25,6 +24,7 @@
 #include "support/fake_platform.hpp"
 #include "support/scratch_dir.hpp"
 #include "transfer/file_transfer.hpp"
+#include "values/value_text.hpp"
 
 namespace {
 

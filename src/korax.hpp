@@ -18,12 +18,10 @@
 #include "screen/graphics_screen.hpp"
 #include "screen/place.hpp"
 #include "screen/text_screen.hpp"
+#include "values/value_table.hpp"
 
 namespace korax {
 
-inline constexpr std::size_t kValueSlotBytes = 12;
-inline constexpr std::size_t kParameterCount = 64;
-inline constexpr std::size_t kDataTableEntries = 48;
 inline constexpr std::size_t kHistorySlots = 5;
 inline constexpr std::size_t kAxisPrefixBytes = 41;
 inline constexpr std::size_t kWorkingDirectoryBytes = 50;
@@ -32,23 +30,9 @@ inline constexpr std::size_t kStdinLineBytes = 128;
 inline constexpr std::size_t kExitMessageBytes = 160;
 static_assert(kAxisNameBytes == kValueSlotBytes - 1, "an axis name is a parameter's value");
 
-// A value as its characters followed by CR; a CR first is the empty value.
-using ValueText = std::array<std::uint8_t, kValueSlotBytes>;
-using ParameterTableType = std::array<ValueText, kParameterCount>;
-using DataTableType = std::array<ValueText, kDataTableEntries>;
-
 // Leaving the program: thrown by ExitProgram and the break handler, caught by main.
 struct ProgramExit {
   int status;
-};
-
-// Slots whose answer was longer than a slot holds and was cut on reading: F2 leaves them out, so
-// the drive keeps its own value, until the user types the value anew. The undo copy keeps the
-// marks of the values it holds.
-struct CutMarks {
-  std::array<bool, kParameterCount> parameters{};
-  std::array<bool, kParameterCount> undo{};
-  std::array<bool, kDataTableEntries> data{};
 };
 
 // The standard input stream's line, as DOS keeps it between reads: the typed characters with
@@ -139,13 +123,12 @@ struct Korax {
   std::int16_t GraphStep = 0;
   std::int16_t PlotX = -1;
 
-  // The parameter set and the data table.
-  ParameterTableType ParameterTable{};
-  ParameterTableType UndoTable{};
+  // The parameter set, its undo copy and the data table.
+  ValueTable ParameterTable{ParameterValues()};
+  ValueTable UndoTable{ParameterValues()};
   int parameter_page = 1;
-  DataTableType DataTable{};
+  ValueTable DataTable{TableValues()};
   int data_page = 1;
-  CutMarks cut;
 
   // Record files.
   std::array<char, kHeaderBufferBytes> HeaderBuffer{};

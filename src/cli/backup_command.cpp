@@ -74,10 +74,11 @@ std::string UnsyncedWarning(const SaveReport& report) {
          "): the record is saved, but a crash of the system may still lose it";
 }
 
-int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::string_view serial) {
+int Backup(CommandRun& run, ValueTable& table, std::string_view given, std::string_view serial) {
+  const ValueKind& kind = table.kind;
   Korax& k = run.k;
   const SerialKey key = SerialKeyOf(serial);
-  const CommandFile file = CommandFileNamed(run, given, set.letters);
+  const CommandFile file = CommandFileNamed(run, given, kind.letters);
   const std::string backup = BackupPathOf(k, file);
   // What would stop the save is told before the drive is read, not after.
   FailUnlessWritable(k, file.path, file.shown);
@@ -85,19 +86,19 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
   if (!run.options.replace && HoldsRecord(k, file, key)) Refuse(file, key);
 
   OpenLine(run);
-  ReadFromDrive(run, set, "nothing saved");
+  ReadFromDrive(run, table, "nothing saved");
 
   // The whole set is in; only now is the file touched, under the lock between sessions.
   bool replaced = false;
   bool beside = false;  // appended by a replace: no header line is the serial number whole
-  switch (AppendUnlessFound(k, file.path, key, set.record)) {
+  switch (AppendUnlessFound(k, file.path, key, table)) {
     case AppendOutcome::kAppended:
       break;
     case AppendOutcome::kFailed:
       FailedSave(run, file);
     case AppendOutcome::kFound:
       if (!run.options.replace) Refuse(file, key);
-      switch (ReplaceRecordAt(k, file.path, backup, key, set.record)) {
+      switch (ReplaceRecordAt(k, file.path, backup, key, table)) {
         case ReplaceOutcome::kFailed:
           FailedSave(run, file);
         case ReplaceOutcome::kReplaced:
@@ -112,7 +113,7 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
 
   const std::string warning = UnsyncedWarning(k.save_report);
   if (run.options.json) {
-    Json document = DriveDocument(run, std::string(set.commands) + "backup");
+    Json document = DriveDocument(run, CommandName(kind, "backup"));
     document["file"] = file.absolute;
     document["serial"] = ShownSerial(key);
     document["saved"] = replaced ? "replaced" : "appended";
@@ -120,18 +121,18 @@ int Backup(CommandRun& run, const ValueSet& set, std::string_view given, std::st
     if (beside) document["not_replaced"] = kNotReplaced;
     if (!warning.empty()) document["warning"] = warning;
     Json values = Json::array();
-    for (int n = 0; n < set.count; ++n) {
+    for (int n = 0; n < kind.count; ++n) {
       Json value{{"number", n}};
-      if (set.named) value["name"] = set.name(n);
-      value["value"] = ShownValue(set.slot(k, n));
+      if (!kind.names.empty()) value["name"] = ValueName(kind, n);
+      value["value"] = ShownValue(table[static_cast<std::size_t>(n)]);
       values.push_back(std::move(value));
     }
-    document[std::string(set.items)] = std::move(values);
+    document[std::string(kind.items)] = std::move(values);
     PrintJson(run, document);
   } else {
     std::string text = ShownText(key.View()) + " saved to " + file.shown + " (" +
-                       (replaced ? "replaced" : "appended") + ", " + std::to_string(set.count) +
-                       " " + std::string(set.items);
+                       (replaced ? "replaced" : "appended") + ", " + std::to_string(kind.count) +
+                       " " + std::string(kind.items);
     if (beside) text += "; not replaced: " + std::string(kNotReplaced);
     if (replaced || beside) {
       text += "; the file before it is " + TerminalSafe(AbsolutePath(backup));

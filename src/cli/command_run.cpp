@@ -6,10 +6,11 @@
 
 #include "cli/command_failure.hpp"
 #include "cli/command_text.hpp"
-#include "editor/value_text.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
 #include "link/whole_read.hpp"
+#include "values/value_exchange.hpp"
+#include "values/value_text.hpp"
 
 namespace korax {
 
@@ -128,22 +129,22 @@ void CheckInStep(CommandRun& run, const std::string& undone) {
   });
 }
 
-void ReadFromDrive(CommandRun& run, const ValueSet& set, const std::string& undone) {
-  Korax& k = run.k;
-  ExchangeSteps steps{"reading " + std::string(set.item), set.count, Counting::kAnswers, false,
-                      [&set](int answers) {
-                        const int n = std::min(answers, set.count - 1);
-                        return std::string(set.item) + " " + ValueNamed(set, n);
+void ReadFromDrive(CommandRun& run, ValueTable& table, const std::string& undone) {
+  const ValueKind& kind = table.kind;
+  ExchangeSteps steps{"reading " + std::string(kind.item), kind.count, Counting::kAnswers, false,
+                      [&kind](int answers) {
+                        const int n = std::min(answers, kind.count - 1);
+                        return std::string(kind.item) + " " + ValueNamed(kind, n);
                       }};
   steps.undone = undone;
-  Exchange(run, steps, [&] { set.read(k); });
-  for (int n = 0; n < set.count; ++n) {
-    const std::string what = std::string(set.item) + " " + ValueNamed(set, n);
-    if (set.cut(k, n)) {
+  Exchange(run, steps, [&] { ReadValues(run.k.line, table); });
+  for (int n = 0; n < kind.count; ++n) {
+    const std::string what = std::string(kind.item) + " " + ValueNamed(kind, n);
+    if (table.cut[static_cast<std::size_t>(n)]) {
       Fail(kCommandNoAnswer, "the drive's answer for " + what + " is longer than the " +
                                  std::to_string(kValueSlotBytes - 1) + " characters a value holds");
     }
-    FailUnlessText(ValueChars(set.slot(k, n)), what);
+    FailUnlessText(ValueChars(table[static_cast<std::size_t>(n)]), what);
   }
 }
 
@@ -156,29 +157,33 @@ void FailUnlessText(std::string_view answer, const std::string& what) {
   }
 }
 
-std::string ValueNamed(const ValueSet& set, int n) {
-  std::string text = set.label(n);
-  const std::string_view name = set.name(n);
+std::string ValueNamed(const ValueKind& kind, int n) {
+  std::string text = ValueNumber(kind, n);
+  const std::string_view name = ValueName(kind, n);
   if (!name.empty()) text += " (" + std::string(name) + ")";
   return text;
 }
 
+std::string CommandName(const ValueKind& kind, std::string_view job) {
+  return (&kind == &TableValues() ? "table " : "") + std::string(job);
+}
+
 std::string ShownValue(const ValueText& slot) { return ShownText(ValueChars(slot)); }
 
-DifferenceTable::DifferenceTable(const ValueSet& set, std::string first, std::string second)
-    : set_(set), first_(std::move(first)), second_(std::move(second)) {
+DifferenceTable::DifferenceTable(const ValueKind& kind, std::string first, std::string second)
+    : kind_(kind), first_(std::move(first)), second_(std::move(second)) {
   rows_.push_back({"number"});
-  if (set_.named) rows_.back().push_back("name");
+  if (!kind_.names.empty()) rows_.back().push_back("name");
   rows_.back().push_back(first_);
   rows_.back().push_back(second_);
 }
 
 void DifferenceTable::Add(int n, std::string first, std::string second) {
-  std::vector<std::string> row{set_.label(n)};
+  std::vector<std::string> row{ValueNumber(kind_, n)};
   Json json{{"number", n}};
-  if (set_.named) {
-    row.emplace_back(set_.name(n));
-    json["name"] = set_.name(n);
+  if (!kind_.names.empty()) {
+    row.emplace_back(ValueName(kind_, n));
+    json["name"] = ValueName(kind_, n);
   }
   json[first_] = first;
   json[second_] = second;

@@ -11,10 +11,10 @@
 
 #include "cli/answer_watch.hpp"
 #include "cli/progress_line.hpp"
-#include "cli/value_sets.hpp"
 #include "korax.hpp"
 #include "platform/command_io.hpp"
 #include "term/options.hpp"
+#include "values/value_table.hpp"
 
 namespace korax {
 
@@ -60,17 +60,19 @@ void RestLine(CommandRun& run, const std::string& undone);
 // line does not come to rest or is out of step (more than one answer, an echo).
 void CheckInStep(CommandRun& run, const std::string& undone);
 
-// Reads every value of the set from the drive as the tool reads it, into the program's table:
-// the line brought to rest first, each answer in its turn. Fails the command when an answer
-// is late, out of step, longer than a value holds, or no text; `undone` says what the command
-// then did not do ("nothing saved").
-void ReadFromDrive(CommandRun& run, const ValueSet& set, const std::string& undone);
+// Reads every value of the table from the drive as the tool reads it: the line brought to rest
+// first, each answer in its turn. Fails the command when an answer is late, out of step,
+// longer than a value holds, or no text; `undone` says what the command then did not do
+// ("nothing saved").
+void ReadFromDrive(CommandRun& run, ValueTable& table, const std::string& undone);
 // The drive answers in ASCII text: an answer with any other byte was garbled on the line, and
 // fails the command rather than go into a record or a comparison.
 void FailUnlessText(std::string_view answer, const std::string& what);
 
 // "#07 (Max. speed)", "#DTPT=05": a value as the messages name it.
-std::string ValueNamed(const ValueSet& set, int n);
+std::string ValueNamed(const ValueKind& kind, int n);
+// "backup", "table backup": a command on the kind's table as the user gives it.
+std::string CommandName(const ValueKind& kind, std::string_view job);
 // A value as it is shown: the slot's characters before the CR.
 std::string ShownValue(const ValueText& slot);
 
@@ -78,7 +80,7 @@ std::string ShownValue(const ValueText& slot);
 // name (of a parameter) and both values, and the same as JSON rows.
 class DifferenceTable {
  public:
-  DifferenceTable(const ValueSet& set, std::string first, std::string second);
+  DifferenceTable(const ValueKind& kind, std::string first, std::string second);
   // Value n differs: its shown texts on both sides.
   void Add(int n, std::string first, std::string second);
   bool empty() const { return json_.empty(); }
@@ -87,7 +89,7 @@ class DifferenceTable {
   const Json& json() const { return json_; }
 
  private:
-  const ValueSet& set_;
+  const ValueKind& kind_;
   std::string first_, second_;
   std::vector<std::vector<std::string>> rows_;
   Json json_ = Json::array();

@@ -20,40 +20,39 @@ using Args = std::vector<std::string>;
 
 struct CommandEntry {
   std::string_view name;
-  int (*run)(CommandRun& run, const ValueSet& set, const Args& args);
+  int (*run)(CommandRun& run, const Args& args);
 };
 
-// The three commands on a set; the table's start with the set's own name ahead of them.
-int OnSet(CommandRun& run, const ValueSet& set, std::string_view job, const Args& args,
-          std::size_t first) {
+// The three commands on a table; the table's start with its own name ahead of them.
+int OnTable(CommandRun& run, ValueTable& table, std::string_view job, const Args& args,
+            std::size_t first) {
   const std::string_view file = args[first];
   const std::string_view serial = args[first + 1];
-  if (job == "backup") return Backup(run, set, file, serial);
-  if (job == "restore") return Restore(run, set, file, serial);
+  if (job == "backup") return Backup(run, table, file, serial);
+  if (job == "restore") return Restore(run, table, file, serial);
   if (args.size() == first + 4) {
-    return DiffRecords(run, set, file, serial, args[first + 2], args[first + 3]);
+    return DiffRecords(run, table.kind, file, serial, args[first + 2], args[first + 3]);
   }
-  return DiffWithDrive(run, set, file, serial);
+  return DiffWithDrive(run, table, file, serial);
 }
 
 constexpr std::array<CommandEntry, 9> kCommands{{
     {"backup",
-     [](CommandRun& r, const ValueSet& s, const Args& a) { return OnSet(r, s, "backup", a, 0); }},
+     [](CommandRun& r, const Args& a) { return OnTable(r, r.k.ParameterTable, "backup", a, 0); }},
     {"restore",
-     [](CommandRun& r, const ValueSet& s, const Args& a) { return OnSet(r, s, "restore", a, 0); }},
+     [](CommandRun& r, const Args& a) { return OnTable(r, r.k.ParameterTable, "restore", a, 0); }},
     {"diff",
-     [](CommandRun& r, const ValueSet& s, const Args& a) { return OnSet(r, s, "diff", a, 0); }},
-    {"table", [](CommandRun& r, const ValueSet&,
-                 const Args& a) { return OnSet(r, TableValues(), a[0], a, 1); }},
-    {"status", [](CommandRun& r, const ValueSet&, const Args&) { return Status(r); }},
+     [](CommandRun& r, const Args& a) { return OnTable(r, r.k.ParameterTable, "diff", a, 0); }},
+    {"table", [](CommandRun& r, const Args& a) { return OnTable(r, r.k.DataTable, a[0], a, 1); }},
+    {"status", [](CommandRun& r, const Args&) { return Status(r); }},
     {"send",
-     [](CommandRun& r, const ValueSet&, const Args& a) {
+     [](CommandRun& r, const Args& a) {
        const std::string_view serial = a.size() > 1 ? std::string_view(a[1]) : "";
        return Send(r, a[0], a.size() > 1 ? &serial : nullptr);
      }},
-    {"records", [](CommandRun& r, const ValueSet&, const Args& a) { return Records(r, a[0]); }},
-    {"monitor", [](CommandRun& r, const ValueSet&, const Args&) { return Monitor(r); }},
-    {"fleet", [](CommandRun& r, const ValueSet&, const Args& a) { return Fleet(r, a); }},
+    {"records", [](CommandRun& r, const Args& a) { return Records(r, a[0]); }},
+    {"monitor", [](CommandRun& r, const Args&) { return Monitor(r); }},
+    {"fleet", [](CommandRun& r, const Args& a) { return Fleet(r, a); }},
 }};
 
 }  // namespace
@@ -82,7 +81,7 @@ int RunCommand(const Options& options, const Platform& platform, CommandIo& io) 
   CommandRun run{command, k, io, watch, progress};
   try {
     for (const CommandEntry& entry : kCommands) {
-      if (entry.name == command.name) return entry.run(run, ParameterValues(), command.args);
+      if (entry.name == command.name) return entry.run(run, command.args);
     }
     Fail(kCommandUsage, "unknown command '" + command.name + "'");
   } catch (const CommandFailure& failure) {

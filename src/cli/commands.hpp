@@ -8,23 +8,23 @@
 
 #include "cli/command_files.hpp"
 #include "cli/command_run.hpp"
-#include "cli/value_sets.hpp"
+#include "values/value_table.hpp"
 
 namespace korax {
 
-// backup, table backup: the set read from the drive, saved as record S+SERIAL.
-int Backup(CommandRun& run, const ValueSet& set, std::string_view file, std::string_view serial);
+// backup, table backup: the table read from the drive, saved as record S+SERIAL.
+int Backup(CommandRun& run, ValueTable& table, std::string_view file, std::string_view serial);
 // How backup tells a save that failed (a file error), and a save whose directory was not
 // synced (empty when it was); a fleet run's saves tell them alike.
 [[noreturn]] void FailedSave(CommandRun& run, const CommandFile& file);
 std::string UnsyncedWarning(const SaveReport& report);
 // restore, table restore: a record sent as the tool sends it, then read back and compared.
-int Restore(CommandRun& run, const ValueSet& set, std::string_view file, std::string_view serial);
-// diff, table diff: the drive's set against a record, by F4's rule.
-int DiffWithDrive(CommandRun& run, const ValueSet& set, std::string_view file,
+int Restore(CommandRun& run, ValueTable& table, std::string_view file, std::string_view serial);
+// diff, table diff: the drive's table against a record, by F4's rule.
+int DiffWithDrive(CommandRun& run, ValueTable& table, std::string_view file,
                   std::string_view serial);
-// diff, table diff with two records: no drive.
-int DiffRecords(CommandRun& run, const ValueSet& set, std::string_view file,
+// diff, table diff with two records of the kind: no drive.
+int DiffRecords(CommandRun& run, const ValueKind& kind, std::string_view file,
                 std::string_view serial, std::string_view file2, std::string_view serial2);
 // status: the fifteen status items of F8, decoded.
 int Status(CommandRun& run);

@@ -32,47 +32,48 @@ Json Side(const CommandFile& file, const SerialKey& key) {
 
 }  // namespace
 
-int DiffWithDrive(CommandRun& run, const ValueSet& set, std::string_view given,
+int DiffWithDrive(CommandRun& run, ValueTable& table, std::string_view given,
                   std::string_view serial) {
   Korax& k = run.k;
+  const ValueKind& kind = table.kind;
   const SerialKey key = SerialKeyOf(serial);
-  const CommandFile file = CommandFileNamed(run, given, set.letters);
+  const CommandFile file = CommandFileNamed(run, given, kind.letters);
   // The record first: a missing one is told without a read of the drive.
-  const SavedRecord record = ReadSavedRecord(k, file, key, set);
+  const SavedRecord record = ReadSavedRecord(k, file, key, kind);
   // Compared by number, only a record that holds each number once, in order.
   FailUnlessWhole(record, "cannot compare", file, key);
   OpenLine(run);
-  ReadFromDrive(run, set, "nothing compared");
+  ReadFromDrive(run, table, "nothing compared");
 
-  DifferenceTable differences(set, "live", "saved");
-  for (int n = 0; n < set.count; ++n) {
+  DifferenceTable differences(kind, "live", "saved");
+  for (int n = 0; n < kind.count; ++n) {
     const auto i = static_cast<std::size_t>(n);
-    if (SameValue(set.slot(k, n), record.values[i], record.lengths[i])) continue;
-    differences.Add(n, ShownValue(set.slot(k, n)), ShownText(SavedChars(record, n)));
+    if (SameValue(table[i], record.values[i], record.lengths[i])) continue;
+    differences.Add(n, ShownValue(table[i]), ShownText(SavedChars(record, n)));
   }
-  Json document = DriveDocument(run, std::string(set.commands) + "diff");
+  Json document = DriveDocument(run, CommandName(kind, "diff"));
   document["saved"] = Side(file, key);
   return Report(run, differences, std::move(document));
 }
 
-int DiffRecords(CommandRun& run, const ValueSet& set, std::string_view given,
+int DiffRecords(CommandRun& run, const ValueKind& kind, std::string_view given,
                 std::string_view serial, std::string_view given2, std::string_view serial2) {
   Korax& k = run.k;
   const SerialKey key = SerialKeyOf(serial);
   const SerialKey key2 = SerialKeyOf(serial2);
-  const CommandFile file = CommandFileNamed(run, given, set.letters);
-  const CommandFile file2 = CommandFileNamed(run, given2, set.letters);
-  const SavedRecord first = ReadSavedRecord(k, file, key, set);
+  const CommandFile file = CommandFileNamed(run, given, kind.letters);
+  const CommandFile file2 = CommandFileNamed(run, given2, kind.letters);
+  const SavedRecord first = ReadSavedRecord(k, file, key, kind);
   FailUnlessWhole(first, "cannot compare", file, key);
-  const SavedRecord second = ReadSavedRecord(k, file2, key2, set);
+  const SavedRecord second = ReadSavedRecord(k, file2, key2, kind);
   FailUnlessWhole(second, "cannot compare", file2, key2);
 
-  DifferenceTable differences(set, "first", "second");
-  for (int n = 0; n < set.count; ++n) {
+  DifferenceTable differences(kind, "first", "second");
+  for (int n = 0; n < kind.count; ++n) {
     if (SavedChars(first, n) == SavedChars(second, n)) continue;
     differences.Add(n, ShownText(SavedChars(first, n)), ShownText(SavedChars(second, n)));
   }
-  Json document{{"command", std::string(set.commands) + "diff"}};
+  Json document{{"command", CommandName(kind, "diff")}};
   document["first"] = Side(file, key);
   document["second"] = Side(file2, key2);
   return Report(run, differences, std::move(document));

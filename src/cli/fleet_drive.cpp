@@ -18,6 +18,7 @@
 #include "fleet/fleet_files.hpp"
 #include "params/parameter_file.hpp"
 #include "records/dos_name.hpp"
+#include "records/record_save.hpp"
 #include "text/outside_text.hpp"
 
 namespace korax {
@@ -47,17 +48,17 @@ class KeptOutput : public CommandIo {
   CommandIo& io_;
 };
 
-// One of the drive's sets with its record file.
+// One of the drive's tables with its record file.
 struct SetOnFile {
-  const ValueSet& set;
+  ValueTable& table;
   CommandFile file;
   std::string backup;
   std::optional<SavedRecord> saved;  // none: no record yet
 };
 
-SetOnFile OnFile(const DriveJob& job, const ValueSet& set) {
-  SetOnFile on{set, {}, {}, std::nullopt};
-  on.file.name = FleetRecordName(job.drive.name, set.letters);
+SetOnFile OnFile(const DriveJob& job, ValueTable& table) {
+  SetOnFile on{table, {}, {}, std::nullopt};
+  on.file.name = FleetRecordName(job.drive.name, table.kind.letters);
   on.file.path = job.records + "/" + on.file.name;
   on.file.absolute = AbsolutePath(on.file.path);
   on.file.shown = TerminalSafe(on.file.absolute);
@@ -69,7 +70,7 @@ SetOnFile OnFile(const DriveJob& job, const ValueSet& set) {
 std::optional<SavedRecord> SavedOrNone(Korax& k, const SetOnFile& on, const SerialKey& key) {
   if (k.files.Facts(on.file.path).kind == FileKind::kMissing) return std::nullopt;
   try {
-    return ReadSavedRecord(k, on.file, key, on.set);
+    return ReadSavedRecord(k, on.file, key, on.table.kind);
   } catch (const CommandFailure& failure) {
     if (failure.status == kCommandNoRecord) return std::nullopt;
     throw;
@@ -83,16 +84,16 @@ void FailUnlessWritable(Korax& k, const std::string& path) {
   }
 }
 
-void Compare(Korax& k, const SetOnFile& on, std::vector<ValueChange>& changes) {
-  const ValueSet& set = on.set;
+void Compare(const SetOnFile& on, std::vector<ValueChange>& changes) {
+  const ValueTable& table = on.table;
   const SavedRecord& saved = *on.saved;
-  for (int n = 0; n < set.count; ++n) {
+  for (int n = 0; n < table.count(); ++n) {
     const auto i = static_cast<std::size_t>(n);
-    if (SameValue(set.slot(k, n), saved.values[i], saved.lengths[i])) continue;
+    if (SameValue(table[i], saved.values[i], saved.lengths[i])) continue;
     const std::string_view before(reinterpret_cast<const char*>(saved.values[i].data()),
                                   static_cast<std::size_t>(saved.lengths[i]));
-    changes.push_back({&set == &TableValues(), n, std::string(set.name(n)), ShownText(before),
-                       ShownValue(set.slot(k, n))});
+    changes.push_back({&table.kind == &TableValues(), n, std::string(ValueName(table.kind, n)),
+                       ShownText(before), ShownValue(table[i])});
   }
 }
 
@@ -103,7 +104,7 @@ bool Save(CommandRun& run, const SetOnFile& on, const SerialKey& key, bool diffe
   Korax& k = run.k;
   if (on.saved && !differs) return false;
   if (!on.saved) {
-    switch (AppendUnlessFound(k, on.file.path, key, on.set.record)) {
+    switch (AppendUnlessFound(k, on.file.path, key, on.table)) {
       case AppendOutcome::kAppended:
         return true;
       case AppendOutcome::kFailed:
@@ -112,7 +113,7 @@ bool Save(CommandRun& run, const SetOnFile& on, const SerialKey& key, bool diffe
         break;
     }
   }
-  if (ReplaceRecordAt(k, on.file.path, on.backup, key, on.set.record) == ReplaceOutcome::kFailed) {
+  if (ReplaceRecordAt(k, on.file.path, on.backup, key, on.table) == ReplaceOutcome::kFailed) {
     FailedSave(run, on.file);
   }
   return true;
@@ -123,8 +124,8 @@ void ReadCompareSave(CommandRun& run, const DriveJob& job, DriveReport& report) 
   const bool saving = job.command == FleetCommand::kBackup;
   const SerialKey key = SerialKeyOf(job.drive.serial);
   std::vector<SetOnFile> sets;
-  sets.push_back(OnFile(job, ParameterValues()));
-  if (job.drive.table) sets.push_back(OnFile(job, TableValues()));
+  sets.push_back(OnFile(job, k.ParameterTable));
+  if (job.drive.table) sets.push_back(OnFile(job, k.DataTable));
   // The records first, and what would stop the saves: told before the drive is asked.
   for (SetOnFile& on : sets) {
     on.saved = SavedOrNone(k, on, key);
@@ -142,13 +143,13 @@ void ReadCompareSave(CommandRun& run, const DriveJob& job, DriveReport& report) 
 
   OpenLine(run);
   for (const SetOnFile& on : sets) {
-    ReadFromDrive(run, on.set, saving ? "nothing saved" : "nothing compared");
+    ReadFromDrive(run, on.table, saving ? "nothing saved" : "nothing compared");
   }
 
   bool first = false;
   for (const SetOnFile& on : sets) {
     if (on.saved) {
-      Compare(k, on, report.changes);
+      Compare(on, report.changes);
     } else {
       first = true;
     }
@@ -159,7 +160,7 @@ void ReadCompareSave(CommandRun& run, const DriveJob& job, DriveReport& report) 
   if (!saving) return;
   std::string written;  // the files saved before one that failed
   for (const SetOnFile& on : sets) {
-    const bool table = &on.set == &TableValues();
+    const bool table = &on.table.kind == &TableValues();
     const bool differs = std::any_of(report.changes.begin(), report.changes.end(),
                                      [table](const ValueChange& c) { return c.table == table; });
     try {

@@ -99,7 +99,7 @@ std::string Indented(const std::string& text, std::size_t spaces) {
 }
 
 // The document as one JSON dump would give it, one record at a time.
-void PrintJsonRecords(CommandRun& run, const CommandFile& file, const ValueSet& set) {
+void PrintJsonRecords(CommandRun& run, const CommandFile& file, const ValueKind& kind) {
   // Around the list: the document with an empty one, split where the list stands (the last
   // "[]", as "records" is its last member).
   const std::string frame =
@@ -114,7 +114,7 @@ void PrintJsonRecords(CommandRun& run, const CommandFile& file, const ValueSet& 
   ForEachRecord(run.k, file, [&](const RecordEntry& r) {
     const Json entry{{"serial", ShownText(r.Serial())},
                      {"line", r.line},
-                     {"values", r.body_lines / set.lines_per_value}};
+                     {"values", r.body_lines / LinesPerValue(kind)}};
     out.Add(first ? "\n" : ",\n");
     out.Add(Indented(entry.dump(2, ' ', false, Json::error_handler_t::replace), 4));
     first = false;
@@ -127,7 +127,7 @@ void PrintJsonRecords(CommandRun& run, const CommandFile& file, const ValueSet& 
 std::size_t Digits(long n) { return std::to_string(n).size(); }
 
 // The table as TextTable lays it out: the first reading measures the columns.
-void PrintTextRecords(CommandRun& run, const CommandFile& file, const ValueSet& set) {
+void PrintTextRecords(CommandRun& run, const CommandFile& file, const ValueKind& kind) {
   const std::array<std::string_view, 3> heads{"serial", "line", "values"};
   std::size_t serial_width = heads[0].size();
   std::size_t line_width = heads[1].size();
@@ -150,7 +150,7 @@ void PrintTextRecords(CommandRun& run, const CommandFile& file, const ValueSet& 
   ForEachRecord(run.k, file, [&](const RecordEntry& r) {
     // A record that came since the first reading may stand out of its column; nothing else.
     row(ShownText(r.Serial()), std::to_string(r.line),
-        std::to_string(r.body_lines / set.lines_per_value));
+        std::to_string(r.body_lines / LinesPerValue(kind)));
   });
   out.Flush();
 }
@@ -159,13 +159,13 @@ void PrintTextRecords(CommandRun& run, const CommandFile& file, const ValueSet& 
 
 int Records(CommandRun& run, std::string_view given) {
   const CommandFile file = CommandFileNamed(run, given, "");
-  const ValueSet& set = HasExtension(file.name, static_cast<int>(file.name.size()), "DTL")
-                            ? TableValues()
-                            : ParameterValues();
+  const ValueKind& kind = HasExtension(file.name, static_cast<int>(file.name.size()), "DTL")
+                              ? TableValues()
+                              : ParameterValues();
   if (run.options.json) {
-    PrintJsonRecords(run, file, set);
+    PrintJsonRecords(run, file, kind);
   } else {
-    PrintTextRecords(run, file, set);
+    PrintTextRecords(run, file, kind);
   }
   return kCommandDone;
 }

@@ -4,22 +4,23 @@
 #include "cli/command_text.hpp"
 #include "cli/commands.hpp"
 #include "cli/saved_record.hpp"
-#include "editor/value_text.hpp"
+#include "values/value_exchange.hpp"
+#include "values/value_text.hpp"
 
 namespace korax {
 
 namespace {
 
 // Fails the command unless every value of the record can go to the drive as it was saved.
-void CheckWhole(const ValueSet& set, const SavedRecord& record, const CommandFile& file,
+void CheckWhole(const ValueKind& kind, const SavedRecord& record, const CommandFile& file,
                 const SerialKey& key) {
   const std::string what = ShownText(key.View()) + " in " + file.shown;
   FailUnlessWhole(record, "cannot restore", file, key);
-  for (int n = 0; n < set.count; ++n) {
+  for (int n = 0; n < kind.count; ++n) {
     if (record.lengths[static_cast<std::size_t>(n)] >= static_cast<int>(kValueSlotBytes)) {
-      Fail(kCommandFileError, "cannot restore " + what + ": the value of " + std::string(set.item) +
-                                  " " + ValueNamed(set, n) + " is longer than the " +
-                                  std::to_string(kValueSlotBytes - 1) +
+      Fail(kCommandFileError, "cannot restore " + what + ": the value of " +
+                                  std::string(kind.item) + " " + ValueNamed(kind, n) +
+                                  " is longer than the " + std::to_string(kValueSlotBytes - 1) +
                                   " characters a value holds");
     }
   }
@@ -27,19 +28,20 @@ void CheckWhole(const ValueSet& set, const SavedRecord& record, const CommandFil
 
 }  // namespace
 
-int Restore(CommandRun& run, const ValueSet& set, std::string_view given, std::string_view serial) {
+int Restore(CommandRun& run, ValueTable& table, std::string_view given, std::string_view serial) {
   Korax& k = run.k;
+  const ValueKind& kind = table.kind;
   const SerialKey key = SerialKeyOf(serial);
-  const CommandFile file = CommandFileNamed(run, given, set.letters);
-  const SavedRecord record = ReadSavedRecord(k, file, key, set);
-  CheckWhole(set, record, file, key);
+  const CommandFile file = CommandFileNamed(run, given, kind.letters);
+  const SavedRecord record = ReadSavedRecord(k, file, key, kind);
+  CheckWhole(kind, record, file, key);
 
   std::array<ValueText, kParameterCount> sent{};
-  for (int n = 0; n < set.count; ++n) {
+  for (int n = 0; n < kind.count; ++n) {
     const auto i = static_cast<std::size_t>(n);
-    ValueText& slot = set.slot(k, n);
+    ValueText& slot = table[i];
     std::copy_n(record.values[i].begin(), record.lengths[i] + 1, slot.begin());
-    set.cut(k, n) = false;
+    table.cut[i] = false;
     sent[i] = slot;
   }
 
@@ -47,22 +49,22 @@ int Restore(CommandRun& run, const ValueSet& set, std::string_view given, std::s
   // A line out of step would take the writes to every drive on it, or the read-back would
   // not be the drive's: that is told before anything goes out.
   CheckInStep(run, "nothing sent");
-  const ExchangeSteps sending{"sending " + std::string(set.item), set.count, Counting::kLinesSent,
+  const ExchangeSteps sending{"sending " + std::string(kind.item), kind.count, Counting::kLinesSent,
                               false, nullptr};
-  Exchange(run, sending, [&] { set.send(k); });
-  ReadFromDrive(run, set, "the record was sent, and not checked");
+  Exchange(run, sending, [&] { SendValues(k.line, table); });
+  ReadFromDrive(run, table, "the record was sent, and not checked");
 
-  DifferenceTable differences(set, "sent", "read");
-  for (int n = 0; n < set.count; ++n) {
+  DifferenceTable differences(kind, "sent", "read");
+  for (int n = 0; n < kind.count; ++n) {
     const std::string_view was = ValueChars(sent[static_cast<std::size_t>(n)]);
-    const ValueText& now = set.slot(k, n);
+    const ValueText& now = table[static_cast<std::size_t>(n)];
     if (ValueChars(now) != was) differences.Add(n, ShownText(was), ShownValue(now));
   }
   if (run.options.json) {
-    Json document = DriveDocument(run, std::string(set.commands) + "restore");
+    Json document = DriveDocument(run, CommandName(kind, "restore"));
     document["file"] = file.absolute;
     document["serial"] = ShownSerial(key);
-    document["sent"] = set.count;
+    document["sent"] = kind.count;
     document["differences"] = differences.json();
     PrintJson(run, document);
   } else {

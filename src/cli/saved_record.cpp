@@ -35,31 +35,37 @@ bool NextLine(RecordBody& body, Line& line) {
 
 // The number a value's first line gives ("#05=...", "#DTPT=05": 5), or -1 when the line does
 // not begin as one of the set's does.
-int NumberOf(const ValueSet& set, std::string_view line) {
-  const std::string first = set.label(0);  // "#00", "#DTPT=00"
+int NumberOf(const ValueKind& kind, std::string_view line) {
+  const std::string first = ValueNumber(kind, 0);  // "#00", "#DTPT=00"
   const std::string_view prefix = std::string_view(first).substr(0, first.size() - 2);
   if (line.size() < first.size() || line.substr(0, prefix.size()) != prefix) return -1;
   const char tens = line[prefix.size()];
   const char units = line[prefix.size() + 1];
   if (tens < '0' || tens > '9' || units < '0' || units > '9') return -1;
   const int n = (tens - '0') * 10 + (units - '0');
-  return n < set.count ? n : -1;
+  return n < kind.count ? n : -1;
+}
+
+// Line `line` of the lines a record holds value n in: every one but the last exactly this, the
+// last the value behind this.
+std::string LineText(const ValueKind& kind, int n, int line) {
+  return line + 1 < LinesPerValue(kind) ? ValueNumber(kind, n) : ValueHead(kind, n) + "=";
 }
 
 // What a record's lines tell, as they are read.
 class RecordLines {
  public:
-  explicit RecordLines(const ValueSet& set) : set_(set) {}
+  explicit RecordLines(const ValueKind& kind) : kind_(kind) {}
 
   // Line `number` of the record (the header is line 1), with `line` its text.
   void Take(int number, const Line& line, SavedRecord& record) {
     if (part_ == 0) {
       TakeFirst(number, line, record);
-    } else if (part_ + 1 < set_.lines_per_value) {
-      if (line.View() != set_.line_text(current_, part_)) Odd(number, line);
+    } else if (part_ + 1 < LinesPerValue(kind_)) {
+      if (line.View() != LineText(kind_, current_, part_)) Odd(number, line);
       ++part_;
     } else {
-      TakeValue(number, line, set_.line_text(current_, part_), record);
+      TakeValue(number, line, LineText(kind_, current_, part_), record);
       part_ = 0;
     }
   }
@@ -69,18 +75,18 @@ class RecordLines {
     if (!odd_.empty()) return odd_;
     if (!twice_.empty()) return twice_;
     const std::string held = "it holds " + std::to_string(held_) + " of the " +
-                             std::to_string(set_.count) + " " + std::string(set_.items);
-    for (int n = 0; n < set_.count; ++n) {
+                             std::to_string(kind_.count) + " " + std::string(kind_.items);
+    for (int n = 0; n < kind_.count; ++n) {
       if (line_of_[static_cast<std::size_t>(n)] == 0) {
         return "it has no line for " + Named(n) + "; " + held;
       }
     }
-    if (part_ != 0) return "its last " + std::string(set_.item) + " has no value line";
+    if (part_ != 0) return "its last " + std::string(kind_.item) + " has no value line";
     return out_of_order_;
   }
 
  private:
-  std::string Named(int n) const { return std::string(set_.item) + " " + ValueNamed(set_, n); }
+  std::string Named(int n) const { return std::string(kind_.item) + " " + ValueNamed(kind_, n); }
 
   void Odd(int number, const Line& line) {
     if (odd_.empty()) {
@@ -91,8 +97,8 @@ class RecordLines {
 
   void TakeFirst(int number, const Line& line, SavedRecord& record) {
     // An empty line behind the whole record does no harm.
-    if (line.length == 0 && held_ == set_.count) return;
-    const int n = NumberOf(set_, line.View());
+    if (line.length == 0 && held_ == kind_.count) return;
+    const int n = NumberOf(kind_, line.View());
     if (n < 0) {
       Odd(number, line);
       return;
@@ -108,15 +114,15 @@ class RecordLines {
     }
     if (n < last_ && out_of_order_.empty()) {
       out_of_order_ = "its lines are out of order: " + Named(n) + " stands on line " +
-                      std::to_string(number) + ", behind " + set_.label(last_);
+                      std::to_string(number) + ", behind " + ValueNumber(kind_, last_);
     }
     last_ = std::max(last_, n);
     current_ = n;
-    if (set_.lines_per_value == 1) {
-      TakeValue(number, line, set_.line_text(n, 0), record);
+    if (LinesPerValue(kind_) == 1) {
+      TakeValue(number, line, LineText(kind_, n, 0), record);
       return;
     }
-    if (line.View() != set_.line_text(n, 0)) Odd(number, line);
+    if (line.View() != LineText(kind_, n, 0)) Odd(number, line);
     part_ = 1;
   }
 
@@ -133,7 +139,7 @@ class RecordLines {
     if (value.size() > kept) Odd(number, line);
   }
 
-  const ValueSet& set_;
+  const ValueKind& kind_;
   std::array<int, kParameterCount> line_of_{};  // the line that gave each number, 0: none
   int held_ = 0;                                // numbers given
   int last_ = -1;                               // the highest number given so far
@@ -145,7 +151,7 @@ class RecordLines {
 }  // namespace
 
 SavedRecord ReadSavedRecord(Korax& k, const CommandFile& file, const SerialKey& key,
-                            const ValueSet& set) {
+                            const ValueKind& kind) {
   DosTextReader in;
   OpenForReading(k, file, in);
   if (!FindSerialRecord(k, in, key)) {
@@ -155,7 +161,7 @@ SavedRecord ReadSavedRecord(Korax& k, const CommandFile& file, const SerialKey& 
   SavedRecord record;
   for (auto& value : record.values) value[0] = kCr;
   RecordBody body(in);
-  RecordLines lines(set);
+  RecordLines lines(kind);
   Line line;
   for (int number = 2; NextLine(body, line); ++number) lines.Take(number, line, record);
   if (in.failed()) Fail(kCommandFileError, "cannot read " + file.shown + ": a read failed");

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "cli/command_files.hpp"
-#include "cli/value_sets.hpp"
 #include "korax.hpp"
 #include "params/parameter_file.hpp"
+#include "values/value_table.hpp"
 
 namespace korax {
 
@@ -30,7 +30,7 @@ struct SavedRecord {
 // Finds the serial number's record as the dialogs find it and reads it. Fails the command when
 // the file cannot be read (a file error) or holds no such record.
 SavedRecord ReadSavedRecord(Korax& k, const CommandFile& file, const SerialKey& key,
-                            const ValueSet& set);
+                            const ValueKind& kind);
 
 // Fails the command (a file error) unless the record is whole: "`doing` S7 in FILE: ..." with
 // the reason.

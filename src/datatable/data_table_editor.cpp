@@ -10,7 +10,6 @@
 #include "datatable/data_table_exchange.hpp"
 #include "datatable/data_table_file.hpp"
 #include "datatable/data_table_page.hpp"
-#include "editor/cut_note.hpp"
 #include "editor/edit_page.hpp"
 #include "link/port.hpp"
 
@@ -63,7 +62,7 @@ void Type(Korax& k, std::uint8_t c) {
   const auto at = static_cast<std::size_t>(x - kDataValueColumn);
   entry[at] = c;
   entry[at + 1] = kCr;
-  k.cut.data[static_cast<std::size_t>(n)] = false;  // typed anew: the user's value now
+  k.DataTable.cut[static_cast<std::size_t>(n)] = false;  // typed anew: the user's value now
 }
 
 void Backspace(Korax& k, std::uint8_t) {
@@ -162,7 +161,7 @@ void RunDataTableEditor(Korax& k) {
   ReadDataTable(k);
   DrawPage(k, 1);
   HighlightRow(k, 1);
-  NoteHeldValues(k, k.cut.data, "#DTPT=");
+  NoteHeldValues(k, k.DataTable);
   k.screen.MoveCursor(kDataValueColumn, 1);
 
   KeyLoop(k);

@@ -7,7 +7,7 @@ namespace korax {
 
 // Each entry: select it, ask for it, wait without limit for the answer. What was waiting on
 // the line before is dropped first. An answer longer than a slot holds is cut to its first 11
-// characters and marked in cut.data.
+// characters and marked cut in the DataTable.
 void ReadDataTable(Korax& k);
 // Each entry: select it, set it, leaving out the entries still marked cut. No answer is read;
 // the commands go out back to back.

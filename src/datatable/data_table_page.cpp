@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "editor/value_text.hpp"
+#include "values/value_text.hpp"
 
 namespace korax {
 

@@ -1,7 +1,10 @@
-// The editors' pages: legend, row highlight, echo on the highlighted row.
+// The editors' pages: legend, row highlight, echo on the highlighted row, the held note.
 #include "editor/edit_page.hpp"
 
 #include <array>
+
+#include "records/prompt_row.hpp"
+#include "values/held_values.hpp"
 
 namespace korax {
 
@@ -35,6 +38,13 @@ void ShowLegendPage(Korax& k, std::span<const std::string_view> legend) {
 void HighlightRow(Korax& k, int row) { ShiftRowAttributes(k, row, 0x10); }
 
 void UnhighlightRow(Korax& k, int row) { ShiftRowAttributes(k, row, -0x10); }
+
+void NoteHeldValues(Korax& k, const ValueTable& table) {
+  constexpr std::size_t kRoom = kScreenColumns - 1;  // short of the last column
+  std::array<char, kScreenColumns + 1> text{};
+  const std::string_view note = HeldNoteText(k.line.step, table, kRoom, text);
+  if (!note.empty()) PromptRow(k, note);
+}
 
 void WriteOnCursorRow(Korax& k, std::uint8_t byte) {
   k.screen.SetAttribute(kLegendAttribute);

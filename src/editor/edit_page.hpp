@@ -1,5 +1,5 @@
 // What the editors' pages share: their colours, the blank page with its key legend, the
-// highlighted row and the echo on it.
+// highlighted row and the echo on it, the note on values held back.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "korax.hpp"
+#include "values/value_table.hpp"
 
 namespace korax {
 
@@ -25,6 +26,10 @@ void ShowLegendPage(Korax& k, std::span<const std::string_view> legend);
 // background one colour up or down); other rows are left alone. The cursor does not move.
 void HighlightRow(Korax& k, int row);
 void UnhighlightRow(Korax& k, int row);
+// Why the values just read are held back from F2, on row 24 (HeldNoteText); nothing when none
+// is. The cursor is left behind the note.
+void NoteHeldValues(Korax& k, const ValueTable& table);
+
 // An editor's echo on its highlighted row: the byte (a character or a backspace) written in
 // white on green, the rest of the row cleared in the same colours, then white on blue again.
 void WriteOnCursorRow(Korax& k, std::uint8_t byte);

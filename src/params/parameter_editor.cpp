@@ -72,7 +72,7 @@ void Type(Editor& e, std::uint8_t c) {
   const auto at = static_cast<std::size_t>(x - kValueColumn);
   slot[at] = c;
   slot[at + 1] = kCr;
-  e.k.cut.parameters[static_cast<std::size_t>(n)] = false;  // typed anew: the user's value now
+  e.k.ParameterTable.cut[static_cast<std::size_t>(n)] = false;  // typed anew: the user's value now
 }
 
 void Backspace(Editor& e, std::uint8_t) {

@@ -1,8 +1,6 @@
-// Parameter records on disk: writing the body, reading one body line, and the F3 save.
+// Parameter records on disk: reading one body line and a record's body, and the F3 save.
 #include "params/parameter_file.hpp"
 
-#include "editor/cut_note.hpp"
-#include "editor/value_text.hpp"
 #include "params/parameter_set.hpp"
 #include "records/dos_name.hpp"
 #include "records/input_line.hpp"
@@ -35,29 +33,10 @@ int ReadRestOfLine(DosTextReader& in, int skipped, ParameterLine& line) {
   return static_cast<int>(length);
 }
 
-void WriteBody(Korax& k, DosTextWriter& out) { WriteParameterBody(k, out); }
-
-// The record holds what the screen shows; values cut on reading are named in front of the
-// report, as after reading.
-std::string_view SavedCut(const Korax& k, std::size_t room, std::span<char> text) {
-  return SavedHeldText(k, k.cut.parameters, "#", room, text);
-}
-
 constexpr RecordKind kParameterRecord{"Input filename (.PRM) (default is 'a:veldar.prm'):",
-                                      "A:VELDAR.PRM", "PRM", &WriteBody, &SavedCut};
+                                      "A:VELDAR.PRM"};
 
 }  // namespace
-
-void WriteParameterBody(Korax& k, DosTextWriter& out) {
-  for (std::size_t n = 0; n < kParameterCount; ++n) {
-    out.Put('#');
-    out.Put(static_cast<std::uint8_t>('0' + n / 10));
-    out.Put(static_cast<std::uint8_t>('0' + n % 10));
-    out.Put('=');
-    out.Write(ValueChars(k.ParameterTable[n]));
-    out.Put(kLf);
-  }
-}
 
 int ReadParameterLine(DosTextReader& in, ParameterLine& line) {
   return ReadRestOfLine(in, 0, line);
@@ -82,7 +61,7 @@ bool ParameterRecordReader::Next(ParameterLine& line, int& length) {
   return false;
 }
 
-void SaveParameterSet(Korax& k) { SaveRecord(k, kParameterRecord); }
+void SaveParameterSet(Korax& k) { SaveRecord(k, kParameterRecord, k.ParameterTable); }
 
 bool OpenParameterFile(Korax& k, FileName& name, DosTextReader& file) {
   PromptRow(k, "Input filename:");

@@ -1,5 +1,5 @@
-// Parameter records: the 64 body lines "#nn=value", the reading of one body line, and the
-// F3 save of the editor's set.
+// Parameter records: the reading of one body line "#nn=value" and of a record's body, the
+// reading dialogs' first steps, and the F3 save of the editor's set.
 #pragma once
 
 #include <array>
@@ -13,9 +13,6 @@ namespace korax {
 
 inline constexpr std::size_t kParameterLineBytes = 40;  // 39 value characters and a CR
 using ParameterLine = std::array<std::uint8_t, kParameterLineBytes>;
-
-// The 64 lines "#nn=" + the value of slot n, each ended by a line feed.
-void WriteParameterBody(Korax& k, DosTextWriter& out);
 
 // One body line: four characters skipped, the rest up to the line feed is the value, kept up
 // to 39 characters with a CR behind (longer values are cut; the line is still read to its

@@ -5,6 +5,7 @@
 #include "records/input_line.hpp"
 #include "records/printer_job.hpp"
 #include "records/prompt_row.hpp"
+#include "records/record_save.hpp"
 
 namespace korax {
 
@@ -29,7 +30,7 @@ void PrintParameterSet(Korax& k) {
   }
   job.out().Write(heading.data());
   job.out().Put(kLf);
-  WriteParameterBody(k, job.out());
+  WriteRecordBody(k.ParameterTable, job.out());
   if (!job.Finish()) {
     FailOnPromptRow(k, kCannotOpenPrinter);
     return;

@@ -3,49 +3,11 @@
 
 #include <array>
 
-#include "editor/value_text.hpp"
+#include "values/value_text.hpp"
 
 namespace korax {
 
 namespace {
-
-constexpr std::array<std::string_view, kParameterCount> kNames = {
-    "resolution",
-    "",
-    "pole no.",
-    "rated current",
-    "current limit",
-    "",
-    "",
-    "Max. speed",
-    "sensing mode",
-    "input mode",
-    "",
-    "I/O type",
-    "initial mode",
-    "electric gear(d)",
-    "electric gear(n)",
-    "electric volum",
-    "electric trimmer",
-    "position T. const",
-    "velocity T. const",
-    "accel. Gain",
-    "Gain low",
-    "KORAX mode",
-    "default speed",
-    "Jog speed",
-    "creep speed",
-    "accel. time",
-    "jerk time",
-    "over travel",
-    "In-Position Band",
-    "Home position",
-    "",
-    "thermal T. const",
-    "PLL speed",
-    "axis name",
-    "maintenance code",  // 35 to 63 have none
-};
 
 // "# 0=" ... "#63=": the number right-aligned in two characters.
 constexpr std::array<std::array<char, 4>, kParameterCount> kLabels = [] {
@@ -62,15 +24,13 @@ constexpr int kLabelColumn = 21;
 
 bool ValidParameter(int n) { return n >= 0 && n < static_cast<int>(kParameterCount); }
 
-void CopyTable(const ParameterTableType& from, ParameterTableType& to) {
+// The values, each up to its CR, and their marks.
+void CopyTable(const ValueTable& from, ValueTable& to) {
   for (std::size_t n = 0; n < kParameterCount; ++n) CopyValueText(from[n], to[n]);
+  to.cut = from.cut;
 }
 
 }  // namespace
-
-std::string_view ParameterName(int n) {
-  return ValidParameter(n) ? kNames[static_cast<std::size_t>(n)] : std::string_view{};
-}
 
 std::string_view ParameterLabel(int n) {
   if (!ValidParameter(n)) return {};
@@ -112,7 +72,7 @@ void ShowParameterPage(Korax& k, int page) {
   for (int row = 1; row <= kPageRows; ++row) {
     const int n = ParameterAt(page, row);
     if (n < 0) break;
-    if (const std::string_view name = ParameterName(n); !name.empty()) {
+    if (const std::string_view name = ValueName(k.ParameterTable.kind, n); !name.empty()) {
       s.MoveCursor(kNameColumn, row);
       s.WriteText(name);
     }
@@ -122,14 +82,8 @@ void ShowParameterPage(Korax& k, int page) {
   s.MoveCursor(kValueColumn, 1);
 }
 
-void TakeUndoCopy(Korax& k) {
-  CopyTable(k.ParameterTable, k.UndoTable);
-  k.cut.undo = k.cut.parameters;
-}
+void TakeUndoCopy(Korax& k) { CopyTable(k.ParameterTable, k.UndoTable); }
 
-void RestoreUndoCopy(Korax& k) {
-  CopyTable(k.UndoTable, k.ParameterTable);
-  k.cut.parameters = k.cut.undo;
-}
+void RestoreUndoCopy(Korax& k) { CopyTable(k.UndoTable, k.ParameterTable); }
 
 }  // namespace korax

@@ -1,4 +1,4 @@
-// The parameter set: the 64 values and their undo copy, the labels and names, the three pages.
+// The parameter set on its pages: the labels, the three pages, the undo copy.
 #pragma once
 
 #include <string_view>
@@ -12,8 +12,6 @@ inline constexpr int kParameterPages = 3;
 inline constexpr int kPageRows = kEditRows;
 inline constexpr int kValueColumn = 25;
 
-// The name of parameter n ("" when it has none).
-std::string_view ParameterName(int n);
 // The screen label of parameter n: "# 0=" ... "#63=" ("" outside 0-63).
 std::string_view ParameterLabel(int n);
 // Page p (1-3) showing parameter n, and the row it stands on.

@@ -6,7 +6,6 @@
 
 #include "console/console.hpp"
 #include "console/screen_loan.hpp"
-#include "editor/cut_note.hpp"
 #include "editor/edit_page.hpp"
 #include "link/port.hpp"
 #include "params/parameter_set.hpp"
@@ -35,7 +34,7 @@ void RunDriveMode(Korax& k) {
   k.parameter_page = 1;
   ShowParameterPage(k, 1);
   HighlightRow(k, 1);
-  NoteHeldValues(k, k.cut.parameters, "#");
+  NoteHeldValues(k, k.ParameterTable);
   s.MoveCursor(kValueColumn, 1);
   if (EditParameterSet(k) != 60) return;
   const std::uint32_t losses = LineLosses(k.line);

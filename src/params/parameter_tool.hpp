@@ -10,7 +10,7 @@ namespace korax {
 // F7: returns with the terminal screen given back (a ScreenLoan) and CR in CommandBuffer[0].
 void RunParameterTool(Korax& k);
 // Drops what was waiting on the line, then asks for #00 to #63 one after the other; answers
-// too long for a slot are cut and marked in cut.parameters.
+// too long for a slot are cut and marked cut in the ParameterTable.
 void ReadParameterSet(Korax& k);
 // Writes #00 to #63, leaving out the parameters still marked cut.
 void SendParameterSet(Korax& k);

@@ -14,6 +14,8 @@
 #include "records/save_report.hpp"
 #include "records/save_target.hpp"
 #include "records/serial_record.hpp"
+#include "values/held_values.hpp"
+#include "values/value_text.hpp"
 
 namespace korax {
 
@@ -29,12 +31,12 @@ std::string_view NameView(const FileName& name) {
 }
 
 // The header line and the body; `body_at` is where the body starts in the file.
-void WriteNewRecord(Korax& k, const SerialKey& key, const RecordKind& kind, DosTextWriter& out,
+void WriteNewRecord(const SerialKey& key, const ValueTable& table, DosTextWriter& out,
                     std::uint64_t& body_at) {
   out.Write(key.View());
   out.Put(kLf);
   body_at = out.written();
-  kind.write_body(k, out);
+  WriteRecordBody(table, out);
 }
 
 // The last character a reader sees in a block as stored (CRs are not seen); `before` when the
@@ -49,7 +51,7 @@ int LastSeen(std::span<const std::uint8_t> stored, int before) {
 // The old file's bytes as they are, with the new record behind the text that readers see: on a
 // line of its own, and in front of a Ctrl-Z, the end of the data for every reader; whatever
 // stands behind the Ctrl-Z stays behind it.
-bool CopyAppending(Korax& k, DosTextReader& in, const SerialKey& key, const RecordKind& kind,
+bool CopyAppending(DosTextReader& in, const SerialKey& key, const ValueTable& table,
                    DosTextWriter& out, std::uint64_t& body_at) {
   int last = kLf;  // the last character a reader sees; none yet
   for (auto block = in.GetStored(); !block.empty(); block = in.GetStored()) {
@@ -57,7 +59,7 @@ bool CopyAppending(Korax& k, DosTextReader& in, const SerialKey& key, const Reco
     last = LastSeen(block, last);
   }
   if (last != kLf) out.Put(kLf);
-  WriteNewRecord(k, key, kind, out, body_at);
+  WriteNewRecord(key, table, out, body_at);
   if (in.at_ctrl_z()) {
     out.PutRaw(kCtrlZ);
     return CopyRaw(in, out);
@@ -76,7 +78,7 @@ bool IsWholeHeader(const HeaderCandidate& header) { return header.has_lf; }
 // whole. The header line stays as it stands; the old body up to the next header line is
 // dropped. Where no header line is the key, the record goes to the end, as an append puts it,
 // and `replaced` is false. What stands behind a Ctrl-Z is kept as it is.
-bool CopyReplacing(Korax& k, DosTextReader& in, const SerialKey& key, const RecordKind& kind,
+bool CopyReplacing(Korax& k, DosTextReader& in, const SerialKey& key, const ValueTable& table,
                    DosTextWriter& out, std::uint64_t& body_at, bool& replaced) {
   bool at_line_start = true;
   replaced = false;
@@ -100,7 +102,7 @@ bool CopyReplacing(Korax& k, DosTextReader& in, const SerialKey& key, const Reco
     at_line_start = header.has_lf;
     if (!match) continue;
     body_at = out.written();
-    kind.write_body(k, out);
+    WriteRecordBody(table, out);
     RecordBody old(in);
     while (old.Get() != kEndOfFile) {
     }
@@ -110,7 +112,7 @@ bool CopyReplacing(Korax& k, DosTextReader& in, const SerialKey& key, const Reco
   if (!replaced) {
     // The file changed since the question, or the lookup's match was not the whole line.
     if (last != kLf) out.Put(kLf);
-    WriteNewRecord(k, key, kind, out, body_at);
+    WriteNewRecord(key, table, out, body_at);
   }
   if (in.at_ctrl_z()) {
     out.PutRaw(kCtrlZ);
@@ -134,13 +136,13 @@ bool FoundWhereWritten(Korax& k, const std::string& path, const SerialKey& key,
   return false;
 }
 
-bool Append(Korax& k, SaveTarget& target, const SerialKey& key, const RecordKind& kind) {
+bool Append(Korax& k, SaveTarget& target, const SerialKey& key, const ValueTable& table) {
   SafeFile file(k, target.path(), target.facts());
   if (!file.Begin()) return false;
   DosTextReader in;
   in.Attach(k, target.handle());
   std::uint64_t body_at = 0;
-  if (!CopyAppending(k, in, key, kind, file.writer(), body_at)) {
+  if (!CopyAppending(in, key, table, file.writer(), body_at)) {
     return NoteFailedCall(k, target.path());
   }
   if (!file.Finish()) return false;
@@ -159,20 +161,18 @@ constexpr std::string_view kNoteEnd = ". ";
 
 // Row 24 after a save: what the save must tell (a replace that appended, values saved cut),
 // then "Last file saved to " and the path.
-void ShowSaved(Korax& k, std::string_view name, const RecordKind& kind,
+void ShowSaved(Korax& k, std::string_view name, const ValueTable& table,
                std::string_view replace_note = {}) {
   k.screen.MoveCursor(1, kPromptRow);
   k.screen.ClearToEol();
   k.screen.WriteText(replace_note);
-  if (kind.note != nullptr) {
-    const int room =
-        kNoteColumns - (k.screen.CursorColumn() - 1) - static_cast<int>(kNoteEnd.size());
-    std::array<char, kScreenColumns + 1> text{};
-    const std::string_view note = kind.note(k, static_cast<std::size_t>(std::max(room, 0)), text);
-    if (!note.empty()) {
-      k.screen.WriteText(note);
-      k.screen.WriteText(kNoteEnd);
-    }
+  const int room = kNoteColumns - (k.screen.CursorColumn() - 1) - static_cast<int>(kNoteEnd.size());
+  std::array<char, kScreenColumns + 1> text{};
+  const std::string_view note =
+      SavedHeldText(k.line.step, table, static_cast<std::size_t>(std::max(room, 0)), text);
+  if (!note.empty()) {
+    k.screen.WriteText(note);
+    k.screen.WriteText(kNoteEnd);
   }
   ShowLastFileSaved(k, name);
   HoldUnsyncedWarning(k);
@@ -180,27 +180,20 @@ void ShowSaved(Korax& k, std::string_view name, const RecordKind& kind,
 
 }  // namespace
 
-bool AppendRecord(Korax& k, std::string_view name, const SerialKey& key, const RecordKind& kind) {
-  SaveTarget target(k);
-  if (!target.Acquire(DosPath(k, name)) || !Append(k, target, key, kind)) return false;
-  ShowSaved(k, name, kind);
-  return true;
-}
-
 ReplaceOutcome ReplaceRecord(Korax& k, std::string_view name, const SerialKey& key,
-                             const RecordKind& kind) {
+                             const ValueTable& table) {
   FileName backup_name{};
   if (!BackupName(name, backup_name)) return ReplaceOutcome::kFailed;
   const ReplaceOutcome outcome =
-      ReplaceRecordAt(k, DosPath(k, name), DosPath(k, NameView(backup_name)), key, kind);
+      ReplaceRecordAt(k, DosPath(k, name), DosPath(k, NameView(backup_name)), key, table);
   if (outcome != ReplaceOutcome::kFailed) {
-    ShowSaved(k, name, kind, outcome == ReplaceOutcome::kAppended ? kAppendedNote : "");
+    ShowSaved(k, name, table, outcome == ReplaceOutcome::kAppended ? kAppendedNote : "");
   }
   return outcome;
 }
 
 AppendOutcome AppendUnlessFound(Korax& k, const std::string& path, const SerialKey& key,
-                                const RecordKind& kind) {
+                                const ValueTable& table) {
   // Locked from the lookup to the append's rename, so a save in another session either comes
   // before (and this one sees its record) or waits. A file that cannot be written is refused
   // here, before anyone is asked about a replace.
@@ -213,12 +206,12 @@ AppendOutcome AppendUnlessFound(Korax& k, const std::string& path, const SerialK
     NoteFailedCall(k, target.path());
     return AppendOutcome::kFailed;
   }
-  if (!Append(k, target, key, kind)) return AppendOutcome::kFailed;
+  if (!Append(k, target, key, table)) return AppendOutcome::kFailed;
   return AppendOutcome::kAppended;
 }
 
 ReplaceOutcome ReplaceRecordAt(Korax& k, const std::string& path, const std::string& backup_at,
-                               const SerialKey& key, const RecordKind& kind) {
+                               const SerialKey& key, const ValueTable& table) {
   constexpr ReplaceOutcome kFailed = ReplaceOutcome::kFailed;
   SaveTarget target(k);
   if (!target.Acquire(path)) return kFailed;
@@ -245,7 +238,7 @@ ReplaceOutcome ReplaceRecordAt(Korax& k, const std::string& path, const std::str
   std::uint64_t body_at = 0;
   bool replaced = false;
   if (!file.Begin()) return kFailed;
-  if (!CopyReplacing(k, in, key, kind, file.writer(), body_at, replaced)) {
+  if (!CopyReplacing(k, in, key, table, file.writer(), body_at, replaced)) {
     NoteFailedCall(k, target.path());
     return kFailed;
   }
@@ -260,14 +253,29 @@ ReplaceOutcome ReplaceRecordAt(Korax& k, const std::string& path, const std::str
   return replaced ? ReplaceOutcome::kReplaced : ReplaceOutcome::kAppended;
 }
 
-void SaveRecord(Korax& k, const RecordKind& kind) {
+void WriteRecordBody(const ValueTable& table, DosTextWriter& out) {
+  const ValueKind& kind = table.kind;
+  for (int n = 0; n < kind.count; ++n) {
+    if (kind.selects) {
+      out.Write(ValueNumber(kind, n));
+      out.Put(kLf);
+    }
+    out.Write(ValueHead(kind, n));
+    out.Put('=');
+    out.Write(ValueChars(table[static_cast<std::size_t>(n)]));
+    out.Put(kLf);
+  }
+}
+
+void SaveRecord(Korax& k, const RecordKind& kind, const ValueTable& table) {
   PromptRow(k, kind.prompt);
   FileName name{};
   const int count = InputLine(k, name);
   if (count == 0) {
     std::copy(kind.default_name.begin(), kind.default_name.end(), name.begin());
     name[kind.default_name.size()] = '\0';
-  } else if (!HasExtension(name, count, kind.letters) && !AddExtension(name, kind.letters)) {
+  } else if (!HasExtension(name, count, table.kind.letters) &&
+             !AddExtension(name, table.kind.letters)) {
     FailOnPromptRow(k, kCannotWrite);  // no room for the extension
     return;
   }
@@ -276,12 +284,12 @@ void SaveRecord(Korax& k, const RecordKind& kind) {
   SerialKey key;
   InputSerialKey(k, key);
 
-  switch (AppendUnlessFound(k, DosPath(k, NameView(name)), key, kind)) {
+  switch (AppendUnlessFound(k, DosPath(k, NameView(name)), key, table)) {
     case AppendOutcome::kFailed:
       FailOnPromptRow(k, kCannotWrite);
       return;
     case AppendOutcome::kAppended:
-      ShowSaved(k, NameView(name), kind);
+      ShowSaved(k, NameView(name), table);
       RestoreSavedCursor(k);
       return;
     case AppendOutcome::kFound:
@@ -295,7 +303,7 @@ void SaveRecord(Korax& k, const RecordKind& kind) {
   k.screen.MoveCursor(1, kPromptRow);
   k.screen.ClearToEol();
   if ((answer == 'Y' || answer == 'y') &&
-      ReplaceRecord(k, NameView(name), key, kind) == ReplaceOutcome::kFailed) {
+      ReplaceRecord(k, NameView(name), key, table) == ReplaceOutcome::kFailed) {
     FailOnPromptRow(k, kCannotWrite);
     return;
   }

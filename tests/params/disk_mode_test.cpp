@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.hpp"
-#include "editor/value_text.hpp"
 #include "records/parameter_records.hpp"
 #include "records/test_files.hpp"
 #include "support/fake_platform.hpp"
 #include "support/screen_picture.hpp"
+#include "values/value_text.hpp"
 
 namespace korax {
 namespace {

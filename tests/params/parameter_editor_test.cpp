@@ -6,12 +6,12 @@
 
 #include "console/keys.hpp"
 #include "editor/edit_page.hpp"
-#include "editor/value_text.hpp"
 #include "params/parameter_set.hpp"
 #include "params/parameter_tool.hpp"
 #include "records/test_files.hpp"
 #include "support/fake_platform.hpp"
 #include "support/screen_picture.hpp"
+#include "values/value_text.hpp"
 
 namespace korax {
 namespace {
@@ -116,7 +116,7 @@ TEST_F(Editor, TypingAndBackspace) {
     Korax& kk = r.k;
     StartEditor(kk);
     r.keys.Type(c.keys).Type(";");
-    const ParameterTableType before = kk.ParameterTable;
+    const ValueSlots before = kk.ParameterTable.values;
     EXPECT_EQ(r.Run([](Korax& x) { EditParameterSet(x); }), testing::kReturned);
     EXPECT_EQ(ValueChars(kk.ParameterTable[0]), c.value) << c.keys;
     EXPECT_EQ(kk.screen.CursorColumn(), c.column) << c.keys;
@@ -218,10 +218,10 @@ TEST_F(Editor, UndoPutsBackTheLastValueStarted) {
 }
 
 TEST_F(Editor, UndoBeforeTypingKeepsTheValuesAsRead) {
-  const ParameterTableType read = k.ParameterTable;
+  const ValueSlots read = k.ParameterTable.values;
   rig.keys.Type("PPPPP@@");
   Edit();
-  EXPECT_EQ(k.ParameterTable, read);
+  EXPECT_EQ(k.ParameterTable.values, read);
   EXPECT_EQ(Cursor(), (Place{25, 1}));
   EXPECT_EQ(LitRows(), std::vector<int>{1});
 }
@@ -252,11 +252,11 @@ TEST_F(Editor, KeysOutsideTheValueFieldChangeNothing) {
   ShowParameterPage(k, 3);
   HighlightRow(k, 1);
   k.screen.MoveCursor(45, 1);
-  const ParameterTableType before = k.ParameterTable;
+  const ValueSlots before = k.ParameterTable.values;
   const TextScreen screen_before = k.screen;
   rig.keys.Type("5\b-\b");
   Edit();
-  EXPECT_EQ(k.ParameterTable, before);
+  EXPECT_EQ(k.ParameterTable.values, before);
   EXPECT_TRUE(testing::SameScreen(k.screen, screen_before));
   EXPECT_EQ(Cursor(), (Place{45, 1}));
 }
@@ -283,12 +283,12 @@ TEST_F(Editor, AfterACompletedCompare) {
               static_cast<char>('0' + n % 10) + "=" + (n == 44 ? "99" : Value(n)) + "\n";
   }
   drive.Write("SET.PRM", testing::Dos(record));
-  const ParameterTableType before = k.ParameterTable;
+  const ValueSlots before = k.ParameterTable.values;
   rig.keys.Type(">a:set.prm").Enter().Type("7").Enter().Enter().Enter();
   rig.keys.Type("5\b").Key(keys::kDown);
   Edit();
   EXPECT_EQ(k.parameter_page, 3);
-  EXPECT_EQ(k.ParameterTable, before);
+  EXPECT_EQ(k.ParameterTable.values, before);
   EXPECT_EQ(Row(k.screen, 1, 21, 22), "#44=               99 ");
   for (int col = 1; col <= 80; ++col) {
     EXPECT_EQ(k.screen.At(col, 1).attr, col == 40 || col == 41 ? 0x14 : 0x1F) << col;

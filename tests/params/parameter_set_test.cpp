@@ -6,9 +6,9 @@
 #include <string>
 
 #include "editor/edit_page.hpp"
-#include "editor/value_text.hpp"
 #include "support/fake_platform.hpp"
 #include "support/screen_picture.hpp"
+#include "values/value_text.hpp"
 
 namespace korax {
 namespace {
@@ -48,13 +48,13 @@ TEST(ParameterSet, NamesAndLabels) {
       {63, "", "#63="},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ParameterName(c.n), c.name) << c.n;
+    EXPECT_EQ(ValueName(ParameterValues(), c.n), c.name) << c.n;
     EXPECT_EQ(ParameterLabel(c.n), c.label) << c.n;
   }
   int named = 0;
-  for (int n = 0; n < 64; ++n) named += ParameterName(n).empty() ? 0 : 1;
+  for (int n = 0; n < 64; ++n) named += ValueName(ParameterValues(), n).empty() ? 0 : 1;
   EXPECT_EQ(named, 30);
-  EXPECT_EQ(ParameterName(64), "");
+  EXPECT_EQ(ValueName(ParameterValues(), 64), "");
   EXPECT_EQ(ParameterLabel(-1), "");
 }
 
@@ -234,9 +234,9 @@ TEST(ParameterSet, UndoCopyStopsAtTheCr) {
   EXPECT_EQ(k.UndoTable[5][0], kCr);
   EXPECT_EQ(k.UndoTable[5][1], 'u');
 
-  const ParameterTableType read = k.ParameterTable;
+  const ValueSlots read = k.ParameterTable.values;
   RestoreUndoCopy(k);
-  EXPECT_EQ(k.ParameterTable, read);
+  EXPECT_EQ(k.ParameterTable.values, read);
 
   SetValue(k.ParameterTable[9], "1");
   SetValue(k.ParameterTable[63], "12345678901");

@@ -9,11 +9,11 @@
 
 #include "console/console.hpp"
 #include "console/keys.hpp"
-#include "editor/value_text.hpp"
 #include "records/test_files.hpp"
 #include "sim/simulated_drive.hpp"
 #include "support/fake_platform.hpp"
 #include "support/screen_picture.hpp"
+#include "values/value_text.hpp"
 
 namespace korax {
 namespace {

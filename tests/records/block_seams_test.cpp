@@ -16,8 +16,7 @@ using testing::Dos;
 using testing::Rig;
 using testing::TempDrive;
 
-void NewBody(Korax&, DosTextWriter& out) { out.Write("#00=new\n"); }
-constexpr RecordKind kKind{"", "A:SEAM.PRM", "PRM", &NewBody};
+using testing::SmallTable;
 
 SerialKey Key7() {
   SerialKey key;
@@ -79,7 +78,9 @@ TEST(BlockSeams, LinesAcrossTheEndOfABlockAreFoundCopiedAndBackedUp) {
     }
     in.Close();
 
-    ASSERT_NE(ReplaceRecord(rig.k, "A:SEAM.PRM", Key7(), kKind), ReplaceOutcome::kFailed) << c.what;
+    const SmallTable body{"new"};
+    ASSERT_NE(ReplaceRecord(rig.k, "A:SEAM.PRM", Key7(), body.table), ReplaceOutcome::kFailed)
+        << c.what;
     EXPECT_EQ(drive.Read("SEAM.PRM"), head + c.replaced) << c.what;
     EXPECT_EQ(drive.Read("SEAM.bak"), file) << c.what;
   }

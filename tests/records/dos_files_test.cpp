@@ -130,8 +130,6 @@ TEST(DosPath, NamesStayOnTheirDrive) {
   }
 }
 
-void OneLineBody(Korax&, DosTextWriter& out) { out.Write("#00=1\n"); }
-
 // Saved through the dialog, a name that climbs stays in the drive's directory, and nothing is
 // written beside it.
 TEST(DosPath, ASaveAboveTheDriveLandsInItsDirectory) {
@@ -139,10 +137,10 @@ TEST(DosPath, ASaveAboveTheDriveLandsInItsDirectory) {
   TempDrive outer(rig.k);
   std::filesystem::create_directory(outer.path() / "A");
   rig.k.drive_directories[0] = (outer.path() / "A").string();
-  constexpr RecordKind kKind{"Input filename (.PRM) (default is 'a:veldar.prm'):", "A:VELDAR.PRM",
-                             "PRM", &OneLineBody};
+  constexpr RecordKind kKind{"Input filename (.PRM) (default is 'a:veldar.prm'):", "A:VELDAR.PRM"};
+  const testing::SmallTable body{"1"};
   rig.keys.Type("A:..\\OUT1.PRM").Enter().Type("7").Enter();
-  EXPECT_EQ(rig.Run([&](Korax& k) { SaveRecord(k, kKind); }), testing::kReturned);
+  EXPECT_EQ(rig.Run([&](Korax& k) { SaveRecord(k, kKind, body.table); }), testing::kReturned);
   EXPECT_EQ(outer.Names(), std::set<std::string>{"A"});
   EXPECT_EQ(outer.Read("A/OUT1.PRM"), Dos("S7\n#00=1\n"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outer.path() / "A"), {}), 1);

@@ -15,16 +15,7 @@ using testing::Rig;
 using testing::RowTrimmed;
 using testing::TempDrive;
 
-bool throw_in_body = false;
-
-void SmallBody(Korax&, DosTextWriter& out) {
-  out.Write("#00=new\n");
-  if (throw_in_body) throw ProgramExit{130};
-  out.Write("#01=\n");
-}
-
-constexpr RecordKind kKind{"Input filename (.PRM) (default is 'a:veldar.prm'):", "A:VELDAR.PRM",
-                           "PRM", &SmallBody};
+constexpr RecordKind kKind{"Input filename (.PRM) (default is 'a:veldar.prm'):", "A:VELDAR.PRM"};
 const std::string kNewBody = Dos("#00=new\n#01=\n");
 
 struct SaveRig {
@@ -33,10 +24,11 @@ struct SaveRig {
     rig.k.SavedCursor = WindowPlace{27, 5};
   }
   int Save() {
-    return rig.Run([](Korax& k) { SaveRecord(k, kKind); });
+    return rig.Run([this](Korax& k) { SaveRecord(k, kKind, body.table); });
   }
   Rig rig;
   TempDrive drive;
+  testing::SmallTable body{"new", ""};
 };
 
 TEST(SaveRecord, AppendsToANewDefaultFileAndReportsItsPath) {
@@ -317,9 +309,13 @@ TEST(SaveRecord, AnExceptionDuringTheWriteRemovesTheTemporaryFile) {
     SaveRig s;
     s.drive.Write("VELDAR.PRM", kThreeRecords);
     s.rig.keys.Enter().Type(serial).Enter().Type("y");
-    throw_in_body = true;
+    bool thrown = false;  // once: the temporary file's removal writes what is left
+    s.rig.files.fail_when = [&thrown](testing::FileStep step, const std::string&) {
+      if (step != testing::FileStep::kWrite || thrown) return false;
+      thrown = true;
+      throw ProgramExit{130};
+    };
     EXPECT_EQ(s.Save(), 130);
-    throw_in_body = false;
     EXPECT_EQ(s.drive.Read("VELDAR.PRM"), kThreeRecords);
     std::set<std::string> names = s.drive.Names();
     names.erase("VELDAR.bak");  // a replace made its backup before the write

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "korax.hpp"
 
@@ -56,5 +58,31 @@ inline std::string Dos(std::string text) {
   }
   return out;
 }
+
+// A table of a few values, numbered as parameters are, whose record body is a line "#nn=value"
+// for each: the small bodies the record-file tests save.
+class SmallTable {
+ public:
+  SmallTable(std::initializer_list<std::string_view> values)
+      : kind_{"value",     "values",    "PRM", static_cast<int>(values.size()),
+              Work::kNone, Work::kNone, "#",   false,
+              "",          {}},
+        table(kind_) {
+    std::size_t n = 0;
+    for (const std::string_view value : values) {
+      ValueText& slot = table[n++];
+      std::copy(value.begin(), value.end(), slot.begin());
+      slot[value.size()] = kCr;
+    }
+  }
+  SmallTable(const SmallTable&) = delete;
+  SmallTable& operator=(const SmallTable&) = delete;
+
+ private:
+  ValueKind kind_;
+
+ public:
+  ValueTable table;
+};
 
 }  // namespace korax::testing

@@ -1,7 +1,9 @@
 // Values in their fixed slots.
-#include "editor/value_text.hpp"
+#include "values/value_text.hpp"
 
 #include <algorithm>
+
+#include "text/ascii.hpp"
 
 namespace korax {
 
@@ -16,14 +18,6 @@ void CopyValueText(const ValueText& from, ValueText& to) {
   const std::string_view chars = ValueChars(from);
   std::copy(chars.begin(), chars.end(), to.begin());
   to[chars.size()] = kCr;
-}
-
-bool StoreAnswer(const Korax& k, int length, ValueText& slot) {
-  const std::size_t kept =
-      std::min(static_cast<std::size_t>(std::max(length, 0)), kValueSlotBytes - 1);
-  std::copy_n(k.line.AnswerBuffer.begin(), kept, slot.begin());
-  slot[kept] = kCr;
-  return length > static_cast<int>(kept);
 }
 
 }  // namespace korax
