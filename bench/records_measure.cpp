@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/save_dialog.hpp"
 #include "host/posix_file_system.hpp"
 #include "params/parameter_file.hpp"
-#include "records/record_save.hpp"
 #include "records/serial_record.hpp"
 #include "support/fake_platform.hpp"
 #include "support/scratch_dir.hpp"
@@ -121,13 +121,13 @@ korax::SerialKey LastKey() {
 
 bool KoraxFind(const std::string& path) {
   KoraxOnDisk on_disk;
-  korax::DosTextReader in(on_disk.k, path);
-  return in.IsOpen() && korax::FindSerialRecord(on_disk.k, in, LastKey());
+  korax::DosTextReader in(on_disk.k.disk, path);
+  return in.IsOpen() && korax::FindSerialRecord(in, LastKey());
 }
 
 bool KoraxReplace(const fs::path& dir) {
   KoraxOnDisk on_disk;
-  on_disk.k.drive_directories[0] = dir.string();
+  on_disk.k.disk.drive_directories[0] = dir.string();
   for (std::size_t n = 0; n < korax::kParameterCount; ++n) {
     const std::string value = std::to_string(90000 + n) + "\r";
     std::copy(value.begin(), value.end(), on_disk.k.ParameterTable[n].begin());

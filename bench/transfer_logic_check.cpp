@@ -52,7 +52,7 @@ void BM_WholeFileTransfer(benchmark::State& state) {
     Rig rig;
     rig.drive.set_bps(bps);
     korax::PortInit(rig.k.line, SettingsFor(bps));
-    rig.k.drive_directories[0] = dir.string();
+    rig.k.disk.drive_directories[0] = dir.string();
     rig.keys.Type("A:bench.txt").Enter();
     rig.Run([](korax::Korax& k) { korax::CopyFileToDrive(k); });
     // Until the last bit has left the line.

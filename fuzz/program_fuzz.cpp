@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::ScriptedPeer peer;
   peer.SendAt(testing::Ms(5), drive);
   testing::Rig rig(&peer);
-  rig.k.drive_directories[0] = Scratch().string();
+  rig.k.disk.drive_directories[0] = Scratch().string();
   rig.waiter.limit_ns = 20 * testing::kNsPerSecond;
   for (const char c : keys) {
     if (static_cast<std::uint8_t>(c) == kIdleMark) {

@@ -64,19 +64,14 @@ void ResetScratch(std::string_view bytes) {
   WriteFile(Scratch() / "F.TXT", bytes);
 }
 
-void CheckHeaderBuffer(const Korax& k) {
-  if (std::find(k.HeaderBuffer.begin(), k.HeaderBuffer.end(), '\0') == k.HeaderBuffer.end()) {
+void CheckCandidate(const korax::HeaderCandidate& c, const korax::SerialKey& key) {
+  if (c.length < 0 || c.length > korax::kMaxCandidateChars) Fail("candidate length");
+  if (std::find(c.HeaderBuffer.begin(), c.HeaderBuffer.end(), '\0') == c.HeaderBuffer.end()) {
     Fail("HeaderBuffer without its terminator");
   }
-}
-
-void CheckCandidate(const Korax& k, const korax::HeaderCandidate& c, bool matched,
-                    const korax::SerialKey& key) {
-  if (c.length < 0 || c.length > korax::kMaxCandidateChars) Fail("candidate length");
-  CheckHeaderBuffer(k);
-  if (!matched) return;
+  if (!c.matched) return;
   if (c.length != key.Length() + 1) Fail("a match that failed the length test");
-  const std::string_view header(k.HeaderBuffer.data());
+  const std::string_view header(c.HeaderBuffer.data());
   if (!korax::EqualIgnoringCase(header, key.View())) Fail("a match that differs from the key");
 }
 
@@ -89,7 +84,6 @@ void CheckValues(const Korax& k) {
   for (const korax::ValueText& slot : k.ParameterTable) {
     if (korax::ValueChars(slot).size() >= slot.size()) Fail("a value slot without its CR");
   }
-  CheckHeaderBuffer(k);
 }
 
 // The stream reader against what DOS text mode makes of the bytes: CRs dropped, Ctrl-Z ends.
@@ -101,7 +95,7 @@ std::string CheckTextStream(const std::string& path, std::string_view bytes) {
   }
   testing::ScriptedPeer peer;
   testing::Rig rig(&peer);
-  korax::DosTextReader in(rig.k, path);
+  korax::DosTextReader in(rig.k.disk, path);
   if (!in.IsOpen()) Fail("cannot open the scratch file");
   std::string got;
   for (int c = in.Get(); c != korax::kEndOfFile; c = in.Get()) {
@@ -143,10 +137,10 @@ void DirectReaders(const std::string& path, std::string_view text, const korax::
   testing::Rig rig(&peer);
   Korax& k = rig.k;
   {
-    korax::DosTextReader in(k, path);
-    korax::HeaderCandidate candidate;
-    const bool found = korax::FindSerialRecord(k, in, key, &candidate);
-    CheckCandidate(k, candidate, found, key);
+    korax::DosTextReader in(k.disk, path);
+    const korax::HeaderCandidate candidate = korax::FindSerialRecord(in, key);
+    CheckCandidate(candidate, key);
+    const bool found = candidate.matched;
     const std::optional<std::size_t> model = ModelFind(text, key.View());
     if (found != model.has_value()) Fail("the lookup disagrees with the record rules");
     if (found) {
@@ -160,12 +154,10 @@ void DirectReaders(const std::string& path, std::string_view text, const korax::
     }
   }
   {
-    korax::DosTextReader in(k, path);
+    korax::DosTextReader in(k.disk, path);
     const int first = in.Get();
     if (first != korax::kEndOfFile) {
-      korax::HeaderCandidate candidate;
-      const bool matched = korax::MatchSerialHere(k, in, first, key, &candidate);
-      CheckCandidate(k, candidate, matched, key);
+      CheckCandidate(korax::MatchSerialHere(in, first, key), key);
     }
     korax::ParameterRecordReader record(in);
     for (int n = 0; n < 200; ++n) {
@@ -181,7 +173,7 @@ void DirectReaders(const std::string& path, std::string_view text, const korax::
 void Dialog(std::string_view keys, void (*body)(Korax&), bool with_drive = false) {
   testing::ScriptedPeer peer;
   testing::Rig rig(with_drive ? nullptr : &peer);
-  rig.k.drive_directories[0] = Scratch().string();
+  rig.k.disk.drive_directories[0] = Scratch().string();
   rig.k.SavedCursor = korax::WindowPlace{1, 1};
   rig.waiter.limit_ns = 120 * testing::kNsPerSecond;
   rig.keys.Type(keys);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "disk/disk.hpp"
 #include "link/drive_line.hpp"
 #include "platform/display.hpp"
 #include "platform/file_system.hpp"
@@ -25,7 +26,6 @@ namespace korax {
 inline constexpr std::size_t kHistorySlots = 5;
 inline constexpr std::size_t kAxisPrefixBytes = 41;
 inline constexpr std::size_t kWorkingDirectoryBytes = 50;
-inline constexpr std::size_t kHeaderBufferBytes = 20;
 inline constexpr std::size_t kStdinLineBytes = 128;
 inline constexpr std::size_t kExitMessageBytes = 160;
 static_assert(kAxisNameBytes == kValueSlotBytes - 1, "an axis name is a parameter's value");
@@ -56,27 +56,6 @@ struct HeldMessages {
   std::string save_warning;
 };
 
-// What became of a save besides its yes or no, for those who tell more than "Cannot write the
-// file!": why it did not happen, or what a save that happened could not do.
-enum class SaveProblem : std::uint8_t {
-  kNone,
-  kLocked,        // another program held the file's lock for longer than the save may wait
-  kFailedCall,    // a call on the file system failed; `error` says why
-  kNotRegular,    // the file (or its backup) is a directory, a FIFO or a device
-  kNotReadBack,   // the new file would not give the record back to the next lookup
-  kBackupIsFile,  // the backup's name leads to the file itself
-};
-struct SaveReport {
-  SaveProblem problem = SaveProblem::kNone;
-  int error = 0;     // the errno of the failed call; 0 when it failed by a rule of ours
-  std::string path;  // what the failed step was about
-  // The save was made, but its directory could not be synced: a crash may still undo the
-  // rename. The errno of the sync, and the directory.
-  bool unsynced = false;
-  int unsynced_error = 0;
-  std::string unsynced_directory;
-};
-
 struct Platform {
   SerialPort& port;
   TickClock& clock;
@@ -92,18 +71,18 @@ struct Korax {
       : keyboard(platform.keyboard),
         display(platform.display),
         printer(platform.printer),
-        files(platform.files),
-        line(platform.port, platform.clock, platform.waiter, platform.display) {}
+        line(platform.port, platform.clock, platform.waiter, platform.display),
+        disk(platform.files, platform.clock, platform.waiter) {}
   Korax(const Korax&) = delete;
   Korax& operator=(const Korax&) = delete;
 
   Keyboard& keyboard;
   Display& display;
   Printer& printer;
-  FileSystem& files;
 
-  // The drive link.
+  // The drive link and the disk of the record files.
   DriveLine line;
+  Disk disk;
 
   TextScreen screen;
   GraphicsScreen graphics;
@@ -129,16 +108,6 @@ struct Korax {
   int parameter_page = 1;
   ValueTable DataTable{TableValues()};
   int data_page = 1;
-
-  // Record files.
-  std::array<char, kHeaderBufferBytes> HeaderBuffer{};
-  // DOS drive letters A: to Z: as directories; an empty entry is the current directory.
-  std::array<std::string, 26> drive_directories{};
-  // How long a save waits for a record file that another program holds locked, in ticks; none:
-  // until Ctrl-Break, as the dialogs wait (the commands' --lock-wait sets a limit).
-  std::optional<std::uint32_t> lock_wait_ticks;
-  // What became of the last save besides its yes or no.
-  SaveReport save_report;
 
   // The console: the bells already sounded, the Ctrl-Break handler (installed by start-up; does
   // not return) and the standard input stream's line.

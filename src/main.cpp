@@ -108,7 +108,7 @@ int RunProgram(const Options& options) {
     // On the heap: the program's state holds its screens and buffers.
     const auto session = std::make_unique<Session>(devices, options, line_log);
     Korax& k = session->korax;
-    k.drive_directories = options.drive_directories;
+    k.disk.drive_directories = options.drive_directories;
     if (line_log != nullptr) {
       session->printer.failures().note = [line_log](std::string_view why) {
         line_log->Note("printer: " + std::string(why), LogTimeNow());

@@ -14,7 +14,7 @@ namespace {
 
 bool HoldsRecord(Korax& k, const CommandFile& file, const SerialKey& key) {
   DosTextReader in;
-  return in.Open(k, file.path) && FindSerialRecord(k, in, key);
+  return in.Open(k.disk, file.path) && FindSerialRecord(in, key);
 }
 
 [[noreturn]] void Refuse(const CommandFile& file, const SerialKey& key) {
@@ -35,7 +35,7 @@ constexpr std::string_view kNotReplaced =
 
 // Why the save did not happen, as the save's report has it.
 std::string WhyNotSaved(CommandRun& run, const CommandFile& file) {
-  const SaveReport& report = run.k.save_report;
+  const SaveReport& report = run.k.disk.save_report;
   switch (report.problem) {
     case SaveProblem::kLocked:
       return "locked by another program, which kept it for the " +
@@ -59,7 +59,7 @@ std::string WhyNotSaved(CommandRun& run, const CommandFile& file) {
 }  // namespace
 
 [[noreturn]] void FailedSave(CommandRun& run, const CommandFile& file) {
-  const std::string& about = run.k.save_report.path;
+  const std::string& about = run.k.disk.save_report.path;
   Fail(kCommandFileError,
        "cannot write " + (about.empty() ? file.shown : TerminalSafe(AbsolutePath(about))) + ": " +
            WhyNotSaved(run, file) + "; the file is as it was, nothing saved");
@@ -91,14 +91,14 @@ int Backup(CommandRun& run, ValueTable& table, std::string_view given, std::stri
   // The whole set is in; only now is the file touched, under the lock between sessions.
   bool replaced = false;
   bool beside = false;  // appended by a replace: no header line is the serial number whole
-  switch (AppendUnlessFound(k, file.path, key, table)) {
+  switch (AppendUnlessFound(k.disk, file.path, key, table)) {
     case AppendOutcome::kAppended:
       break;
     case AppendOutcome::kFailed:
       FailedSave(run, file);
     case AppendOutcome::kFound:
       if (!run.options.replace) Refuse(file, key);
-      switch (ReplaceRecordAt(k, file.path, backup, key, table)) {
+      switch (ReplaceRecordAt(k.disk, file.path, backup, key, table)) {
         case ReplaceOutcome::kFailed:
           FailedSave(run, file);
         case ReplaceOutcome::kReplaced:
@@ -111,7 +111,7 @@ int Backup(CommandRun& run, ValueTable& table, std::string_view given, std::stri
       break;
   }
 
-  const std::string warning = UnsyncedWarning(k.save_report);
+  const std::string warning = UnsyncedWarning(k.disk.save_report);
   if (run.options.json) {
     Json document = DriveDocument(run, CommandName(kind, "backup"));
     document["file"] = file.absolute;

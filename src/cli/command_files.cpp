@@ -20,7 +20,7 @@ namespace {
 // A DOS name as the dialogs map it; a Linux path as given, each component that does not exist
 // as given found whatever its case, as the dialogs find theirs.
 std::string MappedPath(Korax& k, const std::string& name, bool dos) {
-  return dos ? DosPath(k, name) : FindLinuxPath(name);
+  return dos ? DosPath(k.disk, name) : FindLinuxPath(name);
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ FileKind KindAt(FileSystem& files, const std::string& target, std::string& why,
 }  // namespace
 
 std::string WhyUnreadable(Korax& k, const std::string& path) {
-  FileSystem& files = k.files;
+  FileSystem& files = k.disk.files;
   const int open_error = files.LastError();  // the open that failed
   std::string why;
   const std::string target = LinkTarget(files, path, why);
@@ -114,7 +114,7 @@ std::string WhyUnreadable(Korax& k, const std::string& path) {
 }
 
 std::string WhyUnwritable(Korax& k, const std::string& path) {
-  FileSystem& files = k.files;
+  FileSystem& files = k.disk.files;
   std::string why;
   const std::string target = LinkTarget(files, path, why);
   if (target.empty()) return why;
@@ -140,7 +140,7 @@ std::string WhyUnwritable(Korax& k, const std::string& path) {
 }
 
 void OpenForReading(Korax& k, const CommandFile& file, DosTextReader& reader) {
-  if (!reader.Open(k, file.path)) {
+  if (!reader.Open(k.disk, file.path)) {
     Fail(kCommandFileError, "cannot read " + file.shown + ": " + WhyUnreadable(k, file.path));
   }
 }

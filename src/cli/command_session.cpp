@@ -65,7 +65,7 @@ int RunCommand(const Options& options, const Platform& platform, CommandIo& io) 
       std::make_unique<Korax>(Platform{watch, platform.clock, platform.keyboard, platform.display,
                                        platform.printer, watch, platform.files});
   Korax& k = *korax;
-  k.drive_directories = options.drive_directories;
+  k.disk.drive_directories = options.drive_directories;
   k.line.port_index = command.port_index;
   // Unattended, a command ends a half line left by others and stops at the first answer that
   // is out of step, rather than take it for a value.
@@ -75,7 +75,7 @@ int RunCommand(const Options& options, const Platform& platform, CommandIo& io) 
   const std::string address = command.axis.empty() ? "" : command.axis + ":";
   k.line.manner.address_length = std::min(address.size(), k.line.manner.address.size());
   std::copy_n(address.begin(), k.line.manner.address_length, k.line.manner.address.begin());
-  k.lock_wait_ticks =
+  k.disk.lock_wait_ticks =
       static_cast<std::uint32_t>(command.lock_wait_seconds * kTicksPerSecond + 0.999);
   ProgressLine progress(io);
   CommandRun run{command, k, io, watch, progress};

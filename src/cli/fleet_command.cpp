@@ -56,7 +56,7 @@ std::optional<Inventory> CheckedInventory(CommandRun& run, const std::string& gi
   const CommandFile file = CommandFileNamed(run, given, "");
   std::string text;
   std::string unread;
-  switch (ReadSmallFile(k.files, file.path, kInventoryLimit, text)) {
+  switch (ReadSmallFile(k.disk.files, file.path, kInventoryLimit, text)) {
     case SmallFileRead::kRead:
       break;
     case SmallFileRead::kUnreadable:
@@ -76,9 +76,9 @@ std::optional<Inventory> CheckedInventory(CommandRun& run, const std::string& gi
   }
   InventoryCheck check = ReadInventory(text, file.absolute);
   CheckSerials(check);
-  lines = DriveLines(check.inventory, k.files);
+  lines = DriveLines(check.inventory, k.disk.files);
   std::vector<InventoryError> more = ports_must_exist
-                                         ? PortDeviceErrors(check.inventory, k.files)
+                                         ? PortDeviceErrors(check.inventory, k.disk.files)
                                          : SharedDeviceErrors(check.inventory, lines);
   for (InventoryError& error : more) check.errors.push_back(std::move(error));
   SortByLine(check.errors);

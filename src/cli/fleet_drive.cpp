@@ -68,7 +68,7 @@ SetOnFile OnFile(const DriveJob& job, ValueTable& table) {
 
 // The saved record of the drive, or none when its file or its record is not there yet.
 std::optional<SavedRecord> SavedOrNone(Korax& k, const SetOnFile& on, const SerialKey& key) {
-  if (k.files.Facts(on.file.path).kind == FileKind::kMissing) return std::nullopt;
+  if (k.disk.files.Facts(on.file.path).kind == FileKind::kMissing) return std::nullopt;
   try {
     return ReadSavedRecord(k, on.file, key, on.table.kind);
   } catch (const CommandFailure& failure) {
@@ -104,7 +104,7 @@ bool Save(CommandRun& run, const SetOnFile& on, const SerialKey& key, bool diffe
   Korax& k = run.k;
   if (on.saved && !differs) return false;
   if (!on.saved) {
-    switch (AppendUnlessFound(k, on.file.path, key, on.table)) {
+    switch (AppendUnlessFound(k.disk, on.file.path, key, on.table)) {
       case AppendOutcome::kAppended:
         return true;
       case AppendOutcome::kFailed:
@@ -113,7 +113,7 @@ bool Save(CommandRun& run, const SetOnFile& on, const SerialKey& key, bool diffe
         break;
     }
   }
-  if (ReplaceRecordAt(k, on.file.path, on.backup, key, on.table) == ReplaceOutcome::kFailed) {
+  if (ReplaceRecordAt(k.disk, on.file.path, on.backup, key, on.table) == ReplaceOutcome::kFailed) {
     FailedSave(run, on.file);
   }
   return true;
@@ -170,7 +170,7 @@ void ReadCompareSave(CommandRun& run, const DriveJob& job, DriveReport& report) 
       throw;
     }
     written = on.file.shown;
-    if (const std::string warning = UnsyncedWarning(k.save_report); !warning.empty()) {
+    if (const std::string warning = UnsyncedWarning(k.disk.save_report); !warning.empty()) {
       run.io.Err("korax: warning: " + warning + "\n");
     }
   }

@@ -64,7 +64,8 @@ void ForEachRecord(Korax& k, const CommandFile& file,
     }
   }
   if (in.failed()) {
-    Fail(kCommandFileError, "cannot read " + file.shown + ": " + ErrnoReason(k.files.LastError()));
+    Fail(kCommandFileError,
+         "cannot read " + file.shown + ": " + ErrnoReason(k.disk.files.LastError()));
   }
   if (any) each(record);
 }

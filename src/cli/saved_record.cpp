@@ -154,7 +154,7 @@ SavedRecord ReadSavedRecord(Korax& k, const CommandFile& file, const SerialKey& 
                             const ValueKind& kind) {
   DosTextReader in;
   OpenForReading(k, file, in);
-  if (!FindSerialRecord(k, in, key)) {
+  if (!FindSerialRecord(in, key)) {
     if (in.failed()) Fail(kCommandFileError, "cannot read " + file.shown + ": a read failed");
     Fail(kCommandNoRecord, "no record " + ShownText(key.View()) + " in " + file.shown);
   }

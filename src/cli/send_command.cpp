@@ -31,7 +31,7 @@ int CountLines(DosTextReader& in, bool record_body) {
 // Opens the file with its read position at the record's first body line.
 void OpenRecord(Korax& k, const CommandFile& file, const SerialKey& key, DosTextReader& in) {
   OpenForReading(k, file, in);
-  if (!FindSerialRecord(k, in, key)) {
+  if (!FindSerialRecord(in, key)) {
     Fail(kCommandNoRecord, "no record " + ShownText(key.View()) + " in " + file.shown);
   }
 }
@@ -86,7 +86,7 @@ int SendWhole(CommandRun& run, const CommandFile& file) {
     // The command ends when the last byte has left, not when it was handed over.
     WaitShiftEmpty(k.line);
   });
-  const std::string log = AbsolutePath(DosPath(k, kTransferLogName));
+  const std::string log = AbsolutePath(DosPath(k.disk, kTransferLogName));
   if (run.options.json) {
     Json document = DriveDocument(run, "send");
     document["file"] = file.absolute;

@@ -32,6 +32,7 @@ void StdTeletype(Korax& k, std::uint8_t byte) {
 
 void ConnectKeyboard(Korax& k) {
   k.line.key_poll = [&k] { return KeyWaiting(k); };
+  k.disk.break_check = [&k](std::uint32_t ticks) { CheckBreak(k, ticks); };
 }
 
 void InstallBreakHandler(Korax& k, void (*handler)(Korax&)) { k.break_handler = handler; }

@@ -8,8 +8,9 @@
 
 namespace korax {
 
-// Makes every wait on the program's line poll the keyboard through KeyWaiting, as every other
-// wait of the program does. Done once, when the program's state is made, before anything waits.
+// Makes every wait on the program's line poll the keyboard through KeyWaiting, and long file
+// work check for Ctrl-Break through CheckBreak, as every other wait of the program does. Done
+// once, when the program's state is made, before anything waits.
 void ConnectKeyboard(Korax& k);
 
 // True when a key byte is waiting; does not take it. Ctrl-Break is honoured here. When the

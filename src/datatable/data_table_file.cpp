@@ -1,7 +1,7 @@
 // The data table's save through the shared record dialog.
 #include "datatable/data_table_file.hpp"
 
-#include "records/record_save.hpp"
+#include "dialogs/save_dialog.hpp"
 
 namespace korax {
 

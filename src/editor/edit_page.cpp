@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "records/prompt_row.hpp"
+#include "dialogs/prompt_row.hpp"
 #include "values/held_values.hpp"
 
 namespace korax {

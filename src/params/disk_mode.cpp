@@ -5,15 +5,15 @@
 #include <array>
 
 #include "console/console.hpp"
+#include "dialogs/input_line.hpp"
+#include "dialogs/printer_job.hpp"
+#include "dialogs/prompt_row.hpp"
 #include "editor/edit_page.hpp"
 #include "params/parameter_file.hpp"
 #include "params/parameter_set.hpp"
 #include "params/parameter_tool.hpp"
 #include "records/dos_name.hpp"
 #include "records/file_name_rules.hpp"
-#include "records/input_line.hpp"
-#include "records/printer_job.hpp"
-#include "records/prompt_row.hpp"
 #include "records/serial_record.hpp"
 
 namespace korax {
@@ -85,7 +85,7 @@ void PrintRecordRange(Korax& k) {
   PromptRow(k, "Input start serial number:");
   SerialKey start;
   InputSerialKey(k, start);
-  if (!FindSerialRecord(k, file, start)) {
+  if (!FindSerialRecord(file, start)) {
     FailOnPromptRow(k, kCannotFindRange);
     return;
   }
@@ -94,12 +94,12 @@ void PrintRecordRange(Korax& k) {
   InputSerialKey(k, end);
   const bool single = KeysEqual(start, end);
   // Searched from behind the start record's header: the end must come after the start.
-  if (!single && !FindSerialRecord(k, file, end)) {
+  if (!single && !FindSerialRecord(file, end)) {
     FailOnPromptRow(k, kCannotFindRange);
     return;
   }
   file.Close();
-  if (!file.Open(k, DosPath(k, name.data())) || !FindSerialRecord(k, file, start)) {
+  if (!file.Open(k.disk, DosPath(k.disk, name.data())) || !FindSerialRecord(file, start)) {
     FailOnPromptRow(k, kCannotOpen);  // the file changed under us
     return;
   }
@@ -122,8 +122,8 @@ void PrintRecordRange(Korax& k) {
   bool more = CopyBody(file, out, true);
   if (!single) {
     while (more) {
-      HeaderCandidate header;
-      const bool last = MatchSerialHere(k, file, 'S', end, &header);
+      const HeaderCandidate header = MatchSerialHere(file, 'S', end);
+      const bool last = header.matched;
       out.Put(kFormFeed);
       WriteHeaderAsRead(header, out);
       more = CopyBody(file, out, header.has_lf);

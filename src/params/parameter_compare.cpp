@@ -1,14 +1,14 @@
 // F4 in the editor: the saved values of a record that differ from the editor's, in red at
 // column 40 of each page.
 #include "console/console.hpp"
+#include "dialogs/input_line.hpp"
+#include "dialogs/prompt_row.hpp"
 #include "editor/edit_page.hpp"
 #include "params/parameter_file.hpp"
 #include "params/parameter_set.hpp"
 #include "params/parameter_tool.hpp"
 #include "records/dos_name.hpp"
 #include "records/file_name_rules.hpp"
-#include "records/input_line.hpp"
-#include "records/prompt_row.hpp"
 #include "records/serial_record.hpp"
 
 namespace korax {

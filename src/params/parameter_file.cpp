@@ -1,11 +1,11 @@
 // Parameter records on disk: reading one body line and a record's body, and the F3 save.
 #include "params/parameter_file.hpp"
 
+#include "dialogs/input_line.hpp"
+#include "dialogs/prompt_row.hpp"
+#include "dialogs/save_dialog.hpp"
 #include "params/parameter_set.hpp"
 #include "records/dos_name.hpp"
-#include "records/input_line.hpp"
-#include "records/prompt_row.hpp"
-#include "records/record_save.hpp"
 #include "records/serial_record.hpp"
 
 namespace korax {
@@ -66,7 +66,7 @@ void SaveParameterSet(Korax& k) { SaveRecord(k, kParameterRecord, k.ParameterTab
 bool OpenParameterFile(Korax& k, FileName& name, DosTextReader& file) {
   PromptRow(k, "Input filename:");
   const int count = InputLine(k, name);
-  if (!HasExtension(name, count, "PRM") || !file.Open(k, DosPath(k, name.data()))) {
+  if (!HasExtension(name, count, "PRM") || !file.Open(k.disk, DosPath(k.disk, name.data()))) {
     FailOnPromptRow(k, "Cannot open the file!");
     return false;
   }
@@ -79,7 +79,7 @@ bool OpenParameterRecord(Korax& k, DosTextReader& file) {
   PromptRow(k, "Input serial number:");
   SerialKey key;
   InputSerialKey(k, key);
-  if (!FindSerialRecord(k, file, key)) {
+  if (!FindSerialRecord(file, key)) {
     FailOnPromptRow(k, "Cannot find this number!");
     return false;
   }

@@ -1,10 +1,10 @@
 // F5 in the editor: the set on the printer as a parameter record under a typed heading.
 #include "console/console.hpp"
+#include "dialogs/input_line.hpp"
+#include "dialogs/printer_job.hpp"
+#include "dialogs/prompt_row.hpp"
 #include "params/parameter_file.hpp"
 #include "params/parameter_tool.hpp"
-#include "records/input_line.hpp"
-#include "records/printer_job.hpp"
-#include "records/prompt_row.hpp"
 #include "records/record_save.hpp"
 
 namespace korax {

@@ -46,7 +46,7 @@ std::string FindComponent(const fs::path& dir, const std::string& component) {
 
 }  // namespace
 
-std::string DosPath(const Korax& k, std::string_view name) {
+std::string DosPath(const Disk& disk, std::string_view name) {
   const std::size_t zero = name.find('\0');
   if (zero != std::string_view::npos) name = name.substr(0, zero);
 
@@ -58,7 +58,7 @@ std::string DosPath(const Korax& k, std::string_view name) {
   // climbs above it and a leading separator starts at the root.
   const bool on_drive = DriveIndex(name) >= 0;
   if (on_drive) {
-    path = k.drive_directories[static_cast<std::size_t>(DriveIndex(name))];
+    path = disk.drive_directories[static_cast<std::size_t>(DriveIndex(name))];
     name.remove_prefix(2);
   } else if (!name.empty() && IsDosSeparator(name.front())) {
     path = "/";

@@ -6,18 +6,18 @@
 #include <string>
 #include <string_view>
 
-#include "korax.hpp"
+#include "disk/disk.hpp"
 
 namespace korax {
 
-// The Linux path for a typed name. "A:" maps to k.drive_directories[0] (empty: the current
+// The Linux path for a typed name. "A:" maps to the disk's drive_directories[0] (empty: the current
 // directory); each component that exists in any letter case (the code page's accented letters
 // fold too) is taken as it is on disk, a component that does not exist is kept as typed, its PC
 // letters in UTF-8. A name with a drive letter stays in its drive's directory: a rooted one
 // starts there and ".." never climbs above it. A name without one is a path from the working
 // directory: ".." climbs above it and a rooted name starts at /. A name stops at its first
 // zero byte.
-std::string DosPath(const Korax& k, std::string_view name);
+std::string DosPath(const Disk& disk, std::string_view name);
 
 // A Linux path as a command is given it, found as the dialogs find a typed name: a component
 // that does not exist as given is the entry that names it whatever its case (the first in byte

@@ -4,29 +4,26 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/console.hpp"
-#include "korax.hpp"
-
 namespace korax {
 
-bool DosTextReader::Open(Korax& k, const std::string& path) {
+bool DosTextReader::Open(Disk& disk, const std::string& path) {
   Close();
-  const FileHandle file = k.files.OpenRegular(path, false);
+  const FileHandle file = disk.files.OpenRegular(path, false);
   if (file == kNoFile) return false;
-  Attach(k, file);
+  Attach(disk, file);
   owned_ = true;
   return true;
 }
 
-void DosTextReader::Attach(Korax& k, FileHandle file) {
+void DosTextReader::Attach(Disk& disk, FileHandle file) {
   Close();
-  k_ = &k;
+  disk_ = &disk;
   file_ = file;
   at_end_ = file == kNoFile;
 }
 
 void DosTextReader::Close() {
-  if (owned_ && file_ != kNoFile) k_->files.Close(file_);
+  if (owned_ && file_ != kNoFile) disk_->files.Close(file_);
   file_ = kNoFile;
   owned_ = false;
   offset_ = pos_ = length_ = text_end_ = 0;
@@ -36,8 +33,8 @@ void DosTextReader::Close() {
 
 bool DosTextReader::Refill() {
   if (at_end_) return false;
-  CheckBreak(*k_);
-  const long n = k_->files.ReadAt(file_, offset_, buffer_);
+  CheckFileBreak(*disk_);
+  const long n = disk_->files.ReadAt(file_, offset_, buffer_);
   pos_ = text_end_ = 0;
   length_ = n > 0 ? static_cast<std::size_t>(n) : 0;
   offset_ += length_;

@@ -9,9 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "korax.hpp"
+#include "disk/disk.hpp"
 #include "platform/file_system.hpp"
 #include "platform/printer.hpp"
+#include "text/ascii.hpp"
 
 namespace korax {
 
@@ -26,16 +27,16 @@ inline constexpr std::size_t kStreamBufferBytes = 65536;
 class DosTextReader {
  public:
   DosTextReader() = default;
-  DosTextReader(Korax& k, const std::string& path) { Open(k, path); }
+  DosTextReader(Disk& disk, const std::string& path) { Open(disk, path); }
   ~DosTextReader() { Close(); }
   DosTextReader(const DosTextReader&) = delete;
   DosTextReader& operator=(const DosTextReader&) = delete;
 
   // False when the file cannot be opened or is not a regular file (a directory, a FIFO, a
   // device).
-  bool Open(Korax& k, const std::string& path);
+  bool Open(Disk& disk, const std::string& path);
   // Reads, from its start, a file that the caller holds open and closes.
-  void Attach(Korax& k, FileHandle file);
+  void Attach(Disk& disk, FileHandle file);
   bool IsOpen() const { return file_ != kNoFile; }
   void Close();
   // The next character with CRs dropped; kEndOfFile at the end of the file, at a Ctrl-Z and
@@ -86,7 +87,7 @@ class DosTextReader {
   // at the end of the text.
   bool NextText();
 
-  Korax* k_ = nullptr;
+  Disk* disk_ = nullptr;
   FileHandle file_ = kNoFile;
   bool owned_ = false;
   std::uint64_t offset_ = 0;  // in the file, of the byte behind the buffer

@@ -19,6 +19,8 @@ std::size_t NameLength(std::span<const char> name) {
 
 }  // namespace
 
+std::string_view NameView(const FileName& name) { return {name.data(), NameLength(name)}; }
+
 bool HasExtension(std::span<const char> name, int count, std::string_view letters) {
   const std::size_t limit = std::min(name.size(), static_cast<std::size_t>(std::max(count, 0)));
   for (std::size_t i = NamePartStart({name.data(), limit}); i < limit; ++i) {

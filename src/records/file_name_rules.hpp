@@ -6,12 +6,13 @@
 #include <span>
 #include <string_view>
 
-#include "korax.hpp"
-
 namespace korax {
 
 inline constexpr std::size_t kFileNameBytes = 20;  // 19 characters and a zero byte
 using FileName = std::array<char, kFileNameBytes>;
+
+// The name's characters up to its zero byte.
+std::string_view NameView(const FileName& name);
 
 // Whether the first '.' of the name part among the first `count` characters is followed by
 // the three letters, each in either case. The letters are read from the buffer as they stand

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "korax.hpp"
 #include "records/dos_text_file.hpp"
 
 namespace korax {
@@ -20,8 +19,8 @@ class SafeFile {
   // owner, group and mode the new one takes (none when missing).
   // What fails is noted in `report`, the first failure kept.
   SafeFile(FileSystem& files, SaveReport& report, std::string target, const FileFacts& like);
-  SafeFile(Korax& k, std::string target, const FileFacts& like)
-      : SafeFile(k.files, k.save_report, std::move(target), like) {}
+  SafeFile(Disk& disk, std::string target, const FileFacts& like)
+      : SafeFile(disk.files, disk.save_report, std::move(target), like) {}
   ~SafeFile();
   SafeFile(const SafeFile&) = delete;
   SafeFile& operator=(const SafeFile&) = delete;

@@ -1,11 +1,9 @@
 // Keeping what became of a save.
 #include "records/save_report.hpp"
 
-#include "records/dos_name.hpp"
-
 namespace korax {
 
-void BeginSaveReport(Korax& k) { k.save_report = SaveReport{}; }
+void BeginSaveReport(Disk& disk) { disk.save_report = SaveReport{}; }
 
 namespace {
 
@@ -20,24 +18,20 @@ bool Note(SaveReport& report, SaveProblem problem, int error, const std::string&
 
 }  // namespace
 
-bool NoteSaveProblem(Korax& k, SaveProblem problem, const std::string& path) {
-  return Note(k.save_report, problem, 0, path);
+bool NoteSaveProblem(Disk& disk, SaveProblem problem, const std::string& path) {
+  return Note(disk.save_report, problem, 0, path);
 }
 
-bool NoteFailedCall(Korax& k, const std::string& path) {
-  return NoteFailedCall(k.save_report, k.files.LastError(), path);
+bool NoteFailedCall(Disk& disk, const std::string& path) {
+  return NoteFailedCall(disk.save_report, disk.files.LastError(), path);
 }
 
-bool NoteFailedCall(Korax& k, const std::string& path, int error) {
-  return NoteFailedCall(k.save_report, error, path);
+bool NoteFailedCall(Disk& disk, const std::string& path, int error) {
+  return NoteFailedCall(disk.save_report, error, path);
 }
 
 bool NoteFailedCall(SaveReport& report, int error, const std::string& path) {
   return Note(report, SaveProblem::kFailedCall, error, path);
-}
-
-void NoteUnsynced(Korax& k, const std::string& directory) {
-  NoteUnsynced(k.save_report, k.files.LastError(), directory);
 }
 
 void NoteUnsynced(SaveReport& report, int error, const std::string& directory) {
@@ -45,14 +39,6 @@ void NoteUnsynced(SaveReport& report, int error, const std::string& directory) {
   report.unsynced = true;
   report.unsynced_error = error;
   report.unsynced_directory = directory;
-}
-
-void HoldUnsyncedWarning(Korax& k) {
-  const SaveReport& report = k.save_report;
-  if (!report.unsynced) return;
-  k.messages.save_warning = "korax: a record was saved, but the directory " +
-                            AbsolutePath(report.unsynced_directory) +
-                            " could not be synced: a crash of the system may still lose it";
 }
 
 }  // namespace korax

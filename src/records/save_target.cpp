@@ -1,8 +1,6 @@
 // Opening, locking and checking the file a save is about to replace.
 #include "records/save_target.hpp"
 
-#include "console/console.hpp"
-#include "records/prompt_row.hpp"
 #include "records/save_report.hpp"
 
 namespace korax {
@@ -15,46 +13,38 @@ constexpr int kMaxAttempts = 100;
 // How long a saver sleeps between two looks at a lock that another session holds.
 constexpr std::uint32_t kLockPollTicks = 1;
 
-constexpr std::string_view kWaitingForLock =
-    "Waiting for the file: another program has it locked. Ctrl-Break stops.";
-
 }  // namespace
 
 bool SaveTarget::WaitForLock() {
-  FileSystem& files = k_.files;
+  FileSystem& files = disk_.files;
   // A file system without locks saves as before, unguarded.
   if (files.TryLock(file_) != LockState::kBusy) return true;
-  // Another save holds it for a moment; anything longer is said on row 24, so a wait for a
-  // program that keeps the lock (a cron job under flock) is seen, and how to end it.
-  const WindowPlace cursor = k_.screen.Cursor();
-  const std::uint32_t start = k_.line.clock.ElapsedTicks();
+  // Another save holds it for a moment; anything longer is told, so a wait for a program that
+  // keeps the lock (a cron job under flock) is seen, and how to end it.
+  const std::uint32_t start = disk_.clock.ElapsedTicks();
   bool told = false;
   bool locked = true;
   while (files.TryLock(file_) == LockState::kBusy) {
-    const std::uint32_t waited = k_.line.clock.ElapsedTicks() - start;
-    if (k_.lock_wait_ticks && waited >= *k_.lock_wait_ticks) {
-      NoteSaveProblem(k_, SaveProblem::kLocked, path_);
+    const std::uint32_t waited = disk_.clock.ElapsedTicks() - start;
+    if (disk_.lock_wait_ticks && waited >= *disk_.lock_wait_ticks) {
+      NoteSaveProblem(disk_, SaveProblem::kLocked, path_);
       locked = false;
       break;
     }
-    if (!told && waited >= kLockPollTicks) {
-      PromptRow(k_, kWaitingForLock);
+    if (!told && waited >= kLockPollTicks && notice_) {
+      notice_(true);
       told = true;
     }
-    CheckBreak(k_, kLockPollTicks);
+    CheckFileBreak(disk_, kLockPollTicks);
   }
-  if (told) {
-    k_.screen.MoveCursor(1, kPromptRow);
-    k_.screen.ClearToEol();
-    k_.screen.MoveCursor(cursor);
-  }
+  if (told) notice_(false);
   return locked;
 }
 
 bool SaveTarget::OpenOnce(const std::string& path) {
-  FileSystem& files = k_.files;
+  FileSystem& files = disk_.files;
   path_ = files.ResolveLinks(path);
-  if (path_.empty()) return NoteFailedCall(k_, path);
+  if (path_.empty()) return NoteFailedCall(disk_, path);
   const FileFacts there = files.Facts(path_);
   if (there.kind == FileKind::kMissing) {
     file_ = files.CreateNew(path_);
@@ -65,21 +55,21 @@ bool SaveTarget::OpenOnce(const std::string& path) {
     }
     const int error = files.LastError();
     // Made by another session just now: the next attempt opens it.
-    return files.Facts(path_).kind != FileKind::kMissing || NoteFailedCall(k_, path_, error);
+    return files.Facts(path_).kind != FileKind::kMissing || NoteFailedCall(disk_, path_, error);
   }
   if (there.kind == FileKind::kLink) return true;  // a link came since: resolve it again
   // Never a directory, a FIFO or a device; opening for writing is the test a writer meets.
   if (there.kind != FileKind::kRegular) {
-    return NoteSaveProblem(k_, SaveProblem::kNotRegular, path_);
+    return NoteSaveProblem(disk_, SaveProblem::kNotRegular, path_);
   }
   file_ = files.OpenRegular(path_, true);
-  return file_ != kNoFile || NoteFailedCall(k_, path_);
+  return file_ != kNoFile || NoteFailedCall(disk_, path_);
 }
 
 bool SaveTarget::Acquire(const std::string& path) {
   Release();
-  BeginSaveReport(k_);  // a save begins here
-  FileSystem& files = k_.files;
+  BeginSaveReport(disk_);  // a save begins here
+  FileSystem& files = disk_.files;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     if (!OpenOnce(path)) {
       Release();
@@ -106,7 +96,7 @@ bool SaveTarget::Acquire(const std::string& path) {
 
 void SaveTarget::Release() {
   if (file_ == kNoFile) return;
-  FileSystem& files = k_.files;
+  FileSystem& files = disk_.files;
   // Only while it is locked and still the one made here: another session that has it open
   // waits for the lock and then finds it gone.
   if (made_ && locked_ && files.Facts(path_).SameFile(facts_)) files.Remove(path_);
@@ -115,21 +105,21 @@ void SaveTarget::Release() {
   file_ = kNoFile;
 }
 
-std::string ReplaceableTarget(Korax& k, const std::string& path, FileFacts& facts) {
-  FileSystem& files = k.files;
+std::string ReplaceableTarget(Disk& disk, const std::string& path, FileFacts& facts) {
+  FileSystem& files = disk.files;
   const std::string target = files.ResolveLinks(path);
   if (target.empty()) {
-    NoteFailedCall(k, path);
+    NoteFailedCall(disk, path);
     return {};
   }
   facts = files.Facts(target);
   if (facts.kind == FileKind::kMissing) return target;
   if (facts.kind != FileKind::kRegular) {
-    NoteSaveProblem(k, SaveProblem::kNotRegular, target);
+    NoteSaveProblem(disk, SaveProblem::kNotRegular, target);
     return {};
   }
   if (!files.MayWrite(target)) {
-    NoteFailedCall(k, target);
+    NoteFailedCall(disk, target);
     return {};
   }
   return target;

@@ -4,23 +4,29 @@
 // empty, so it can be locked too.
 #pragma once
 
+#include <functional>
 #include <string>
 
-#include "korax.hpp"
+#include "disk/disk.hpp"
 #include "platform/file_system.hpp"
 
 namespace korax {
 
+// Told when a save starts waiting for a lock that another program keeps (after a tick, so a
+// save that waits for a moment tells nothing), with true, and with false once the wait ends;
+// a dialog says so on row 24.
+using LockNotice = std::function<void(bool waiting)>;
+
 class SaveTarget {
  public:
-  explicit SaveTarget(Korax& k) : k_(k) {}
+  SaveTarget(Disk& disk, const LockNotice& notice) : disk_(disk), notice_(notice) {}
   // Lets go of the lock; an empty file made for it goes again unless a new file replaced it.
   ~SaveTarget() { Release(); }
   SaveTarget(const SaveTarget&) = delete;
   SaveTarget& operator=(const SaveTarget&) = delete;
 
   // Finds, opens and locks the file, waiting while another session holds the lock (Ctrl-Break
-  // and the stop signals end the wait, and the program's lock wait when it has one). When the
+  // and the stop signals end the wait, and the disk's lock wait when it has one). When the
   // file was replaced meanwhile, the new one is taken. False, with nothing changed and the
   // reason in the save's report, for anything but a regular file the user may write.
   bool Acquire(const std::string& path);
@@ -32,11 +38,12 @@ class SaveTarget {
 
  private:
   bool OpenOnce(const std::string& path);
-  // Takes the lock, waiting while another program holds it (row 24 says so); false, noted in
-  // the save's report, when the program's lock wait runs out first.
+  // Takes the lock, waiting while another program holds it (the notice is told); false, noted
+  // in the save's report, when the disk's lock wait runs out first.
   bool WaitForLock();
 
-  Korax& k_;
+  Disk& disk_;
+  const LockNotice& notice_;
   std::string path_;
   FileHandle file_ = kNoFile;
   FileFacts facts_;
@@ -47,6 +54,6 @@ class SaveTarget {
 // The target of a file that a save replaces without locking it (the backup): the file at the
 // end of the name's links, which must be missing or a regular file the user may write. Empty
 // when it may not be replaced.
-std::string ReplaceableTarget(Korax& k, const std::string& path, FileFacts& facts);
+std::string ReplaceableTarget(Disk& disk, const std::string& path, FileFacts& facts);
 
 }  // namespace korax

@@ -5,8 +5,6 @@
 
 #include <cstring>
 
-#include "records/input_line.hpp"
-
 namespace korax {
 
 namespace {
@@ -23,11 +21,6 @@ std::string_view SerialKey::View() const {
   return std::string_view(text.data(), length);
 }
 
-int InputSerialKey(Korax& k, SerialKey& key) {
-  key.text[0] = 'S';
-  return InputLine(k, std::span<char>(key.text).subspan(1, kMaxSerialChars + 1));
-}
-
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -40,11 +33,8 @@ bool KeysEqual(const SerialKey& a, const SerialKey& b) {
   return EqualIgnoringCase(a.View(), b.View());
 }
 
-bool MatchSerialHere(Korax& k, DosTextReader& file, int first, const SerialKey& key,
-                     HeaderCandidate* candidate) {
-  HeaderCandidate local;
-  HeaderCandidate& read = candidate != nullptr ? *candidate : local;
-  read = HeaderCandidate{};
+HeaderCandidate MatchSerialHere(DosTextReader& file, int first, const SerialKey& key) {
+  HeaderCandidate read;
   read.text[0] = static_cast<char>(first);
   read.length = 1;
   while (read.length < kMaxCandidateChars) {
@@ -61,32 +51,32 @@ bool MatchSerialHere(Korax& k, DosTextReader& file, int first, const SerialKey& 
   }
   read.text[static_cast<std::size_t>(read.length)] = '\0';
 
-  std::copy(read.text.begin(), read.text.end(), k.HeaderBuffer.begin());
+  read.HeaderBuffer = read.text;
   const int key_length = key.Length();
-  if (read.length != key_length + 1) return false;
-  k.HeaderBuffer[static_cast<std::size_t>(key_length)] = '\0';
-  return EqualIgnoringCase(
-      std::string_view(k.HeaderBuffer.data(), static_cast<std::size_t>(key_length)), key.View());
+  if (read.length != key_length + 1) return read;
+  read.HeaderBuffer[static_cast<std::size_t>(key_length)] = '\0';
+  read.matched = EqualIgnoringCase(
+      std::string_view(read.HeaderBuffer.data(), static_cast<std::size_t>(key_length)), key.View());
+  return read;
 }
 
-bool FindSerialRecord(Korax& k, DosTextReader& file, const SerialKey& key,
-                      HeaderCandidate* candidate) {
-  HeaderCandidate local;
-  HeaderCandidate& read = candidate != nullptr ? *candidate : local;
+HeaderCandidate FindSerialRecord(DosTextReader& file, const SerialKey& key) {
+  HeaderCandidate read;
   bool at_line_start = true;
   for (;;) {
     bool found = false;
     while (!file.GetStoredToLine(kHeaderStart, at_line_start, found).empty() && !found) {
     }
-    if (!found) return false;
-    if (MatchSerialHere(k, file, file.Get(), key, &read)) {
+    if (!found) return read;
+    read = MatchSerialHere(file, file.Get(), key);
+    if (read.matched) {
       if (!read.has_lf) {
         int rest = 0;
         do {
           rest = file.Get();
         } while (rest != kEndOfFile && rest != kLf);
       }
-      return true;
+      return read;
     }
     at_line_start = read.has_lf;
   }

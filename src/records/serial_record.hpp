@@ -7,7 +7,6 @@
 #include <array>
 #include <string_view>
 
-#include "korax.hpp"
 #include "records/dos_text_file.hpp"
 
 namespace korax {
@@ -18,6 +17,7 @@ inline constexpr std::size_t kSerialKeyBytes = 20;
 inline constexpr int kMaxSerialChars = 17;
 // A candidate header: its first character and at most 18 read behind it.
 inline constexpr int kMaxCandidateChars = 19;
+inline constexpr std::size_t kHeaderBufferBytes = kMaxCandidateChars + 1;
 
 // 'S', the typed serial number, a zero byte.
 struct SerialKey {
@@ -27,20 +27,21 @@ struct SerialKey {
   int Length() const { return static_cast<int>(View().size()); }
 };
 
-// Reads the serial number typed at the cursor into the key behind its 'S': at most 17
-// characters, a further key sounds the bell, so no save writes a record it cannot find again.
-int InputSerialKey(Korax& k, SerialKey& key);
-
 // Letters A-Z equal a-z; nothing else is folded.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 bool KeysEqual(const SerialKey& a, const SerialKey& b);
 
-// What the last lookup read as its candidate, before the cut of a passed length test.
+// What a lookup read as its candidate header, and whether it matched.
 struct HeaderCandidate {
-  std::array<char, kMaxCandidateChars + 1> text{};
-  int length = 0;       // characters read, the first included
-  bool has_lf = false;  // the candidate ends with its line feed
-  bool at_end = false;  // the file ended inside the candidate
+  std::array<char, kMaxCandidateChars + 1> text{};  // as read, before the cut
+  int length = 0;                                   // characters read, the first included
+  bool has_lf = false;                              // the candidate ends with its line feed
+  bool at_end = false;                              // the file ended inside the candidate
+  // The candidate with its terminator, cut to the key's length once the length test passed
+  // (which drops the line feed).
+  std::array<char, kHeaderBufferBytes> HeaderBuffer{};
+  bool matched = false;  // passed the length test, and equal to the key
+  explicit operator bool() const { return matched; }
 };
 
 // A record's header line is a line that begins with this.
@@ -48,17 +49,15 @@ inline constexpr std::uint8_t kHeaderStart = 'S';
 inline constexpr bool StartsHeaderLine(int c) { return c == kHeaderStart; }
 
 // Searches from the current read position, which is at the start of a line, for the key's
-// header: each line that begins with S is a candidate, read as MatchSerialHere reads it. True
-// with the read position at the record's first body line (behind the whole header line, also
-// when that is longer than a candidate). k.HeaderBuffer holds the last candidate.
-bool FindSerialRecord(Korax& k, DosTextReader& file, const SerialKey& key,
-                      HeaderCandidate* candidate = nullptr);
+// header: each line that begins with S is a candidate, read as MatchSerialHere reads it. Gives
+// back the last candidate; when it matched, the read position is at the record's first body
+// line (behind the whole header line, also when that is longer than a candidate).
+HeaderCandidate FindSerialRecord(DosTextReader& file, const SerialKey& key);
 // The test of a candidate that starts with `first`, which the caller has just read: `first`
 // and at most 18 characters behind it, up to and with a line feed; passed when it is one
 // longer than the key and, cut to the key's length, equal to it ignoring case. Either way the
 // read position is behind the candidate.
-bool MatchSerialHere(Korax& k, DosTextReader& file, int first, const SerialKey& key,
-                     HeaderCandidate* candidate = nullptr);
+HeaderCandidate MatchSerialHere(DosTextReader& file, int first, const SerialKey& key);
 
 // One record's body, character by character, up to the next header line or the end of the
 // file.

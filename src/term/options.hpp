@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "disk/disk.hpp"
+
 namespace korax {
 
 enum class OptionAction {
@@ -20,7 +22,6 @@ enum class OptionAction {
 };
 
 inline constexpr int kUsageExitStatus = 2;
-inline constexpr std::size_t kDriveLetters = 26;
 
 // --- the fleet commands ---
 // What `korax backup FILE SERIAL` and its like ask for: the command's name and arguments, and

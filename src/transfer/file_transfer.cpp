@@ -3,20 +3,14 @@
 #include "transfer/file_transfer.hpp"
 
 #include "console/screen_loan.hpp"
+#include "dialogs/input_line.hpp"
 #include "link/port.hpp"
 #include "records/file_name_rules.hpp"
-#include "records/input_line.hpp"
 #include "transfer/transfer_modes.hpp"
 
 namespace korax {
 
 namespace {
-
-std::string_view NameView(const FileName& name) {
-  std::size_t n = 0;
-  while (n < name.size() && name[n] != '\0') ++n;
-  return {name.data(), n};
-}
 
 void ReturnToTerminal(Korax& k) {
   k.screen.MoveCursor(kCommandLine);

@@ -1,6 +1,7 @@
 // Record mode: the body of one serial-numbered record of a parameter file, up to the next
 // header line, sent line by line without looking at anything the drive says.
 #include "console/console.hpp"
+#include "dialogs/input_line.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
 #include "link/work_progress.hpp"
@@ -15,7 +16,7 @@ namespace korax {
 bool SendRecordBody(Korax& k, std::string_view name) {
   TextScreen& s = k.screen;
   s.SetForeground(kTransferRed);
-  DosTextReader file(k, DosPath(k, name));
+  DosTextReader file(k.disk, DosPath(k.disk, name));
   if (!file.IsOpen()) {
     ShowTransferMessage(k, "Cannot open the file!");
     return false;
@@ -26,7 +27,7 @@ bool SendRecordBody(Korax& k, std::string_view name) {
   s.SetForeground(kTransferBlue);
   SerialKey key;
   InputSerialKey(k, key);
-  if (!FindSerialRecord(k, file, key)) {
+  if (!FindSerialRecord(file, key)) {
     ShowTransferMessage(k, "Cannot find this number!");
     return false;
   }

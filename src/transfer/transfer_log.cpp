@@ -43,14 +43,14 @@ FileHandle ReplaceWithNewFile(FileSystem& files, const std::string& path) {
 
 }  // namespace
 
-TransferLog::TransferLog(Korax& k) : k_(k), path_(DosPath(k, kTransferLogName)) {
+TransferLog::TransferLog(Korax& k) : k_(k), path_(DosPath(k.disk, kTransferLogName)) {
   // An old log left behind would read as this transfer's.
-  handle_ = ReplaceWithNewFile(k_.files, path_);
+  handle_ = ReplaceWithNewFile(k_.disk.files, path_);
   if (handle_ == kNoFile) {
     TakeAway();
     return;
   }
-  file_.OpenHandle(k_.files, handle_);
+  file_.OpenHandle(k_.disk.files, handle_);
 }
 
 TransferLog::~TransferLog() { CloseFile(); }
@@ -65,8 +65,8 @@ void TransferLog::Report(std::string_view line) {
 bool TransferLog::Finish() {
   const bool made = file_.IsOpen();
   // The rename that put the log in place must last too, or the old log could come back.
-  if (made && file_.Close() && k_.files.Sync(handle_) && CloseFile() &&
-      k_.files.SyncDirectory(DirectoryOf(path_))) {
+  if (made && file_.Close() && k_.disk.files.Sync(handle_) && CloseFile() &&
+      k_.disk.files.SyncDirectory(DirectoryOf(path_))) {
     return true;
   }
   TakeAway();
@@ -76,7 +76,7 @@ bool TransferLog::Finish() {
 bool TransferLog::CloseFile() {
   file_.Close();
   if (handle_ == kNoFile) return true;
-  const bool closed = k_.files.Close(handle_);
+  const bool closed = k_.disk.files.Close(handle_);
   handle_ = kNoFile;
   return closed;
 }
@@ -84,7 +84,7 @@ bool TransferLog::CloseFile() {
 void TransferLog::TakeAway() {
   CloseFile();
   // Only a file or a link of that name is taken away; a directory is no log of ours.
-  if (k_.files.Facts(path_).kind != FileKind::kDirectory) k_.files.Remove(path_);
+  if (k_.disk.files.Facts(path_).kind != FileKind::kDirectory) k_.disk.files.Remove(path_);
 }
 
 }  // namespace korax

@@ -87,7 +87,7 @@ void ShowEnd(Korax& k, bool lost, int line, bool log_whole) {
 // beside the screen; 0 when it cannot be read again. Reading the file once more at disk speed
 // costs nothing next to sending it at the line's speed.
 std::uint32_t CountLines(Korax& k, const std::string& path) {
-  DosTextReader file(k, path);
+  DosTextReader file(k.disk, path);
   std::uint32_t lines = 0;
   int last = kLf;
   for (int c = file.Get(); c != kEndOfFile; c = file.Get()) {
@@ -100,8 +100,8 @@ std::uint32_t CountLines(Korax& k, const std::string& path) {
 }  // namespace
 
 bool SendWholeFile(Korax& k, std::string_view name) {
-  const std::string path = DosPath(k, name);
-  DosTextReader file(k, path);
+  const std::string path = DosPath(k.disk, name);
+  DosTextReader file(k.disk, path);
   if (!file.IsOpen()) {
     ShowTransferMessage(k, "Cannot open the file!");
     return false;

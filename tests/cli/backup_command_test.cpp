@@ -282,7 +282,7 @@ TEST(Backup, ASerialNumberIsKeptInThePcsCharacters) {
 
 TEST(Backup, ADriveLetterIsADosName) {
   CliRig t;
-  t.rig.k.drive_directories[0] = "";  // made again by the run: the environment's A: is empty
+  t.rig.k.disk.drive_directories[0] = "";  // made again by the run: the environment's A: is empty
   t.Write("VELDAR.PRM", "");
   EXPECT_EQ(t.Run({"backup", "a:veldar.prm", "1"}), 0) << t.io.err;
   EXPECT_EQ(t.Read("VELDAR.PRM"), DefaultParameterRecord("1"));

@@ -63,7 +63,7 @@ TEST(DataTableSave, NewFileHoldsOneRecordOf97Lines) {
   EXPECT_EQ(lines, 97);
   EXPECT_NE(bytes.find("\r\n*DTPT=\r\n#DTPT=08\r\n"), std::string::npos);  // the empty entry
   EXPECT_EQ(RowTrimmed(rig.k.screen, 24),
-            "Last file saved to " + AbsolutePath(DosPath(rig.k, "A:VELDAR.DTL")));
+            "Last file saved to " + AbsolutePath(DosPath(rig.k.disk, "A:VELDAR.DTL")));
 }
 
 // The record saved holds the values as edited, and the editor goes on where it was.

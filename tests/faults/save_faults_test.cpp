@@ -113,7 +113,7 @@ using RigSetup = std::function<void(testing::Rig&)>;
 std::string RunSave(const SaveKind& kind, const Way& way, const fs::path& dir,
                     const RigSetup& setup = {}, int* status = nullptr) {
   testing::Rig rig;
-  rig.k.drive_directories[0] = dir.string();
+  rig.k.disk.drive_directories[0] = dir.string();
   rig.k.screen.SetAttribute(0x1F);
   rig.keys.Type(way.keys);
   if (setup) setup(rig);
@@ -182,7 +182,7 @@ TEST(SaveFaults, ASaveIntoADirectoryThatCannotBeSyncedIsSavedAndSaysSo) {
       ScratchDrive d;
       d.Write(kind.file, OldContent(kind));
       testing::Rig rig;
-      rig.k.drive_directories[0] = d.path().string();
+      rig.k.disk.drive_directories[0] = d.path().string();
       rig.keys.Type(way.keys);
       rig.files.fail_error = EACCES;
       rig.files.fail_when = [](testing::FileStep step, const std::string&) {
@@ -428,10 +428,10 @@ TEST(SaveFaults, ARecordSavedIntoAFileWithAMidFileCtrlZIsFoundByTheNextLookup) {
     EXPECT_EQ(d.Read(kind.file), kind.record("1", "old") + saved + hidden) << kind.name;
 
     testing::Rig rig;
-    DosTextReader in(rig.k, (d.path() / kind.file).string());
+    DosTextReader in(rig.k.disk, (d.path() / kind.file).string());
     SerialKey key;
     key.text[1] = '2';
-    ASSERT_TRUE(FindSerialRecord(rig.k, in, key)) << kind.name;
+    ASSERT_TRUE(FindSerialRecord(in, key)) << kind.name;
     std::string first_line;
     for (int c = in.Get(); c != kLf && c != kEndOfFile; c = in.Get()) first_line += char(c);
     EXPECT_EQ(first_line + "\r\n", saved.substr(4, first_line.size() + 2)) << kind.name;
@@ -602,7 +602,7 @@ TEST(SaveFaults, FilesThatAreNotRegularAreRefusedAndLeftAsTheyAre) {
       if (kind.save != &SaveParameters) continue;
       for (const Dialog& dialog : kReadingDialogs) {
         testing::Rig rig;
-        rig.k.drive_directories[0] = d.path().string();
+        rig.k.disk.drive_directories[0] = d.path().string();
         rig.keys.Type(Keys(dialog.keys, name));
         rig.Run(dialog.run);
         EXPECT_EQ(Row(rig.k.screen, dialog.row, dialog.column, 21), "Cannot open the file!")
@@ -633,7 +633,7 @@ TEST(SaveFaults, AHugeFileGivesWayToCtrlBreak) {
   };
   for (const Dialog& dialog : dialogs) {
     testing::Rig rig;
-    rig.k.drive_directories[0] = d.path().string();
+    rig.k.disk.drive_directories[0] = d.path().string();
     rig.keys.Type(Keys(dialog.keys, "big.prm"));
     int reads = 0;
     rig.files.fail_when = [&](testing::FileStep step, const std::string&) {

@@ -44,7 +44,7 @@ struct Outcome {
 Outcome RunTransfer(const fs::path& dir, bool report) {
   testing::ScriptedPeer peer;
   testing::Rig rig(&peer);
-  rig.k.drive_directories[0] = dir.string();
+  rig.k.disk.drive_directories[0] = dir.string();
   fs::current_path(dir);
   if (report) peer.SendAt(Ms(1), "?E01\r");
   rig.keys.Type("A:job.txt").Enter();

@@ -73,7 +73,7 @@ TEST(ReadParameterLine, KeepsLinesInStepAndWithinTheBuffer) {
     Rig rig;
     TempDrive drive(rig.k);
     drive.Write("L.PRM", c.file);
-    DosTextReader in(rig.k, (drive.path() / "L.PRM").string());
+    DosTextReader in(rig.k.disk, (drive.path() / "L.PRM").string());
     for (const std::string& expected : c.values) {
       ParameterLine line{};
       line.fill('x');
@@ -88,7 +88,7 @@ TEST(ParameterRecordReader, StopsAtTheNextHeaderAndAtTheEndOfTheFile) {
   Rig rig;
   TempDrive drive(rig.k);
   drive.Write("R.PRM", Dos("#00=1\n\n#02=3\nS2\n#00=9\n"));
-  DosTextReader in(rig.k, (drive.path() / "R.PRM").string());
+  DosTextReader in(rig.k.disk, (drive.path() / "R.PRM").string());
   ParameterRecordReader record(in);
   std::vector<std::string> values;
   std::vector<bool> more;

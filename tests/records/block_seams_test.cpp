@@ -3,8 +3,8 @@
 // backed up exactly as anywhere else in the file.
 #include <gtest/gtest.h>
 
+#include "dialogs/save_dialog.hpp"
 #include "records/dos_text_file.hpp"
-#include "records/record_save.hpp"
 #include "records/serial_record.hpp"
 #include "records/test_files.hpp"
 #include "support/fake_platform.hpp"
@@ -71,8 +71,8 @@ TEST(BlockSeams, LinesAcrossTheEndOfABlockAreFoundCopiedAndBackedUp) {
     const std::string file = head + c.seam;
     drive.Write("SEAM.PRM", file);
 
-    DosTextReader in(rig.k, (drive.path() / "SEAM.PRM").string());
-    EXPECT_EQ(FindSerialRecord(rig.k, in, Key7()), c.found) << c.what;
+    DosTextReader in(rig.k.disk, (drive.path() / "SEAM.PRM").string());
+    EXPECT_EQ(FindSerialRecord(in, Key7()).matched, c.found) << c.what;
     if (c.found) {
       EXPECT_EQ(in.Get(), '#') << c.what;
     }
@@ -98,7 +98,7 @@ TEST(BlockSeams, TheTextOfAFileOfManyBlocksIsReadWhole) {
   Rig rig;
   TempDrive drive(rig.k);
   drive.Write("BIG.TXT", stored + "\x1a" + "behind");
-  DosTextReader in(rig.k, (drive.path() / "BIG.TXT").string());
+  DosTextReader in(rig.k.disk, (drive.path() / "BIG.TXT").string());
   std::string read;
   for (int c = in.Get(); c != kEndOfFile; c = in.Get()) read += static_cast<char>(c);
   EXPECT_EQ(read, text);
@@ -112,14 +112,14 @@ TEST(BlockSeams, AReaderOpenedAgainReadsTheNewFileOnly) {
   TempDrive drive(rig.k);
   drive.Write("OLD.PRM", Filler(kStreamBufferBytes) + Dos("S7\n#00=old\n"));
   drive.Write("NEW.PRM", Dos("S7\n#00=new\n"));
-  DosTextReader in(rig.k, (drive.path() / "OLD.PRM").string());
-  ASSERT_TRUE(FindSerialRecord(rig.k, in, Key7()));
+  DosTextReader in(rig.k.disk, (drive.path() / "OLD.PRM").string());
+  ASSERT_TRUE(FindSerialRecord(in, Key7()));
   in.Close();
-  ASSERT_TRUE(in.Open(rig.k, (drive.path() / "NEW.PRM").string()));
+  ASSERT_TRUE(in.Open(rig.k.disk, (drive.path() / "NEW.PRM").string()));
   EXPECT_EQ(in.Get(), 'S');
   in.Close();
-  ASSERT_TRUE(in.Open(rig.k, (drive.path() / "NEW.PRM").string()));
-  ASSERT_TRUE(FindSerialRecord(rig.k, in, Key7()));
+  ASSERT_TRUE(in.Open(rig.k.disk, (drive.path() / "NEW.PRM").string()));
+  ASSERT_TRUE(FindSerialRecord(in, Key7()));
   std::string body;
   for (int c = in.Get(); c != kEndOfFile; c = in.Get()) body += static_cast<char>(c);
   EXPECT_EQ(body, "#00=new\n");

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "dialogs/save_dialog.hpp"
 #include "records/dos_name.hpp"
 #include "records/dos_text_file.hpp"
 #include "records/file_name_rules.hpp"
-#include "records/record_save.hpp"
 #include "records/test_files.hpp"
 #include "support/fake_platform.hpp"
 
@@ -35,7 +35,7 @@ TEST(DosPath, FindsExistingNamesWhateverTheirCase) {
       {"A:sets\\New.prm", root + "/Sets/New.prm"},  // a new file keeps the case as typed
       {"a:new.prm", root + "/new.prm"},
   };
-  for (const auto& c : cases) EXPECT_EQ(DosPath(rig.k, c.typed), c.path) << c.typed;
+  for (const auto& c : cases) EXPECT_EQ(DosPath(rig.k.disk, c.typed), c.path) << c.typed;
 }
 
 // The PC's letters in a typed name are UTF-8 on disk, and found whatever their case; a name on
@@ -74,20 +74,20 @@ TEST(DosPath, PcLettersAreUtf8OnDiskAndFoundWhateverTheirCase) {
                             "ber.prm"},
       {"a:muller.prm", root + "/muller.prm"},  // an accent is part of the letter
   };
-  for (const auto& c : cases) EXPECT_EQ(DosPath(rig.k, c.typed), c.path) << c.typed;
+  for (const auto& c : cases) EXPECT_EQ(DosPath(rig.k.disk, c.typed), c.path) << c.typed;
 }
 
 TEST(DosPath, DriveLettersPickTheirDirectoriesAndNoLetterIsAPathFromTheCurrentDirectory) {
   Rig rig;
-  rig.k.drive_directories[2] = "/tmp/c-drive";
-  EXPECT_EQ(DosPath(rig.k, "c:X.PRM"), "/tmp/c-drive/X.PRM");
-  EXPECT_EQ(DosPath(rig.k, "b:NOSUCHFILE.PRM"), "NOSUCHFILE.PRM");  // B: unset: current dir
-  EXPECT_EQ(DosPath(rig.k, "NOSUCHFILE.PRM"), "NOSUCHFILE.PRM");
-  EXPECT_EQ(DosPath(rig.k, std::string_view("x.prm\0;", 7)), "x.prm");
+  rig.k.disk.drive_directories[2] = "/tmp/c-drive";
+  EXPECT_EQ(DosPath(rig.k.disk, "c:X.PRM"), "/tmp/c-drive/X.PRM");
+  EXPECT_EQ(DosPath(rig.k.disk, "b:NOSUCHFILE.PRM"), "NOSUCHFILE.PRM");  // B: unset: current dir
+  EXPECT_EQ(DosPath(rig.k.disk, "NOSUCHFILE.PRM"), "NOSUCHFILE.PRM");
+  EXPECT_EQ(DosPath(rig.k.disk, std::string_view("x.prm\0;", 7)), "x.prm");
   // Without a letter: a path from the working directory, above it and from the root too.
-  EXPECT_EQ(DosPath(rig.k, "..\\..\\NOSUCH.PRM"), "../../NOSUCH.PRM");
-  EXPECT_EQ(DosPath(rig.k, "\\nosuch-dir\\x.txt"), "/nosuch-dir/x.txt");
-  EXPECT_EQ(DosPath(rig.k, "/nosuch-dir/../..\\x.txt"), "/x.txt");
+  EXPECT_EQ(DosPath(rig.k.disk, "..\\..\\NOSUCH.PRM"), "../../NOSUCH.PRM");
+  EXPECT_EQ(DosPath(rig.k.disk, "\\nosuch-dir\\x.txt"), "/nosuch-dir/x.txt");
+  EXPECT_EQ(DosPath(rig.k.disk, "/nosuch-dir/../..\\x.txt"), "/x.txt");
 }
 
 // A name with a drive letter never leaves its drive: a rooted name starts at the drive's
@@ -123,10 +123,10 @@ TEST(DosPath, NamesStayOnTheirDrive) {
     if (!HasExtension(name, static_cast<int>(std::strlen(c.typed)), "PRM")) {
       ASSERT_TRUE(AddExtension(name, "PRM")) << c.typed;
     }
-    EXPECT_EQ(DosPath(rig.k, name.data()), c.path) << c.typed;
+    EXPECT_EQ(DosPath(rig.k.disk, name.data()), c.path) << c.typed;
     FileName backup{};
     ASSERT_TRUE(BackupName(name.data(), backup)) << c.typed;
-    EXPECT_EQ(DosPath(rig.k, backup.data()), c.backup) << c.typed;
+    EXPECT_EQ(DosPath(rig.k.disk, backup.data()), c.backup) << c.typed;
   }
 }
 
@@ -136,7 +136,7 @@ TEST(DosPath, ASaveAboveTheDriveLandsInItsDirectory) {
   Rig rig;
   TempDrive outer(rig.k);
   std::filesystem::create_directory(outer.path() / "A");
-  rig.k.drive_directories[0] = (outer.path() / "A").string();
+  rig.k.disk.drive_directories[0] = (outer.path() / "A").string();
   constexpr RecordKind kKind{"Input filename (.PRM) (default is 'a:veldar.prm'):", "A:VELDAR.PRM"};
   const testing::SmallTable body{"1"};
   rig.keys.Type("A:..\\OUT1.PRM").Enter().Type("7").Enter();
@@ -152,13 +152,13 @@ TEST(DosTextReader, DropsCrsAndEndsAtCtrlZ) {
   drive.Write("T.TXT", std::string("a\r\nb\rc\n\x1a"
                                    "after",
                                    12));
-  DosTextReader in(rig.k, (drive.path() / "T.TXT").string());
+  DosTextReader in(rig.k.disk, (drive.path() / "T.TXT").string());
   std::string read;
   for (int c = in.Get(); c != kEndOfFile; c = in.Get()) read += static_cast<char>(c);
   EXPECT_EQ(read, "a\nbc\n");
   EXPECT_EQ(in.Get(), kEndOfFile);
-  EXPECT_FALSE(DosTextReader(rig.k, (drive.path() / "NONE").string()).IsOpen());
-  EXPECT_FALSE(DosTextReader(rig.k, drive.path().string()).IsOpen());  // a directory
+  EXPECT_FALSE(DosTextReader(rig.k.disk, (drive.path() / "NONE").string()).IsOpen());
+  EXPECT_FALSE(DosTextReader(rig.k.disk, drive.path().string()).IsOpen());  // a directory
 }
 
 TEST(DosTextWriter, WritesLineFeedsAsCrLfAndReportsAFullDisk) {

@@ -58,9 +58,9 @@ TEST(FindSerialRecord, TableOfCases) {
     Rig rig;
     TempDrive drive(rig.k);
     drive.Write("F.PRM", c.file);
-    DosTextReader in(rig.k, (drive.path() / "F.PRM").string());
+    DosTextReader in(rig.k.disk, (drive.path() / "F.PRM").string());
     ASSERT_TRUE(in.IsOpen());
-    EXPECT_EQ(FindSerialRecord(rig.k, in, KeyFor(c.typed)), c.found) << c.what;
+    EXPECT_EQ(FindSerialRecord(in, KeyFor(c.typed)).matched, c.found) << c.what;
     if (c.found) {
       EXPECT_EQ(in.Get(), c.next) << c.what;
     }
@@ -74,27 +74,29 @@ TEST(FindSerialRecord, BinaryJunkEndsWithoutAMatch) {
   Rig rig;
   TempDrive drive(rig.k);
   drive.Write("J.PRM", junk);
-  DosTextReader in(rig.k, (drive.path() / "J.PRM").string());
-  EXPECT_FALSE(FindSerialRecord(rig.k, in, KeyFor("no such serial")));
+  DosTextReader in(rig.k.disk, (drive.path() / "J.PRM").string());
+  const HeaderCandidate header = FindSerialRecord(in, KeyFor("no such serial"));
+  EXPECT_FALSE(header);
   EXPECT_EQ(in.Get(), kEndOfFile);
-  EXPECT_LT(std::char_traits<char>::length(rig.k.HeaderBuffer.data()), kHeaderBufferBytes);
+  EXPECT_LT(std::char_traits<char>::length(header.HeaderBuffer.data()), kHeaderBufferBytes);
 }
 
 TEST(MatchSerialHere, HeaderBufferHoldsTheCandidateCutToTheKey) {
   Rig rig;
   TempDrive drive(rig.k);
   drive.Write("F.PRM", Dos("100\n#00=1\n") + "Sxyz12345678901234567890\n");
-  DosTextReader in(rig.k, (drive.path() / "F.PRM").string());
+  DosTextReader in(rig.k.disk, (drive.path() / "F.PRM").string());
   // Passed: cut to the key's length, which drops the line feed.
-  EXPECT_TRUE(MatchSerialHere(rig.k, in, 'S', KeyFor("100")));
-  EXPECT_STREQ(rig.k.HeaderBuffer.data(), "S100");
+  const HeaderCandidate passed = MatchSerialHere(in, 'S', KeyFor("100"));
+  EXPECT_TRUE(passed);
+  EXPECT_STREQ(passed.HeaderBuffer.data(), "S100");
   EXPECT_EQ(in.Get(), '#');
   // Failed length test: the candidate as read stays.
   for (int c = in.Get(); c != 'S'; c = in.Get()) {
   }
-  HeaderCandidate header;
-  EXPECT_FALSE(MatchSerialHere(rig.k, in, 'S', KeyFor("1"), &header));
-  EXPECT_STREQ(rig.k.HeaderBuffer.data(), "Sxyz123456789012345");
+  const HeaderCandidate header = MatchSerialHere(in, 'S', KeyFor("1"));
+  EXPECT_FALSE(header);
+  EXPECT_STREQ(header.HeaderBuffer.data(), "Sxyz123456789012345");
   EXPECT_EQ(header.length, 19);
   EXPECT_FALSE(header.has_lf);
   EXPECT_EQ(in.Get(), '6');

@@ -19,7 +19,7 @@ class TempDrive {
   explicit TempDrive(Korax& k) {
     std::string pattern = (std::filesystem::temp_directory_path() / "korax-rec-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
-    k.drive_directories[0] = path_.string();
+    k.disk.drive_directories[0] = path_.string();
   }
   ~TempDrive() {
     std::error_code error;

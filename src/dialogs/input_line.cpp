@@ -1,5 +1,5 @@
 // Line input at the prompts: echo, Backspace, Enter, and a full buffer that refuses keys.
-#include "records/input_line.hpp"
+#include "dialogs/input_line.hpp"
 
 #include "console/console.hpp"
 
@@ -32,6 +32,11 @@ int InputLine(Korax& k, std::span<char> buffer) {
   }
   buffer[count] = '\0';
   return static_cast<int>(count);
+}
+
+int InputSerialKey(Korax& k, SerialKey& key) {
+  key.text[0] = 'S';
+  return InputLine(k, std::span<char>(key.text).subspan(1, kMaxSerialChars + 1));
 }
 
 }  // namespace korax

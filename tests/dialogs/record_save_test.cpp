@@ -1,9 +1,8 @@
 // The save dialog over a real directory: the bytes of appended and replaced records, the
 // backup, and saves that fail without losing what was on disk.
-#include "records/record_save.hpp"
-
 #include <gtest/gtest.h>
 
+#include "dialogs/save_dialog.hpp"
 #include "records/test_files.hpp"
 #include "support/fake_platform.hpp"
 
@@ -298,7 +297,7 @@ TEST(SaveRecord, AnUnwritableDirectoryIsReported) {
 
 TEST(SaveRecord, ADirectoryThatCannotHoldFilesIsReported) {
   SaveRig s;
-  s.rig.k.drive_directories[0] = "/proc";
+  s.rig.k.disk.drive_directories[0] = "/proc";
   s.rig.keys.Enter().Enter();
   s.Save();
   ExpectCannotWrite(s);

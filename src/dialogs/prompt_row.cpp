@@ -1,5 +1,5 @@
 // Row 24: prompts and messages of the tools' file dialogs.
-#include "records/prompt_row.hpp"
+#include "dialogs/prompt_row.hpp"
 
 namespace korax {
 

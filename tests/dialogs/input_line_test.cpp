@@ -1,5 +1,5 @@
 // Line input: echo, Backspace, extended keys, and a full buffer.
-#include "records/input_line.hpp"
+#include "dialogs/input_line.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // "Last file saved to " with the file's absolute path, kept on its row.
-#include "records/last_file_saved.hpp"
+#include "dialogs/last_file_saved.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,9 +16,8 @@ constexpr std::size_t kEllipsis = 3;  // "..."
 
 }  // namespace
 
-void ShowLastFileSaved(Korax& k, std::string_view name) {
+void ShowLastFileSaved(Korax& k, const std::string& path) {
   k.screen.WriteText(kLastFileSaved);
-  const std::string path = DosPath(k, name);
   std::error_code error;
   if (path.empty() || !std::filesystem::is_regular_file(path, error)) return;
   // The path may use the rest of the row, short of its last column, so the report never wraps

@@ -1,5 +1,5 @@
 // A printout through the platform's printer.
-#include "records/printer_job.hpp"
+#include "dialogs/printer_job.hpp"
 
 #include "console/console.hpp"
 

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "korax.hpp"
+#include "records/serial_record.hpp"
 
 namespace korax {
 
@@ -13,5 +14,9 @@ namespace korax {
 // stores its 0 and its scan code). Backspace erases the last character; with nothing typed it
 // does nothing.
 int InputLine(Korax& k, std::span<char> buffer);
+
+// Reads the serial number typed at the cursor into the key behind its 'S': at most 17
+// characters, a further key sounds the bell, so no save writes a record it cannot find again.
+int InputSerialKey(Korax& k, SerialKey& key);
 
 }  // namespace korax
