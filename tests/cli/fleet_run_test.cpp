@@ -67,6 +67,12 @@ class FleetRun : public ::testing::Test {
       return script;
     };
   }
+  // The short id of the records' last commit.
+  std::string Head() {
+    std::string id = Git({"rev-parse", "--short", "HEAD"});
+    if (!id.empty()) id.pop_back();
+    return id;
+  }
   std::string Git(std::vector<std::string> args) {
     const ProgramResult result =
         t.io.programs.Run({"git", std::move(args), records, GitEnvironment("test"), 30});
@@ -103,13 +109,12 @@ TEST_F(FleetRun, EachDriveByAJobOfItsOwnOnItsLine) {
                            }));
   EXPECT_TRUE(fs::is_directory(r));
   // The first run makes the directory a work tree, whose first commit keeps the backups out.
-  const std::string id = Git({"rev-parse", "--short", "HEAD"});
   EXPECT_EQ(t.io.out,
             "press3    unchanged\n"
             "press4-x  unchanged\n"
             "press4-y  unchanged\n"
             "3 drives in 2.0 s: 3 unchanged; committed " +
-                id.substr(0, id.size() - 1) + "\n");
+                Head() + "\n");
   EXPECT_EQ(Git({"log", "--format=%B", "--name-only"}),
             "korax fleet: the records' history begins\n\n\n.gitignore\n");
   EXPECT_EQ(t.io.err, "");
@@ -142,13 +147,12 @@ TEST_F(FleetRun, ABackupCommitsWhatChangedAndWritesTheMetrics) {
   failed.error = "/dev/zero: in use by another program";
   night.reports["press4-y"] = failed;
   EXPECT_EQ(t.Run({"fleet", "backup", "fleet.toml"}), 7) << t.io.err;
-  const std::string id = Git({"rev-parse", "--short", "HEAD"});
   EXPECT_EQ(t.io.out,
             "press3    changed    #04 #07 #DTPT=12\n"
             "press4-x  saved      first backup\n"
             "press4-y  failed     /dev/zero: in use by another program\n"
             "3 drives in 2.0 s: 1 saved, 1 changed, 1 failed; committed " +
-                id.substr(0, id.size() - 1) + "\n");
+                Head() + "\n");
   EXPECT_EQ(Git({"log", "--format=%an <%ae>%n%B"}),
             "korax <korax@service-pc>\n"
             "korax fleet backup: 1 drive changed, 1 first backup\n\n"

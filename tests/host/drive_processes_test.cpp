@@ -15,6 +15,7 @@
 #include "host/monotonic_clock.hpp"
 #include "host/signals.hpp"
 #include "korax.hpp"
+#include "support/ended_by_term.hpp"
 #include "support/process_ended.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -129,26 +130,12 @@ TEST(DriveProcesses, TheJobsStillRunningAreStoppedWhenTheRunEnds) {
 }
 
 TEST(DriveProcesses, AnEndingSignalOfOursEndsTheWait) {
-  // In a child of the test, whose signals are read from the signal descriptor as korax's are.
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    InstallSignalHandlers();
-    int status = 1;
-    try {
-      DriveProcesses jobs("/bin/sh");
-      std::string error;
-      jobs.Start({"-c", "kill -TERM $PPID; sleep 30"}, &error);
-      jobs.Wait(MonotonicNowNs() + 20 * kNsPerSecond);
-    } catch (const ProgramExit& exit) {
-      status = exit.status == 143 ? 0 : 2;
-    }
-    _exit(status);
-  }
-  int status = -1;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the wait did not end by the signal";
+  EXPECT_TRUE(testing::EndedByTerm([] {
+    DriveProcesses jobs("/bin/sh");
+    std::string error;
+    jobs.Start({"-c", "kill -TERM $PPID; sleep 30"}, &error);
+    jobs.Wait(MonotonicNowNs() + 20 * kNsPerSecond);
+  })) << "the wait did not end by the signal";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "host/signals.hpp"
 #include "korax.hpp"
+#include "support/ended_by_term.hpp"
 #include "support/process_ended.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -102,24 +103,10 @@ TEST(SpawnedPrograms, ASignalOfItsOwnIsTold) {
 TEST(SpawnedPrograms, AnEndingSignalOfOursStopsTheProgramAndEndsTheRun) {
   testing::ScratchDir dir("korax-programs");
   const std::string pid_file = dir.Path("sh.pid");
-  // In a child of the test, whose signals are read from the signal descriptor as korax's are.
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    InstallSignalHandlers();
+  EXPECT_TRUE(testing::EndedByTerm([&pid_file] {
     SpawnedPrograms programs;
-    int status = 1;
-    try {
-      programs.Run(Call("sh", {"-c", "echo $$ > " + pid_file + "; kill -TERM $PPID; sleep 30"}));
-    } catch (const ProgramExit& exit) {
-      status = exit.status == 143 ? 0 : 2;
-    }
-    _exit(status);
-  }
-  int status = -1;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the run did not end by the signal";
+    programs.Run(Call("sh", {"-c", "echo $$ > " + pid_file + "; kill -TERM $PPID; sleep 30"}));
+  })) << "the run did not end by the signal";
   EXPECT_TRUE(testing::ProcessEnded(std::stoi(dir.Read("sh.pid")))) << "the program ran on";
 }
 
