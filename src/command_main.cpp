@@ -13,6 +13,7 @@
 #include "host/posix_file_system.hpp"
 #include "host/run_setup.hpp"
 #include "host/signals.hpp"
+#include "platform/program_exit.hpp"
 
 namespace korax {
 
@@ -30,14 +31,9 @@ struct CommandServices {
   CommandServices(const CommandServices&) = delete;
   CommandServices& operator=(const CommandServices&) = delete;
 
-  Platform platform() {
-    return Platform{logging_port ? static_cast<SerialPort&>(*logging_port) : port,
-                    clock,
-                    keyboard,
-                    display,
-                    printer,
-                    waiter,
-                    files};
+  CommandPlatform platform() {
+    return CommandPlatform{logging_port ? static_cast<SerialPort&>(*logging_port) : port, clock,
+                           waiter, files};
   }
 
   TermiosSerialPort port;
@@ -45,9 +41,6 @@ struct CommandServices {
   MonotonicClock clock;
   PollWaiter waiter;
   PosixFileSystem files;
-  HeadlessKeyboard keyboard;
-  HeadlessDisplay display;
-  NoPrinter printer;
 };
 
 }  // namespace

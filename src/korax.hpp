@@ -13,6 +13,7 @@
 #include "platform/file_system.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/printer.hpp"
+#include "platform/program_exit.hpp"
 #include "platform/serial_port.hpp"
 #include "platform/tick_clock.hpp"
 #include "platform/waiter.hpp"
@@ -29,11 +30,6 @@ inline constexpr std::size_t kWorkingDirectoryBytes = 50;
 inline constexpr std::size_t kStdinLineBytes = 128;
 inline constexpr std::size_t kExitMessageBytes = 160;
 static_assert(kAxisNameBytes == kValueSlotBytes - 1, "an axis name is a parameter's value");
-
-// Leaving the program: thrown by ExitProgram and the break handler, caught by main.
-struct ProgramExit {
-  int status;
-};
 
 // The standard input stream's line, as DOS keeps it between reads: the typed characters with
 // their LF and a zero byte, and how far the reads have taken them.

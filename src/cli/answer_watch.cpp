@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "korax.hpp"
+#include "text/ascii.hpp"
 
 namespace korax {
 

@@ -12,9 +12,9 @@ namespace korax {
 
 namespace {
 
-bool HoldsRecord(Korax& k, const CommandFile& file, const SerialKey& key) {
+bool HoldsRecord(Disk& disk, const CommandFile& file, const SerialKey& key) {
   DosTextReader in;
-  return in.Open(k.disk, file.path) && FindSerialRecord(in, key);
+  return in.Open(disk, file.path) && static_cast<bool>(FindSerialRecord(in, key));
 }
 
 [[noreturn]] void Refuse(const CommandFile& file, const SerialKey& key) {
@@ -22,8 +22,8 @@ bool HoldsRecord(Korax& k, const CommandFile& file, const SerialKey& key) {
        file.shown + " holds a record " + ShownText(key.View()) + " already; --replace replaces it");
 }
 
-void FailUnlessWritable(Korax& k, const std::string& path, const std::string& shown) {
-  if (const std::string why = WhyUnwritable(k, path); !why.empty()) {
+void FailUnlessWritable(Disk& disk, const std::string& path, const std::string& shown) {
+  if (const std::string why = WhyUnwritable(disk, path); !why.empty()) {
     Fail(kCommandFileError, "cannot write " + shown + ": " + why);
   }
 }
@@ -35,7 +35,7 @@ constexpr std::string_view kNotReplaced =
 
 // Why the save did not happen, as the save's report has it.
 std::string WhyNotSaved(CommandRun& run, const CommandFile& file) {
-  const SaveReport& report = run.k.disk.save_report;
+  const SaveReport& report = run.disk.save_report;
   switch (report.problem) {
     case SaveProblem::kLocked:
       return "locked by another program, which kept it for the " +
@@ -52,14 +52,14 @@ std::string WhyNotSaved(CommandRun& run, const CommandFile& file) {
     case SaveProblem::kNone:
       break;
   }
-  const std::string why = WhyUnwritable(run.k, report.path.empty() ? file.path : report.path);
+  const std::string why = WhyUnwritable(run.disk, report.path.empty() ? file.path : report.path);
   return why.empty() ? "the new file could not be written whole" : why;
 }
 
 }  // namespace
 
 [[noreturn]] void FailedSave(CommandRun& run, const CommandFile& file) {
-  const std::string& about = run.k.disk.save_report.path;
+  const std::string& about = run.disk.save_report.path;
   Fail(kCommandFileError,
        "cannot write " + (about.empty() ? file.shown : TerminalSafe(AbsolutePath(about))) + ": " +
            WhyNotSaved(run, file) + "; the file is as it was, nothing saved");
@@ -74,44 +74,53 @@ std::string UnsyncedWarning(const SaveReport& report) {
          "): the record is saved, but a crash of the system may still lose it";
 }
 
-int Backup(CommandRun& run, ValueTable& table, std::string_view given, std::string_view serial) {
-  const ValueKind& kind = table.kind;
-  Korax& k = run.k;
-  const SerialKey key = SerialKeyOf(serial);
-  const CommandFile file = CommandFileNamed(run, given, kind.letters);
-  const std::string backup = BackupPathOf(k, file);
+BackupSaved BackupRecord(CommandRun& run, ValueTable& table, const CommandFile& file,
+                         const SerialKey& key) {
+  Disk& disk = run.disk;
+  BackupSaved saved;
+  saved.backup = BackupPathOf(disk, file);
+  const std::string& backup = saved.backup;
   // What would stop the save is told before the drive is read, not after.
-  FailUnlessWritable(k, file.path, file.shown);
-  if (run.options.replace) FailUnlessWritable(k, backup, AbsolutePath(backup));
-  if (!run.options.replace && HoldsRecord(k, file, key)) Refuse(file, key);
+  FailUnlessWritable(disk, file.path, file.shown);
+  if (run.options.replace) FailUnlessWritable(disk, backup, AbsolutePath(backup));
+  if (!run.options.replace && HoldsRecord(disk, file, key)) Refuse(file, key);
 
   OpenLine(run);
   ReadFromDrive(run, table, "nothing saved");
 
   // The whole set is in; only now is the file touched, under the lock between sessions.
-  bool replaced = false;
-  bool beside = false;  // appended by a replace: no header line is the serial number whole
-  switch (AppendUnlessFound(k.disk, file.path, key, table)) {
+  switch (AppendUnlessFound(disk, file.path, key, table)) {
     case AppendOutcome::kAppended:
       break;
     case AppendOutcome::kFailed:
       FailedSave(run, file);
     case AppendOutcome::kFound:
       if (!run.options.replace) Refuse(file, key);
-      switch (ReplaceRecordAt(k.disk, file.path, backup, key, table)) {
+      switch (ReplaceRecordAt(disk, file.path, backup, key, table)) {
         case ReplaceOutcome::kFailed:
           FailedSave(run, file);
         case ReplaceOutcome::kReplaced:
-          replaced = true;
+          saved.replaced = true;
           break;
         case ReplaceOutcome::kAppended:
-          beside = true;
+          saved.beside = true;
           break;
       }
       break;
   }
+  saved.warning = UnsyncedWarning(disk.save_report);
+  return saved;
+}
 
-  const std::string warning = UnsyncedWarning(k.disk.save_report);
+int Backup(CommandRun& run, ValueTable& table, std::string_view given, std::string_view serial) {
+  const ValueKind& kind = table.kind;
+  const SerialKey key = SerialKeyOf(serial);
+  const CommandFile file = CommandFileNamed(run, given, kind.letters);
+  const BackupSaved saved = BackupRecord(run, table, file, key);
+  const bool replaced = saved.replaced;
+  const bool beside = saved.beside;
+  const std::string& backup = saved.backup;
+  const std::string& warning = saved.warning;
   if (run.options.json) {
     Json document = DriveDocument(run, CommandName(kind, "backup"));
     document["file"] = file.absolute;

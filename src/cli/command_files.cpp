@@ -19,14 +19,13 @@ namespace {
 
 // A DOS name as the dialogs map it; a Linux path as given, each component that does not exist
 // as given found whatever its case, as the dialogs find theirs.
-std::string MappedPath(Korax& k, const std::string& name, bool dos) {
-  return dos ? DosPath(k.disk, name) : FindLinuxPath(name);
+std::string MappedPath(const Disk& disk, const std::string& name, bool dos) {
+  return dos ? DosPath(disk, name) : FindLinuxPath(name);
 }
 
 }  // namespace
 
 CommandFile CommandFileNamed(CommandRun& run, std::string_view given, std::string_view letters) {
-  Korax& k = run.k;
   CommandFile file;
   file.dos = DriveIndex(given) >= 0;
   std::vector<char> name(given.begin(), given.end());
@@ -35,7 +34,7 @@ CommandFile CommandFileNamed(CommandRun& run, std::string_view given, std::strin
     AddExtension(name, letters);
   }
   file.name = name.data();
-  file.path = MappedPath(k, file.name, file.dos);
+  file.path = MappedPath(run.disk, file.name, file.dos);
   file.absolute = AbsolutePath(file.path);
   file.shown = TerminalSafe(file.absolute);
   // Two files that differ only in case are two plants' files to Linux and one to the PC: which
@@ -47,10 +46,10 @@ CommandFile CommandFileNamed(CommandRun& run, std::string_view given, std::strin
   return file;
 }
 
-std::string BackupPathOf(Korax& k, const CommandFile& file) {
+std::string BackupPathOf(const Disk& disk, const CommandFile& file) {
   std::vector<char> backup(file.name.size() + 5, '\0');
   if (!BackupName(file.name, backup)) return {};
-  return MappedPath(k, backup.data(), file.dos);
+  return MappedPath(disk, backup.data(), file.dos);
 }
 
 std::string ErrnoReason(int error) {
@@ -93,8 +92,8 @@ FileKind KindAt(FileSystem& files, const std::string& target, std::string& why,
 
 }  // namespace
 
-std::string WhyUnreadable(Korax& k, const std::string& path) {
-  FileSystem& files = k.disk.files;
+std::string WhyUnreadable(Disk& disk, const std::string& path) {
+  FileSystem& files = disk.files;
   const int open_error = files.LastError();  // the open that failed
   std::string why;
   const std::string target = LinkTarget(files, path, why);
@@ -113,8 +112,8 @@ std::string WhyUnreadable(Korax& k, const std::string& path) {
   return "not a regular file";
 }
 
-std::string WhyUnwritable(Korax& k, const std::string& path) {
-  FileSystem& files = k.disk.files;
+std::string WhyUnwritable(Disk& disk, const std::string& path) {
+  FileSystem& files = disk.files;
   std::string why;
   const std::string target = LinkTarget(files, path, why);
   if (target.empty()) return why;
@@ -139,9 +138,9 @@ std::string WhyUnwritable(Korax& k, const std::string& path) {
   return files.MayWrite(directory) ? std::string() : ErrnoReason(files.LastError());
 }
 
-void OpenForReading(Korax& k, const CommandFile& file, DosTextReader& reader) {
-  if (!reader.Open(k.disk, file.path)) {
-    Fail(kCommandFileError, "cannot read " + file.shown + ": " + WhyUnreadable(k, file.path));
+void OpenForReading(Disk& disk, const CommandFile& file, DosTextReader& reader) {
+  if (!reader.Open(disk, file.path)) {
+    Fail(kCommandFileError, "cannot read " + file.shown + ": " + WhyUnreadable(disk, file.path));
   }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "korax.hpp"
+#include "disk/disk.hpp"
 #include "records/dos_text_file.hpp"
 #include "records/serial_record.hpp"
 
@@ -31,17 +31,17 @@ struct CommandRun;
 CommandFile CommandFileNamed(CommandRun& run, std::string_view given, std::string_view letters);
 // Where a replace puts the file's old state, as F3 names it: the name part up to its first '.',
 // then ".bak", in the same directory.
-std::string BackupPathOf(Korax& k, const CommandFile& file);
+std::string BackupPathOf(const Disk& disk, const CommandFile& file);
 
 // Why a call on the file system failed, in its own words ("too many open files", "read-only
 // file system"): the errno's text, a few in words of ours.
 std::string ErrnoReason(int error);
 // Why a file cannot be read ("no such file", "is a directory", ...).
-std::string WhyUnreadable(Korax& k, const std::string& path);
+std::string WhyUnreadable(Disk& disk, const std::string& path);
 // Why a save could not write the file, or would not: empty when nothing stands in the way.
-std::string WhyUnwritable(Korax& k, const std::string& path);
+std::string WhyUnwritable(Disk& disk, const std::string& path);
 // Opens the file, or fails the command (a file error) saying why.
-void OpenForReading(Korax& k, const CommandFile& file, DosTextReader& reader);
+void OpenForReading(Disk& disk, const CommandFile& file, DosTextReader& reader);
 
 // The key of a serial number given as an argument (UTF-8, taken as the PC's characters), or a
 // usage error: a serial number holds at most 17 characters, none of them a control character,

@@ -52,8 +52,8 @@ class ExchangeScope {
 };
 
 void FailIfLineDown(CommandRun& run, std::uint32_t losses_before) {
-  if (!LineLostSince(run.k.line, losses_before)) return;
-  const char* problem = run.k.line.port.Problem(run.k.line.port_index);
+  if (!LineLostSince(run.line, losses_before)) return;
+  const char* problem = run.line.port.Problem(run.line.port_index);
   Fail(kCommandNoDevice, problem != nullptr ? std::string(problem) : "the line was lost");
 }
 
@@ -86,14 +86,14 @@ constexpr std::string_view kLikelyCauses =
 }  // namespace
 
 void OpenLine(CommandRun& run) {
-  PortInit(run.k.line, SettingsFor(run.options.bps));
-  if (const char* problem = run.k.line.port.Problem(run.k.line.port_index)) {
+  PortInit(run.line, SettingsFor(run.options.bps));
+  if (const char* problem = run.line.port.Problem(run.line.port_index)) {
     Fail(kCommandNoDevice, problem);
   }
 }
 
 void Exchange(CommandRun& run, const ExchangeSteps& steps, const std::function<void()>& body) {
-  const std::uint32_t losses = LineLosses(run.k.line);
+  const std::uint32_t losses = LineLosses(run.line);
   try {
     const ExchangeScope scope(run, steps);
     body();
@@ -109,23 +109,23 @@ void Exchange(CommandRun& run, const ExchangeSteps& steps, const std::function<v
 }
 
 void RestLine(CommandRun& run, const std::string& undone) {
-  if (!BringLineToRest(run.k.line)) {
+  if (!BringLineToRest(run.line)) {
     FailOutOfStep({StepFault::kStillSending, 0}, "", undone);
   }
 }
 
 void CheckInStep(CommandRun& run, const std::string& undone) {
-  Korax& k = run.k;
+  DriveLine& line = run.line;
   ExchangeSteps steps{"", 0, Counting::kAnswers, false,
                       [](int) { return std::string("parameter #33 (axis name)"); }};
   steps.undone = undone;
-  Exchange(run, steps, [&k] {
-    WholeRead read(k.line);
+  Exchange(run, steps, [&line] {
+    WholeRead read(line);
     read.Asking(0);
     constexpr std::string_view kAxisQuery = "#33\r";
-    std::copy(kAxisQuery.begin(), kAxisQuery.end(), k.line.CommandBuffer.begin());
-    SendCommand(k.line, static_cast<int>(kAxisQuery.size()) - 1);
-    read.Done(ReceiveAnswerUntimed(k.line));
+    std::copy(kAxisQuery.begin(), kAxisQuery.end(), line.CommandBuffer.begin());
+    SendCommand(line, static_cast<int>(kAxisQuery.size()) - 1);
+    read.Done(ReceiveAnswerUntimed(line));
   });
 }
 
@@ -137,7 +137,7 @@ void ReadFromDrive(CommandRun& run, ValueTable& table, const std::string& undone
                         return std::string(kind.item) + " " + ValueNamed(kind, n);
                       }};
   steps.undone = undone;
-  Exchange(run, steps, [&] { ReadValues(run.k.line, table); });
+  Exchange(run, steps, [&] { ReadValues(run.line, table); });
   for (int n = 0; n < kind.count; ++n) {
     const std::string what = std::string(kind.item) + " " + ValueNamed(kind, n);
     if (table.cut[static_cast<std::size_t>(n)]) {

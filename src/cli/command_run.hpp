@@ -1,5 +1,5 @@
-// One run of a fleet command: the program's state over the real services, the answer watch
-// between them and the line, the progress line, the options, and the steps the commands share:
+// One run of a fleet command: the line and the disk over the real services, the answer watch
+// between them and the port, the progress line, the options, and the steps the commands share:
 // setting the line, an exchange under the answer limit, reading the drive's values, output.
 #pragma once
 
@@ -11,7 +11,8 @@
 
 #include "cli/answer_watch.hpp"
 #include "cli/progress_line.hpp"
-#include "korax.hpp"
+#include "disk/disk.hpp"
+#include "link/drive_line.hpp"
 #include "platform/command_io.hpp"
 #include "term/options.hpp"
 #include "values/value_table.hpp"
@@ -20,9 +21,12 @@ namespace korax {
 
 using Json = nlohmann::ordered_json;
 
+// What a command runs on: the line and the disk it needs, nothing of a screen or a keyboard. A
+// command on values has a table of its own besides.
 struct CommandRun {
   const CommandOptions& options;
-  Korax& k;
+  DriveLine& line;
+  Disk& disk;
   CommandIo& io;
   AnswerWatch& watch;
   ProgressLine& progress;

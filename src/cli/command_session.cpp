@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,14 +35,20 @@ int OnTable(CommandRun& run, ValueTable& table, std::string_view job, const Args
   return DiffWithDrive(run, table, file, serial);
 }
 
+// The three commands on a table of the kind, the table the command's own.
+template <const ValueKind& (*Kind)()>
+int OnKind(CommandRun& run, std::string_view job, const Args& args, std::size_t first) {
+  ValueTable table(Kind());
+  return OnTable(run, table, job, args, first);
+}
+
 constexpr std::array<CommandEntry, 9> kCommands{{
     {"backup",
-     [](CommandRun& r, const Args& a) { return OnTable(r, r.k.ParameterTable, "backup", a, 0); }},
+     [](CommandRun& r, const Args& a) { return OnKind<ParameterValues>(r, "backup", a, 0); }},
     {"restore",
-     [](CommandRun& r, const Args& a) { return OnTable(r, r.k.ParameterTable, "restore", a, 0); }},
-    {"diff",
-     [](CommandRun& r, const Args& a) { return OnTable(r, r.k.ParameterTable, "diff", a, 0); }},
-    {"table", [](CommandRun& r, const Args& a) { return OnTable(r, r.k.DataTable, a[0], a, 1); }},
+     [](CommandRun& r, const Args& a) { return OnKind<ParameterValues>(r, "restore", a, 0); }},
+    {"diff", [](CommandRun& r, const Args& a) { return OnKind<ParameterValues>(r, "diff", a, 0); }},
+    {"table", [](CommandRun& r, const Args& a) { return OnKind<TableValues>(r, a[0], a, 1); }},
     {"status", [](CommandRun& r, const Args&) { return Status(r); }},
     {"send",
      [](CommandRun& r, const Args& a) {
@@ -57,28 +62,27 @@ constexpr std::array<CommandEntry, 9> kCommands{{
 
 }  // namespace
 
-int RunCommand(const Options& options, const Platform& platform, CommandIo& io) {
+int RunCommand(const Options& options, const CommandPlatform& platform, CommandIo& io) {
   const CommandOptions& command = options.command;
   AnswerWatch watch(platform.port, platform.waiter, platform.clock, command.answer_limit_seconds);
-  // On the heap: the program's state holds its screens and buffers.
-  const auto korax =
-      std::make_unique<Korax>(Platform{watch, platform.clock, platform.keyboard, platform.display,
-                                       platform.printer, watch, platform.files});
-  Korax& k = *korax;
-  k.disk.drive_directories = options.drive_directories;
-  k.line.port_index = command.port_index;
+  // A command has no screen beside which to tell the line and long work: it tells nobody.
+  WorkStatus untold;
+  DriveLine line(watch, platform.clock, watch, untold);
+  line.port_index = command.port_index;
   // Unattended, a command ends a half line left by others and stops at the first answer that
   // is out of step, rather than take it for a value.
-  k.line.manner.end_half_line = true;
-  k.line.manner.stop_out_of_step = true;
+  line.manner.end_half_line = true;
+  line.manner.stop_out_of_step = true;
   // The options take an axis name of 11 characters at most: with its colon it fits.
   const std::string address = command.axis.empty() ? "" : command.axis + ":";
-  k.line.manner.address_length = std::min(address.size(), k.line.manner.address.size());
-  std::copy_n(address.begin(), k.line.manner.address_length, k.line.manner.address.begin());
-  k.disk.lock_wait_ticks =
+  line.manner.address_length = std::min(address.size(), line.manner.address.size());
+  std::copy_n(address.begin(), line.manner.address_length, line.manner.address.begin());
+  Disk disk(platform.files, platform.clock, watch);
+  disk.drive_directories = options.drive_directories;
+  disk.lock_wait_ticks =
       static_cast<std::uint32_t>(command.lock_wait_seconds * kTicksPerSecond + 0.999);
   ProgressLine progress(io);
-  CommandRun run{command, k, io, watch, progress};
+  CommandRun run{command, line, disk, io, watch, progress};
   try {
     for (const CommandEntry& entry : kCommands) {
       if (entry.name == command.name) return entry.run(run, command.args);

@@ -1,33 +1,61 @@
 // The fleet commands, each run on a line already chosen; each returns its exit status or fails
-// the command (CommandFailure) with the status and the line for the standard error.
+// the command (CommandFailure) with the status and the line for the standard error. A command
+// on values, and the status, has a core that gives back what it found as data and prints
+// nothing, for a caller that reports it otherwise (a fleet run's drive).
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/command_files.hpp"
 #include "cli/command_run.hpp"
+#include "status/status_items.hpp"
 #include "values/value_table.hpp"
 
 namespace korax {
 
 // backup, table backup: the table read from the drive, saved as record S+SERIAL.
 int Backup(CommandRun& run, ValueTable& table, std::string_view file, std::string_view serial);
+// Its core, which prints nothing: what would stop the save checked before the drive is read,
+// the drive read into `table`, the record appended, or replaced with --replace (else the
+// command fails); how it was saved.
+struct BackupSaved {
+  bool replaced = false;  // replaced (else appended)
+  bool beside = false;    // appended by a replace: no header line is the serial number whole
+  std::string backup;     // the file before it, where a replace keeps it
+  std::string warning;    // a directory that could not be synced; empty when it was
+};
+BackupSaved BackupRecord(CommandRun& run, ValueTable& table, const CommandFile& file,
+                         const SerialKey& key);
 // How backup tells a save that failed (a file error), and a save whose directory was not
 // synced (empty when it was); a fleet run's saves tell them alike.
 [[noreturn]] void FailedSave(CommandRun& run, const CommandFile& file);
 std::string UnsyncedWarning(const SaveReport& report);
 // restore, table restore: a record sent as the tool sends it, then read back and compared.
 int Restore(CommandRun& run, ValueTable& table, std::string_view file, std::string_view serial);
+// Its core, which prints nothing: the values read back that differ from those sent.
+DifferenceTable RestoreRecord(CommandRun& run, ValueTable& table, const CommandFile& file,
+                              const SerialKey& key);
 // diff, table diff: the drive's table against a record, by F4's rule.
 int DiffWithDrive(CommandRun& run, ValueTable& table, std::string_view file,
                   std::string_view serial);
+// Its core, which prints nothing: the drive read into `table`, the values that differ from the
+// record's.
+DifferenceTable DiffWithDriveRecord(CommandRun& run, ValueTable& table, const CommandFile& file,
+                                    const SerialKey& key);
 // diff, table diff with two records of the kind: no drive.
 int DiffRecords(CommandRun& run, const ValueKind& kind, std::string_view file,
                 std::string_view serial, std::string_view file2, std::string_view serial2);
 // status: the fifteen status items of F8, decoded.
 int Status(CommandRun& run);
+// Its core: the line set, the fifteen asked as F8 asks them, each answer as the drive sent it
+// (text, or the command fails), in the items' order.
+using StatusAnswers = std::array<std::string, kStatusItemCount>;
+StatusAnswers ReadStatusAnswers(CommandRun& run);
+// "INST", "MODE": a status item as the output names it.
+std::string StatusItemName(std::size_t item);
 // send: F6's transfer of a whole file, or of one record of a parameter file.
 int Send(CommandRun& run, std::string_view file, const std::string_view* serial);
 // records: what a record file holds.

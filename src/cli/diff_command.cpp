@@ -32,14 +32,11 @@ Json Side(const CommandFile& file, const SerialKey& key) {
 
 }  // namespace
 
-int DiffWithDrive(CommandRun& run, ValueTable& table, std::string_view given,
-                  std::string_view serial) {
-  Korax& k = run.k;
+DifferenceTable DiffWithDriveRecord(CommandRun& run, ValueTable& table, const CommandFile& file,
+                                    const SerialKey& key) {
   const ValueKind& kind = table.kind;
-  const SerialKey key = SerialKeyOf(serial);
-  const CommandFile file = CommandFileNamed(run, given, kind.letters);
   // The record first: a missing one is told without a read of the drive.
-  const SavedRecord record = ReadSavedRecord(k, file, key, kind);
+  const SavedRecord record = ReadSavedRecord(run.disk, file, key, kind);
   // Compared by number, only a record that holds each number once, in order.
   FailUnlessWhole(record, "cannot compare", file, key);
   OpenLine(run);
@@ -51,6 +48,15 @@ int DiffWithDrive(CommandRun& run, ValueTable& table, std::string_view given,
     if (SameValue(table[i], record.values[i], record.lengths[i])) continue;
     differences.Add(n, ShownValue(table[i]), ShownText(SavedChars(record, n)));
   }
+  return differences;
+}
+
+int DiffWithDrive(CommandRun& run, ValueTable& table, std::string_view given,
+                  std::string_view serial) {
+  const ValueKind& kind = table.kind;
+  const SerialKey key = SerialKeyOf(serial);
+  const CommandFile file = CommandFileNamed(run, given, kind.letters);
+  const DifferenceTable differences = DiffWithDriveRecord(run, table, file, key);
   Json document = DriveDocument(run, CommandName(kind, "diff"));
   document["saved"] = Side(file, key);
   return Report(run, differences, std::move(document));
@@ -58,14 +64,13 @@ int DiffWithDrive(CommandRun& run, ValueTable& table, std::string_view given,
 
 int DiffRecords(CommandRun& run, const ValueKind& kind, std::string_view given,
                 std::string_view serial, std::string_view given2, std::string_view serial2) {
-  Korax& k = run.k;
   const SerialKey key = SerialKeyOf(serial);
   const SerialKey key2 = SerialKeyOf(serial2);
   const CommandFile file = CommandFileNamed(run, given, kind.letters);
   const CommandFile file2 = CommandFileNamed(run, given2, kind.letters);
-  const SavedRecord first = ReadSavedRecord(k, file, key, kind);
+  const SavedRecord first = ReadSavedRecord(run.disk, file, key, kind);
   FailUnlessWhole(first, "cannot compare", file, key);
-  const SavedRecord second = ReadSavedRecord(k, file2, key2, kind);
+  const SavedRecord second = ReadSavedRecord(run.disk, file2, key2, kind);
   FailUnlessWhole(second, "cannot compare", file2, key2);
 
   DifferenceTable differences(kind, "first", "second");

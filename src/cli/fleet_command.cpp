@@ -52,15 +52,14 @@ std::string Summary(const std::string& given, const Inventory& inventory) {
 // drive's line, the device its port leads to.
 std::optional<Inventory> CheckedInventory(CommandRun& run, const std::string& given,
                                           bool ports_must_exist, std::vector<std::string>& lines) {
-  Korax& k = run.k;
   const CommandFile file = CommandFileNamed(run, given, "");
   std::string text;
   std::string unread;
-  switch (ReadSmallFile(k.disk.files, file.path, kInventoryLimit, text)) {
+  switch (ReadSmallFile(run.disk.files, file.path, kInventoryLimit, text)) {
     case SmallFileRead::kRead:
       break;
     case SmallFileRead::kUnreadable:
-      unread = WhyUnreadable(k, file.path);
+      unread = WhyUnreadable(run.disk, file.path);
       break;
     case SmallFileRead::kTooLarge:
       unread = "larger than an inventory can be (1 MiB)";
@@ -76,9 +75,9 @@ std::optional<Inventory> CheckedInventory(CommandRun& run, const std::string& gi
   }
   InventoryCheck check = ReadInventory(text, file.absolute);
   CheckSerials(check);
-  lines = DriveLines(check.inventory, k.disk.files);
+  lines = DriveLines(check.inventory, run.disk.files);
   std::vector<InventoryError> more = ports_must_exist
-                                         ? PortDeviceErrors(check.inventory, k.disk.files)
+                                         ? PortDeviceErrors(check.inventory, run.disk.files)
                                          : SharedDeviceErrors(check.inventory, lines);
   for (InventoryError& error : more) check.errors.push_back(std::move(error));
   SortByLine(check.errors);

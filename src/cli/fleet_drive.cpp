@@ -16,7 +16,7 @@
 #include "fleet/drive_job.hpp"
 #include "fleet/drive_report.hpp"
 #include "fleet/fleet_files.hpp"
-#include "params/parameter_file.hpp"
+#include "params/parameter_lines.hpp"
 #include "records/dos_name.hpp"
 #include "records/record_save.hpp"
 #include "text/outside_text.hpp"
@@ -24,29 +24,6 @@
 namespace korax {
 
 namespace {
-
-// The standard output of a command kept for the job; everything else as the run has it.
-class KeptOutput : public CommandIo {
- public:
-  explicit KeptOutput(CommandIo& io) : io_(io) {}
-  void Out(std::string_view text) override { out += text; }
-  void Err(std::string_view text) override { io_.Err(text); }
-  bool ErrIsTerminal() override { return io_.ErrIsTerminal(); }
-  std::int64_t MonotonicNs() override { return io_.MonotonicNs(); }
-  std::int64_t WallNs() override { return io_.WallNs(); }
-  void SleepUntil(std::int64_t ns) override { io_.SleepUntil(ns); }
-  std::unique_ptr<AppendedFile> OpenAppend(const std::string& path, std::string* error) override {
-    return io_.OpenAppend(path, error);
-  }
-  ProgramRunner& Programs() override { return io_.Programs(); }
-  DriveJobs& Jobs() override { return io_.Jobs(); }
-  std::string HostName() override { return io_.HostName(); }
-
-  std::string out;
-
- private:
-  CommandIo& io_;
-};
 
 // One of the drive's tables with its record file.
 struct SetOnFile {
@@ -67,18 +44,18 @@ SetOnFile OnFile(const DriveJob& job, ValueTable& table) {
 }
 
 // The saved record of the drive, or none when its file or its record is not there yet.
-std::optional<SavedRecord> SavedOrNone(Korax& k, const SetOnFile& on, const SerialKey& key) {
-  if (k.disk.files.Facts(on.file.path).kind == FileKind::kMissing) return std::nullopt;
+std::optional<SavedRecord> SavedOrNone(Disk& disk, const SetOnFile& on, const SerialKey& key) {
+  if (disk.files.Facts(on.file.path).kind == FileKind::kMissing) return std::nullopt;
   try {
-    return ReadSavedRecord(k, on.file, key, on.table.kind);
+    return ReadSavedRecord(disk, on.file, key, on.table.kind);
   } catch (const CommandFailure& failure) {
     if (failure.status == kCommandNoRecord) return std::nullopt;
     throw;
   }
 }
 
-void FailUnlessWritable(Korax& k, const std::string& path) {
-  if (const std::string why = WhyUnwritable(k, path); !why.empty()) {
+void FailUnlessWritable(Disk& disk, const std::string& path) {
+  if (const std::string why = WhyUnwritable(disk, path); !why.empty()) {
     Fail(kCommandFileError,
          "cannot write " + TerminalSafe(AbsolutePath(path)) + ": " + why + "; nothing saved");
   }
@@ -101,10 +78,9 @@ void Compare(const SetOnFile& on, std::vector<ValueChange>& changes) {
 // there, the file before it kept as the backup. False when it was not written because the
 // drive's values are the record's.
 bool Save(CommandRun& run, const SetOnFile& on, const SerialKey& key, bool differs) {
-  Korax& k = run.k;
   if (on.saved && !differs) return false;
   if (!on.saved) {
-    switch (AppendUnlessFound(k.disk, on.file.path, key, on.table)) {
+    switch (AppendUnlessFound(run.disk, on.file.path, key, on.table)) {
       case AppendOutcome::kAppended:
         return true;
       case AppendOutcome::kFailed:
@@ -113,22 +89,25 @@ bool Save(CommandRun& run, const SetOnFile& on, const SerialKey& key, bool diffe
         break;
     }
   }
-  if (ReplaceRecordAt(k.disk, on.file.path, on.backup, key, on.table) == ReplaceOutcome::kFailed) {
+  if (ReplaceRecordAt(run.disk, on.file.path, on.backup, key, on.table) ==
+      ReplaceOutcome::kFailed) {
     FailedSave(run, on.file);
   }
   return true;
 }
 
 void ReadCompareSave(CommandRun& run, const DriveJob& job, DriveReport& report) {
-  Korax& k = run.k;
+  Disk& disk = run.disk;
   const bool saving = job.command == FleetCommand::kBackup;
   const SerialKey key = SerialKeyOf(job.drive.serial);
+  ValueTable parameters(ParameterValues());
+  ValueTable table(TableValues());
   std::vector<SetOnFile> sets;
-  sets.push_back(OnFile(job, k.ParameterTable));
-  if (job.drive.table) sets.push_back(OnFile(job, k.DataTable));
+  sets.push_back(OnFile(job, parameters));
+  if (job.drive.table) sets.push_back(OnFile(job, table));
   // The records first, and what would stop the saves: told before the drive is asked.
   for (SetOnFile& on : sets) {
-    on.saved = SavedOrNone(k, on, key);
+    on.saved = SavedOrNone(disk, on, key);
     if (on.saved) {
       FailUnlessWhole(*on.saved, "cannot compare", on.file, key);
     } else if (!saving) {
@@ -136,8 +115,8 @@ void ReadCompareSave(CommandRun& run, const DriveJob& job, DriveReport& report) 
                                  " to compare with (fleet backup saves the first)");
     }
     if (saving) {
-      FailUnlessWritable(k, on.file.path);
-      FailUnlessWritable(k, on.backup);
+      FailUnlessWritable(disk, on.file.path);
+      FailUnlessWritable(disk, on.backup);
     }
   }
 
@@ -160,9 +139,10 @@ void ReadCompareSave(CommandRun& run, const DriveJob& job, DriveReport& report) 
   if (!saving) return;
   std::string written;  // the files saved before one that failed
   for (const SetOnFile& on : sets) {
-    const bool table = &on.table.kind == &TableValues();
-    const bool differs = std::any_of(report.changes.begin(), report.changes.end(),
-                                     [table](const ValueChange& c) { return c.table == table; });
+    const bool of_table = &on.table.kind == &TableValues();
+    const bool differs =
+        std::any_of(report.changes.begin(), report.changes.end(),
+                    [of_table](const ValueChange& c) { return c.table == of_table; });
     try {
       if (!Save(run, on, key, differs)) continue;
     } catch (CommandFailure& failure) {
@@ -170,25 +150,17 @@ void ReadCompareSave(CommandRun& run, const DriveJob& job, DriveReport& report) 
       throw;
     }
     written = on.file.shown;
-    if (const std::string warning = UnsyncedWarning(k.disk.save_report); !warning.empty()) {
+    if (const std::string warning = UnsyncedWarning(disk.save_report); !warning.empty()) {
       run.io.Err("korax: warning: " + warning + "\n");
     }
   }
 }
 
-// The fifteen items as the status command asks them, its JSON kept for the report.
+// The fifteen items as the status command asks them, their answers as it shows them.
 void ReadStatus(CommandRun& run, DriveReport& report) {
-  CommandOptions options = run.options;
-  options.json = true;
-  KeptOutput kept(run.io);
-  CommandRun asking{options, run.k, kept, run.watch, run.progress};
-  Status(asking);
-  const FleetJson document = FleetJson::parse(kept.out, nullptr, false);
-  const FleetJson items =
-      document.is_object() ? document.value("items", FleetJson::array()) : FleetJson::array();
-  for (const FleetJson& item : items) {
-    if (!item.is_object()) continue;
-    report.items.push_back({item.value("name", ""), item.value("answer", "")});
+  const StatusAnswers answers = ReadStatusAnswers(run);
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    report.items.push_back({StatusItemName(i), ShownText(answers[i])});
   }
   report.outcome = DriveOutcome::kRead;
 }

@@ -16,7 +16,7 @@ namespace korax {
 int RunFleet(CommandRun& run, FleetCommand command, const Inventory& inventory,
              const std::vector<std::string>& lines) {
   CommandIo& io = run.io;
-  FileSystem& files = run.k.disk.files;
+  FileSystem& files = run.disk.files;
   const std::int64_t start = io.MonotonicNs();
   std::vector<std::string> troubles;
   if (command == FleetCommand::kBackup) {

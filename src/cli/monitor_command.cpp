@@ -7,11 +7,10 @@
 #include "cli/command_failure.hpp"
 #include "cli/command_text.hpp"
 #include "cli/commands.hpp"
-#include "console/console.hpp"
+#include "link/answer_value.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
 #include "link/whole_read.hpp"
-#include "terminal/graph_mode.hpp"
 
 namespace korax {
 
@@ -34,15 +33,6 @@ std::string UtcStamp(std::int64_t wall_ns) {
                 static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
                 static_cast<int>(time.subseconds().count()));
   return text.data();
-}
-
-// Graph mode reads every answer as a number, 0 where it has no digits; here an answer without
-// digits (behind the blanks and one sign) has no value.
-bool HasNumber(std::span<const std::uint8_t> answer) {
-  std::size_t i = 0;
-  while (i < answer.size() && (answer[i] == ' ' || answer[i] == '\t' || answer[i] == kLf)) ++i;
-  if (i < answer.size() && (answer[i] == '+' || answer[i] == '-')) ++i;
-  return i < answer.size() && answer[i] >= '0' && answer[i] <= '9';
 }
 
 // Whether a spreadsheet takes the cell for a number: a sign, digits with one point, an exponent.
@@ -102,7 +92,11 @@ class Rows {
   void Answer(std::span<const std::uint8_t> answer) {
     const std::string_view chars(reinterpret_cast<const char*>(answer.data()), answer.size());
     std::string row = UtcStamp(run_.io.WallNs()) + "," + CsvField(ShownText(chars)) + ",";
-    if (HasNumber(answer)) row += std::to_string(AnswerValue(answer));
+    // Graph mode reads every answer as a number, 0 where it has no digits; here an answer
+    // without digits has no value.
+    if (const std::optional<std::int32_t> value = AnswerNumber(answer)) {
+      row += std::to_string(*value);
+    }
     Write(row + "\n");
   }
 
@@ -124,33 +118,33 @@ class Rows {
 
 // Waits for an answer's first byte and takes the answer in, as the terminal does: its CR must
 // come within a second of its first byte. False when `ended` says to stop first.
-bool TakeAnswer(Korax& k, const std::function<bool()>& ended) {
-  while ((PortStatus(k.line) & kDataReady) == 0) {
+bool TakeAnswer(DriveLine& line, const std::function<bool()>& ended) {
+  while ((PortStatus(line) & kDataReady) == 0) {
     if (ended()) return false;
-    KeyWaiting(k);
+    PollKeys(line);
   }
   return true;
 }
 
-std::span<const std::uint8_t> Received(Korax& k, std::string_view command) {
-  const TimedAnswer answer = ReceiveAnswerTimed(k.line);
+std::span<const std::uint8_t> Received(DriveLine& line, std::string_view command) {
+  const TimedAnswer answer = ReceiveAnswerTimed(line);
   if (answer.timed_out) {
     Fail(kCommandNoAnswer, "an answer" + std::string(command.empty() ? "" : " to '") +
                                ShownText(command) + (command.empty() ? "" : "'") +
                                " did not end within a second of its first byte");
   }
-  return {k.line.AnswerBuffer.data(), static_cast<std::size_t>(answer.length)};
+  return {line.AnswerBuffer.data(), static_cast<std::size_t>(answer.length)};
 }
 
-void PutCommand(Korax& k, const std::string& command) {
-  std::copy(command.begin(), command.end(), k.line.CommandBuffer.begin());
-  k.line.CommandBuffer[command.size()] = kCr;
+void PutCommand(DriveLine& line, const std::string& command) {
+  std::copy(command.begin(), command.end(), line.CommandBuffer.begin());
+  line.CommandBuffer[command.size()] = kCr;
 }
 
 }  // namespace
 
 int Monitor(CommandRun& run) {
-  Korax& k = run.k;
+  DriveLine& line = run.line;
   const CommandOptions& o = run.options;
   std::string command;
   const bool has_command = !o.args.empty();
@@ -172,15 +166,15 @@ int Monitor(CommandRun& run) {
   if (o.listen) {
     if (has_command) {
       RestLine(run, "nothing sent");
-      PutCommand(k, command);
-      SendCommand(k.line, static_cast<int>(command.size()));
+      PutCommand(line, command);
+      SendCommand(line, static_cast<int>(command.size()));
     }
     // A wait for the stream wakes up for the end.
     std::optional<Deadline> wake;
     if (o.for_seconds > 0) {
-      wake.emplace(k.line.idle, k.line.clock.ElapsedNs() + (end - run.io.MonotonicNs()));
+      wake.emplace(line.idle, line.clock.ElapsedNs() + (end - run.io.MonotonicNs()));
     }
-    while (TakeAnswer(k, ended)) rows.Answer(Received(k, {}));
+    while (TakeAnswer(line, ended)) rows.Answer(Received(line, {}));
     return kCommandDone;
   }
 
@@ -197,12 +191,12 @@ int Monitor(CommandRun& run) {
   int length = 0;
   for (std::int64_t next = start; !ended();) {
     Exchange(run, steps, [&] {
-      if (!read) read.emplace(k.line);
+      if (!read) read.emplace(line);
       read->Asking(asked++);
-      PutCommand(k, command);
-      SendCommand(k.line, static_cast<int>(command.size()));
-      TakeAnswer(k, [] { return false; });
-      const std::span<const std::uint8_t> answer = Received(k, command);
+      PutCommand(line, command);
+      SendCommand(line, static_cast<int>(command.size()));
+      TakeAnswer(line, [] { return false; });
+      const std::span<const std::uint8_t> answer = Received(line, command);
       length = static_cast<int>(answer.size());
       rows.Answer(answer);
     });

@@ -34,10 +34,10 @@ struct RecordEntry {
 
 // Reads the file through, telling `each` every record once its end is reached. Records are
 // delimited by lines: a header is a line that begins with a capital S.
-void ForEachRecord(Korax& k, const CommandFile& file,
+void ForEachRecord(Disk& disk, const CommandFile& file,
                    const std::function<void(const RecordEntry&)>& each) {
   DosTextReader in;
-  OpenForReading(k, file, in);
+  OpenForReading(disk, file, in);
   RecordEntry record;
   bool any = false;
   long line = 1;
@@ -65,7 +65,7 @@ void ForEachRecord(Korax& k, const CommandFile& file,
   }
   if (in.failed()) {
     Fail(kCommandFileError,
-         "cannot read " + file.shown + ": " + ErrnoReason(k.disk.files.LastError()));
+         "cannot read " + file.shown + ": " + ErrnoReason(disk.files.LastError()));
   }
   if (any) each(record);
 }
@@ -108,11 +108,11 @@ void PrintJsonRecords(CommandRun& run, const CommandFile& file, const ValueKind&
           2, ' ', false, Json::error_handler_t::replace) +
       "\n";
   const std::size_t list = frame.rfind("[]");
-  ForEachRecord(run.k, file, [](const RecordEntry&) {});  // readable whole, before any output
+  ForEachRecord(run.disk, file, [](const RecordEntry&) {});  // readable whole, before any output
   ChunkedOut out(run.io);
   out.Add(frame.substr(0, list + 1));
   bool first = true;
-  ForEachRecord(run.k, file, [&](const RecordEntry& r) {
+  ForEachRecord(run.disk, file, [&](const RecordEntry& r) {
     const Json entry{{"serial", ShownText(r.Serial())},
                      {"line", r.line},
                      {"values", r.body_lines / LinesPerValue(kind)}};
@@ -132,7 +132,7 @@ void PrintTextRecords(CommandRun& run, const CommandFile& file, const ValueKind&
   const std::array<std::string_view, 3> heads{"serial", "line", "values"};
   std::size_t serial_width = heads[0].size();
   std::size_t line_width = heads[1].size();
-  ForEachRecord(run.k, file, [&](const RecordEntry& r) {
+  ForEachRecord(run.disk, file, [&](const RecordEntry& r) {
     serial_width = std::max(serial_width, CharacterCount(ShownText(r.Serial())));
     line_width = std::max(line_width, Digits(r.line));
   });
@@ -148,7 +148,7 @@ void PrintTextRecords(CommandRun& run, const CommandFile& file, const ValueKind&
     out.Add(text);
   };
   row(heads[0], heads[1], heads[2]);
-  ForEachRecord(run.k, file, [&](const RecordEntry& r) {
+  ForEachRecord(run.disk, file, [&](const RecordEntry& r) {
     // A record that came since the first reading may stand out of its column; nothing else.
     row(ShownText(r.Serial()), std::to_string(r.line),
         std::to_string(r.body_lines / LinesPerValue(kind)));

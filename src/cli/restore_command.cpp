@@ -28,12 +28,10 @@ void CheckWhole(const ValueKind& kind, const SavedRecord& record, const CommandF
 
 }  // namespace
 
-int Restore(CommandRun& run, ValueTable& table, std::string_view given, std::string_view serial) {
-  Korax& k = run.k;
+DifferenceTable RestoreRecord(CommandRun& run, ValueTable& table, const CommandFile& file,
+                              const SerialKey& key) {
   const ValueKind& kind = table.kind;
-  const SerialKey key = SerialKeyOf(serial);
-  const CommandFile file = CommandFileNamed(run, given, kind.letters);
-  const SavedRecord record = ReadSavedRecord(k, file, key, kind);
+  const SavedRecord record = ReadSavedRecord(run.disk, file, key, kind);
   CheckWhole(kind, record, file, key);
 
   std::array<ValueText, kParameterCount> sent{};
@@ -51,7 +49,7 @@ int Restore(CommandRun& run, ValueTable& table, std::string_view given, std::str
   CheckInStep(run, "nothing sent");
   const ExchangeSteps sending{"sending " + std::string(kind.item), kind.count, Counting::kLinesSent,
                               false, nullptr};
-  Exchange(run, sending, [&] { SendValues(k.line, table); });
+  Exchange(run, sending, [&] { SendValues(run.line, table); });
   ReadFromDrive(run, table, "the record was sent, and not checked");
 
   DifferenceTable differences(kind, "sent", "read");
@@ -60,6 +58,14 @@ int Restore(CommandRun& run, ValueTable& table, std::string_view given, std::str
     const ValueText& now = table[static_cast<std::size_t>(n)];
     if (ValueChars(now) != was) differences.Add(n, ShownText(was), ShownValue(now));
   }
+  return differences;
+}
+
+int Restore(CommandRun& run, ValueTable& table, std::string_view given, std::string_view serial) {
+  const ValueKind& kind = table.kind;
+  const SerialKey key = SerialKeyOf(serial);
+  const CommandFile file = CommandFileNamed(run, given, kind.letters);
+  const DifferenceTable differences = RestoreRecord(run, table, file, key);
   if (run.options.json) {
     Json document = DriveDocument(run, CommandName(kind, "restore"));
     document["file"] = file.absolute;

@@ -150,10 +150,10 @@ class RecordLines {
 
 }  // namespace
 
-SavedRecord ReadSavedRecord(Korax& k, const CommandFile& file, const SerialKey& key,
+SavedRecord ReadSavedRecord(Disk& disk, const CommandFile& file, const SerialKey& key,
                             const ValueKind& kind) {
   DosTextReader in;
-  OpenForReading(k, file, in);
+  OpenForReading(disk, file, in);
   if (!FindSerialRecord(in, key)) {
     if (in.failed()) Fail(kCommandFileError, "cannot read " + file.shown + ": a read failed");
     Fail(kCommandNoRecord, "no record " + ShownText(key.View()) + " in " + file.shown);

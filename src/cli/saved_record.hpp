@@ -8,8 +8,7 @@
 #include <string_view>
 
 #include "cli/command_files.hpp"
-#include "korax.hpp"
-#include "params/parameter_file.hpp"
+#include "params/parameter_lines.hpp"
 #include "values/value_table.hpp"
 
 namespace korax {
@@ -29,7 +28,7 @@ struct SavedRecord {
 
 // Finds the serial number's record as the dialogs find it and reads it. Fails the command when
 // the file cannot be read (a file error) or holds no such record.
-SavedRecord ReadSavedRecord(Korax& k, const CommandFile& file, const SerialKey& key,
+SavedRecord ReadSavedRecord(Disk& disk, const CommandFile& file, const SerialKey& key,
                             const ValueKind& kind);
 
 // Fails the command (a file error) unless the record is whole: "`doing` S7 in FILE: ..." with

@@ -8,49 +8,36 @@
 #include "link/drive_exchange.hpp"
 #include "records/dos_name.hpp"
 #include "records/file_name_rules.hpp"
-#include "transfer/transfer_modes.hpp"
+#include "transfer/file_lines.hpp"
+#include "transfer/file_sending.hpp"
 
 namespace korax {
 
 namespace {
 
-// The lines that will go out: every line feed ends one, and a last line without one is a
-// line too.
-int CountLines(DosTextReader& in, bool record_body) {
-  RecordBody body(in);
-  auto next = [&] { return record_body ? body.Get() : in.Get(); };
-  int lines = 0;
-  int last = kLf;
-  for (int c = next(); c != kEndOfFile; c = next()) {
-    if (c == kLf) ++lines;
-    last = c;
-  }
-  return lines + (last != kLf ? 1 : 0);
-}
-
 // Opens the file with its read position at the record's first body line.
-void OpenRecord(Korax& k, const CommandFile& file, const SerialKey& key, DosTextReader& in) {
-  OpenForReading(k, file, in);
+void OpenRecord(Disk& disk, const CommandFile& file, const SerialKey& key, DosTextReader& in) {
+  OpenForReading(disk, file, in);
   if (!FindSerialRecord(in, key)) {
     Fail(kCommandNoRecord, "no record " + ShownText(key.View()) + " in " + file.shown);
   }
 }
 
 int SendRecord(CommandRun& run, const CommandFile& file, std::string_view serial) {
-  Korax& k = run.k;
   const SerialKey key = SerialKeyOf(serial);
   DosTextReader in;
-  OpenRecord(k, file, key, in);
-  const int lines = CountLines(in, true);
-  OpenRecord(k, file, key, in);
+  OpenRecord(run.disk, file, key, in);
+  RecordBody body(in);
+  const int lines = static_cast<int>(CountLines(body));
+  OpenRecord(run.disk, file, key, in);
   OpenLine(run);
   RestLine(run, "nothing sent");
   const ExchangeSteps steps{"line", lines, Counting::kLinesSent, true, nullptr};
   Exchange(run, steps, [&] {
-    if (!SendRecordLines(k, in)) {
+    if (!SendRecordLines(run.line, in)) {
       Fail(kCommandNoDevice, "the line was lost: the record was not sent whole");
     }
-    WaitShiftEmpty(k.line);
+    WaitShiftEmpty(run.line);
   });
   if (run.options.json) {
     Json document = DriveDocument(run, "send");
@@ -64,18 +51,17 @@ int SendRecord(CommandRun& run, const CommandFile& file, std::string_view serial
 }
 
 int SendWhole(CommandRun& run, const CommandFile& file) {
-  Korax& k = run.k;
   DosTextReader in;
-  OpenForReading(k, file, in);
-  const int lines = CountLines(in, false);
-  OpenForReading(k, file, in);
+  OpenForReading(run.disk, file, in);
+  const int lines = static_cast<int>(CountLines(in));
+  OpenForReading(run.disk, file, in);
   OpenLine(run);
   RestLine(run, "nothing sent");
   std::vector<int> interruptions;
   WholeFileSent sent;
   const ExchangeSteps steps{"line", lines, Counting::kLinesSent, true, nullptr};
   Exchange(run, steps, [&] {
-    sent = SendFileLines(k, in, static_cast<std::uint32_t>(lines), [&](int line) {
+    sent = SendFileLines(run.line, run.disk, in, static_cast<std::uint32_t>(lines), [&](int line) {
       interruptions.push_back(line);
       if (!run.options.json) run.io.Out("E-S at line " + std::to_string(line) + "\n");
     });
@@ -84,9 +70,9 @@ int SendWhole(CommandRun& run, const CommandFile& file) {
                                  ": the file was not sent whole");
     }
     // The command ends when the last byte has left, not when it was handed over.
-    WaitShiftEmpty(k.line);
+    WaitShiftEmpty(run.line);
   });
-  const std::string log = AbsolutePath(DosPath(k.disk, kTransferLogName));
+  const std::string log = AbsolutePath(DosPath(run.disk, kTransferLogName));
   if (run.options.json) {
     Json document = DriveDocument(run, "send");
     document["file"] = file.absolute;

@@ -7,7 +7,7 @@
 #include "cli/command_failure.hpp"
 #include "cli/command_text.hpp"
 #include "cli/commands.hpp"
-#include "status/drive_status.hpp"
+#include "status/status_items.hpp"
 
 namespace korax {
 
@@ -37,11 +37,12 @@ bool IsDecimal(std::string_view text) {
 
 }  // namespace
 
-int Status(CommandRun& run) {
-  Korax& k = run.k;
+std::string StatusItemName(std::size_t item) { return ItemName(StatusItems()[item].label); }
+
+StatusAnswers ReadStatusAnswers(CommandRun& run) {
   const auto& items = StatusItems();
   OpenLine(run);
-  std::array<std::string, kStatusItemCount> answers;
+  StatusAnswers answers;
   const ExchangeSteps steps{"reading status item",
                             static_cast<int>(items.size()),
                             Counting::kAnswers,
@@ -54,9 +55,9 @@ int Status(CommandRun& run) {
                             "nothing shown"};
   Exchange(run, steps, [&] {
     AskStatusItems(
-        k, [](std::size_t) {},
+        run.line, [](std::size_t) {},
         [&](std::size_t i, int length) {
-          answers[i].assign(reinterpret_cast<const char*>(k.line.AnswerBuffer.data()),
+          answers[i].assign(reinterpret_cast<const char*>(run.line.AnswerBuffer.data()),
                             static_cast<std::size_t>(length));
         });
   });
@@ -64,6 +65,12 @@ int Status(CommandRun& run) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     FailUnlessText(answers[i], "the status item " + ItemName(items[i].label));
   }
+  return answers;
+}
+
+int Status(CommandRun& run) {
+  const auto& items = StatusItems();
+  const StatusAnswers answers = ReadStatusAnswers(run);
   Json list = Json::array();
   std::string text;
   for (std::size_t i = 0; i < items.size(); ++i) {

@@ -8,7 +8,7 @@
 
 #include "fleet/small_file.hpp"
 #include "records/safe_file.hpp"
-#include "status/drive_status.hpp"
+#include "status/status_items.hpp"
 
 namespace korax {
 

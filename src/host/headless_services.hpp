@@ -1,36 +1,13 @@
-// The platform of the fleet commands, which run without a terminal: a display that shows
-// nothing, a keyboard that never has a key (Ctrl-C is SIGINT here and ends the run through the
-// signals, as SIGTERM does), no printer, and the standard streams, clocks, sleep, appended
-// files, other programs and drive jobs the commands use.
+// What the fleet commands, which run without a terminal (Ctrl-C is SIGINT here and ends the run
+// through the signals, as SIGTERM does), use besides the line and the files: the standard
+// streams, clocks, sleep, appended files, other programs and drive jobs.
 #pragma once
 
 #include "host/drive_processes.hpp"
 #include "host/spawned_programs.hpp"
 #include "platform/command_io.hpp"
-#include "platform/display.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/printer.hpp"
 
 namespace korax {
-
-class HeadlessDisplay : public Display {
- public:
-  void Present(const TextScreen&, const GraphicsScreen&, PresentReason) override {}
-  bool HasGraphics() override { return false; }
-  void Bell() override {}
-};
-
-class HeadlessKeyboard : public Keyboard {
- public:
-  bool KeyWaiting() override { return false; }
-  std::uint8_t TakeKey() override { return 0; }
-  bool TakeBreak() override { return false; }
-};
-
-class NoPrinter : public Printer {
- public:
-  std::unique_ptr<PrinterStream> OpenLpt1() override { return nullptr; }
-};
 
 class StandardCommandIo : public CommandIo {
  public:

@@ -13,7 +13,7 @@
 
 #include "host/monotonic_clock.hpp"
 #include "host/stop_continue.hpp"
-#include "korax.hpp"
+#include "platform/program_exit.hpp"
 
 namespace korax {
 

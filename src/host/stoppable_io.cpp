@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "host/signals.hpp"
-#include "korax.hpp"
+#include "platform/program_exit.hpp"
 
 namespace korax {
 

@@ -47,16 +47,6 @@ void WaitForNextPage(Korax& k) {
 
 }  // namespace
 
-bool SameValue(const ValueText& slot, const ParameterLine& line, int length) {
-  // A saved value longer than a slot can hold is never equal (and is never compared past the
-  // slot).
-  if (length >= static_cast<int>(slot.size())) return false;
-  for (int i = 0; i < length; ++i) {
-    if (slot[static_cast<std::size_t>(i)] != line[static_cast<std::size_t>(i)]) return false;
-  }
-  return slot[static_cast<std::size_t>(length)] == kCr;
-}
-
 void CompareWithFile(Korax& k) {
   DosTextReader file;
   if (!OpenParameterRecord(k, file)) return;

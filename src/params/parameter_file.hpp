@@ -1,41 +1,13 @@
-// Parameter records: the reading of one body line "#nn=value" and of a record's body, the
-// reading dialogs' first steps, and the F3 save of the editor's set.
+// Parameter files in the dialogs: the reading dialogs' first steps, and the F3 save of the
+// editor's set.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
 #include "korax.hpp"
+#include "params/parameter_lines.hpp"
 #include "records/dos_text_file.hpp"
 #include "records/file_name_rules.hpp"
 
 namespace korax {
-
-inline constexpr std::size_t kParameterLineBytes = 40;  // 39 value characters and a CR
-using ParameterLine = std::array<std::uint8_t, kParameterLineBytes>;
-
-// One body line: four characters skipped, the rest up to the line feed is the value, kept up
-// to 39 characters with a CR behind (longer values are cut; the line is still read to its
-// end). Returns the number of value characters kept.
-int ReadParameterLine(DosTextReader& in, ParameterLine& line);
-
-// F4's compare rule: a slot equals a saved value of `length` characters exactly when it holds
-// those characters followed by its CR.
-bool SameValue(const ValueText& slot, const ParameterLine& line, int length);
-
-// Reads a record's body line by line and stops at its end: the end of the file, or a line that
-// starts with a capital S (the next record's header). Lines missing behind that end read as
-// empty values.
-class ParameterRecordReader {
- public:
-  explicit ParameterRecordReader(DosTextReader& in) : in_(in) {}
-  // The next value; false (and an empty value) once the record has ended.
-  bool Next(ParameterLine& line, int& length);
-
- private:
-  DosTextReader& in_;
-  bool ended_ = false;
-};
 
 // The reading dialogs' first step on row 24: "Input filename:", then the name must carry the
 // .PRM extension (none is added) and open; otherwise "Cannot open the file!" and false.

@@ -2,14 +2,10 @@
 // beside their labels in a cyan panel on the right of the screen.
 #include "status/drive_status.hpp"
 
-#include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "console/console.hpp"
 #include "console/screen_loan.hpp"
-#include "link/drive_exchange.hpp"
-#include "link/whole_read.hpp"
 
 namespace korax {
 
@@ -26,26 +22,6 @@ constexpr int kAnswerColumn = 14;
 constexpr int kStepNoteRow = 22;
 constexpr std::string_view kStepNote = "Out of step with the drive!";
 
-constexpr std::array<StatusItem, kStatusItemCount> kStatusItems{{
-    {"#INST(bit): ", "!inst"},
-    {"#OUST(bit): ", "!oust"},
-    {"#STAT(bit): ", "!stat"},
-    {"#ALST(bit): ", "!alst"},
-    {"#ISMI(bit): ", "!ismi"},
-    {"#ONMI(bit): ", "!onmi"},
-    {"#OFMI(bit): ", "!ofmi"},
-    {"#ONMO(bit): ", "!onmo"},
-    {"#OFMO(bit): ", "!ofmo"},
-    {"#KENC(dec): ", "#kenc"},
-    {"#KREF(dec): ", "#kref"},
-    {"#TPOS(dec): ", "#tpos"},
-    {"#TVEL(dec): ", "#tvel"},
-    {"#KACC(dec): ", "#kacc"},
-    {"MODE      : ", "#mode"},
-}};
-
-constexpr int kQueryLength = 5;  // index of the CR: six bytes go out
-
 void DrawPanel(Korax& k) {
   TextScreen& s = k.screen;
   s.SetWindow(kPanelLeft, 1, kPanelRight, kScreenRows);
@@ -54,7 +30,7 @@ void DrawPanel(Korax& k) {
   s.MoveCursor(1, 2);
   s.WriteText("***** TELK Driver Status *****");
   int row = kFirstItemRow;
-  for (const StatusItem& item : kStatusItems) {
+  for (const StatusItem& item : StatusItems()) {
     s.MoveCursor(kLabelColumn, row++);
     s.WriteText(item.label);
   }
@@ -62,39 +38,7 @@ void DrawPanel(Korax& k) {
   s.WriteText("** press Enter key to exit **");
 }
 
-// The item's query and its CR into CommandBuffer; the index of the CR.
-int PutStatusQuery(Korax& k, const StatusItem& item) {
-  static_assert(kQueryLength < static_cast<int>(kLineBytes));
-  for (std::size_t i = 0; i < item.query.size(); ++i) {
-    k.line.CommandBuffer[i] = static_cast<std::uint8_t>(item.query[i]);
-  }
-  k.line.CommandBuffer[kQueryLength] = kCr;
-  return kQueryLength;
-}
-
 }  // namespace
-
-bool IsBitRegister(std::string_view answer) {
-  return answer.size() == kStatusBits &&
-         std::all_of(answer.begin(), answer.end(), [](char c) { return c == '0' || c == '1'; });
-}
-
-const std::array<StatusItem, kStatusItemCount>& StatusItems() { return kStatusItems; }
-
-void AskStatusItems(Korax& k, const std::function<void(std::size_t item)>& asking,
-                    const std::function<void(std::size_t item, int length)>& answered) {
-  WholeRead read(k.line);
-  int length = 0;
-  for (std::size_t i = 0; i < kStatusItems.size(); ++i) {
-    read.Asking(static_cast<int>(i));
-    const int query = PutStatusQuery(k, kStatusItems[i]);
-    asking(i);
-    SendCommand(k.line, query);
-    length = ReceiveAnswerUntimed(k.line);
-    answered(i, length);
-  }
-  read.Done(length);
-}
 
 void ShowDriveStatus(Korax& k) {
   const ScreenLoan loan(k, CursorBack::kToCommandLine);
@@ -102,7 +46,7 @@ void ShowDriveStatus(Korax& k) {
 
   // Each answer is written beside its label, where the cursor waits for it.
   AskStatusItems(
-      k,
+      k.line,
       [&k](std::size_t item) {
         k.screen.MoveCursor(kAnswerColumn, kFirstItemRow + static_cast<int>(item));
       },

@@ -9,6 +9,7 @@
 #include "console/console.hpp"
 #include "console/graphics.hpp"
 #include "console/screen_loan.hpp"
+#include "link/answer_value.hpp"
 #include "terminal/terminal_screen.hpp"
 
 namespace korax {
@@ -75,22 +76,6 @@ void ToggleGraphMode(Korax& k) {
   } else {
     SwitchOn(k);
   }
-}
-
-std::int32_t AnswerValue(std::span<const std::uint8_t> answer) {
-  std::size_t i = 0;
-  while (i < answer.size() && (answer[i] == ' ' || answer[i] == '\t' || answer[i] == kLf)) ++i;
-  bool negative = false;
-  if (i < answer.size() && (answer[i] == '+' || answer[i] == '-')) {
-    negative = answer[i] == '-';
-    ++i;
-  }
-  std::uint32_t value = 0;
-  for (; i < answer.size() && answer[i] >= '0' && answer[i] <= '9'; ++i) {
-    value = value * 10U + static_cast<std::uint32_t>(answer[i] - '0');
-  }
-  if (negative) value = 0U - value;
-  return static_cast<std::int32_t>(value);
 }
 
 std::int16_t PlotY(std::int32_t v, std::int32_t a, float b) {

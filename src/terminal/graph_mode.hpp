@@ -6,6 +6,7 @@
 #include <span>
 
 #include "korax.hpp"
+#include "link/answer_value.hpp"
 
 namespace korax {
 
@@ -19,9 +20,6 @@ void ToggleGraphMode(Korax& k);
 // Plots the next point for an answer's bytes (its CR not included).
 void PlotAnswer(Korax& k, std::span<const std::uint8_t> answer);
 
-// The decimal number at the start of an answer: spaces, tabs and line feeds, one sign, the
-// digits up to the first other byte; 0 without digits; wraps as a 32-bit integer.
-std::int32_t AnswerValue(std::span<const std::uint8_t> answer);
 // The point's y for value v: 175 - (v - a) * b, truncated toward zero, its low 16 bits.
 std::int16_t PlotY(std::int32_t v, std::int32_t a, float b);
 

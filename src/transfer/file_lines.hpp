@@ -10,7 +10,6 @@
 #include <optional>
 #include <span>
 
-#include "korax.hpp"
 #include "link/drive_exchange.hpp"
 #include "records/dos_text_file.hpp"
 
@@ -22,7 +21,7 @@ inline constexpr std::size_t kFileLinePiece = 256;
 // byte on the line by the transfer's own rule and says whether to go on. False when a send
 // said to stop.
 template <typename Source, typename Send>
-bool SendAsLines(Korax& k, Source& source, Send send) {
+bool SendAsLines(DriveLine& line, Source& source, Send send) {
   std::array<std::uint8_t, kFileLinePiece> piece{};
   std::optional<LineGoingOut> going;  // while a line is part way out
   for (bool at_end = false; !at_end;) {
@@ -46,8 +45,8 @@ bool SendAsLines(Korax& k, Source& source, Send send) {
     if (going) {
       going->More(length);
     } else {
-      const std::span<const std::uint8_t> address = LineAddress(k.line);
-      going.emplace(k.line, address.size() + length);
+      const std::span<const std::uint8_t> address = LineAddress(line);
+      going.emplace(line, address.size() + length);
       for (const std::uint8_t byte : address) {
         if (!send(byte)) return false;
       }
@@ -58,6 +57,19 @@ bool SendAsLines(Korax& k, Source& source, Send send) {
     if (ends) going.reset();
   }
   return true;
+}
+
+// The lines `source` (as above) goes out as: every line feed ends one, and a last line without
+// one is a line too.
+template <typename Source>
+std::uint32_t CountLines(Source& source) {
+  std::uint32_t lines = 0;
+  int last = kLf;
+  for (int c = source.Get(); c != kEndOfFile; c = source.Get()) {
+    if (c == kLf) ++lines;
+    last = c;
+  }
+  return last == kLf ? lines : lines + 1;
 }
 
 }  // namespace korax

@@ -1,6 +1,5 @@
 // Record mode: the body of one serial-numbered record of a parameter file, up to the next
 // header line, sent line by line without looking at anything the drive says.
-#include "console/console.hpp"
 #include "dialogs/input_line.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
@@ -31,26 +30,26 @@ bool SendRecordBody(Korax& k, std::string_view name) {
     ShowTransferMessage(k, "Cannot find this number!");
     return false;
   }
-  if (!SendRecordLines(k, file)) {
+  if (!SendRecordLines(k.line, file)) {
     ShowTransferMessage(k, "Line lost: file not sent whole!");
     return false;
   }
   return true;
 }
 
-bool SendRecordLines(Korax& k, DosTextReader& file) {
+bool SendRecordLines(DriveLine& line, DosTextReader& file) {
   // The body ends at the next record's header line.
-  const std::uint32_t losses = LineLosses(k.line);
+  const std::uint32_t losses = LineLosses(line);
   RecordBody body(file);
-  WorkProgress progress(k.line, Work::kSendingRecord, 0);
+  WorkProgress progress(line, Work::kSendingRecord, 0);
   std::uint32_t lines = 0;
-  SendAsLines(k, body, [&](std::uint8_t byte) {
-    KeyWaiting(k);
-    SendByte(k.line, byte);
+  SendAsLines(line, body, [&](std::uint8_t byte) {
+    PollKeys(line);
+    SendByte(line, byte);
     if (byte == kCr) progress.Done(++lines);
     return true;
   });
-  return !LineLostSince(k.line, losses);
+  return !LineLostSince(line, losses);
 }
 
 }  // namespace korax

@@ -9,7 +9,7 @@
 
 #include "records/dos_name.hpp"
 #include "records/safe_file.hpp"
-#include "transfer/transfer_modes.hpp"
+#include "transfer/file_sending.hpp"
 
 namespace korax {
 
@@ -43,14 +43,14 @@ FileHandle ReplaceWithNewFile(FileSystem& files, const std::string& path) {
 
 }  // namespace
 
-TransferLog::TransferLog(Korax& k) : k_(k), path_(DosPath(k.disk, kTransferLogName)) {
+TransferLog::TransferLog(Disk& disk) : disk_(disk), path_(DosPath(disk, kTransferLogName)) {
   // An old log left behind would read as this transfer's.
-  handle_ = ReplaceWithNewFile(k_.disk.files, path_);
+  handle_ = ReplaceWithNewFile(disk_.files, path_);
   if (handle_ == kNoFile) {
     TakeAway();
     return;
   }
-  file_.OpenHandle(k_.disk.files, handle_);
+  file_.OpenHandle(disk_.files, handle_);
 }
 
 TransferLog::~TransferLog() { CloseFile(); }
@@ -65,8 +65,8 @@ void TransferLog::Report(std::string_view line) {
 bool TransferLog::Finish() {
   const bool made = file_.IsOpen();
   // The rename that put the log in place must last too, or the old log could come back.
-  if (made && file_.Close() && k_.disk.files.Sync(handle_) && CloseFile() &&
-      k_.disk.files.SyncDirectory(DirectoryOf(path_))) {
+  if (made && file_.Close() && disk_.files.Sync(handle_) && CloseFile() &&
+      disk_.files.SyncDirectory(DirectoryOf(path_))) {
     return true;
   }
   TakeAway();
@@ -76,7 +76,7 @@ bool TransferLog::Finish() {
 bool TransferLog::CloseFile() {
   file_.Close();
   if (handle_ == kNoFile) return true;
-  const bool closed = k_.disk.files.Close(handle_);
+  const bool closed = disk_.files.Close(handle_);
   handle_ = kNoFile;
   return closed;
 }
@@ -84,7 +84,7 @@ bool TransferLog::CloseFile() {
 void TransferLog::TakeAway() {
   CloseFile();
   // Only a file or a link of that name is taken away; a directory is no log of ours.
-  if (k_.disk.files.Facts(path_).kind != FileKind::kDirectory) k_.disk.files.Remove(path_);
+  if (disk_.files.Facts(path_).kind != FileKind::kDirectory) disk_.files.Remove(path_);
 }
 
 }  // namespace korax

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "korax.hpp"
+#include "disk/disk.hpp"
 #include "records/dos_text_file.hpp"
 
 namespace korax {
@@ -16,7 +16,7 @@ namespace korax {
 // TELK.ERR on disk ever passes for this transfer's when it is not.
 class TransferLog {
  public:
-  explicit TransferLog(Korax& k);
+  explicit TransferLog(Disk& disk);
   ~TransferLog();
   TransferLog(const TransferLog&) = delete;
   TransferLog& operator=(const TransferLog&) = delete;
@@ -31,7 +31,7 @@ class TransferLog {
   void TakeAway();
   bool CloseFile();
 
-  Korax& k_;
+  Disk& disk_;
   std::string path_;
   FileHandle handle_ = kNoFile;
   DosTextWriter file_;

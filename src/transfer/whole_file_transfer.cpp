@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t kReportChars = 64;
 
 struct Transfer {
-  Korax& k;
+  DriveLine& drive;
   TransferLog& log;
   const InterruptionReport& interrupted;
   int line = 0;  // lines sent completely so far
@@ -30,20 +30,20 @@ struct Transfer {
 // Takes the drive's line in up to its CR or one second after its first byte, then reports it.
 // Its characters are neither shown nor kept.
 void HandleAnswer(Transfer& t) {
-  Korax& k = t.k;
-  const std::uint32_t first_tick = ElapsedTicks(k.line);
-  std::uint16_t received = PortReceive(k.line);
+  DriveLine& line = t.drive;
+  const std::uint32_t first_tick = ElapsedTicks(line);
+  std::uint16_t received = PortReceive(line);
   {
-    const Deadline deadline(k.line.idle, TickStartNs(first_tick + kFirstTimedOutTick));
+    const Deadline deadline(line.idle, TickStartNs(first_tick + kFirstTimedOutTick));
     // The whole result is compared: a CR that came with a line error does not end the answer.
-    while (received != kCr && !AnswerTimedOut(first_tick, ElapsedTicks(k.line))) {
-      if (PortStatus(k.line) & kDataReady) received = PortReceive(k.line);
-      KeyWaiting(k);
+    while (received != kCr && !AnswerTimedOut(first_tick, ElapsedTicks(line))) {
+      if (PortStatus(line) & kDataReady) received = PortReceive(line);
+      PollKeys(line);
     }
   }
   // Taking in a report is progress: the keyboard poll before the next send must not take the
   // transfer for an idle loop and sleep while the transmitter stands free.
-  k.line.idle.Progress();
+  line.idle.Progress();
   t.interrupted(t.line);
   std::array<char, kReportChars> text{};
   std::snprintf(text.data(), text.size(), "E-S at line %d", t.line);
@@ -53,15 +53,15 @@ void HandleAnswer(Transfer& t) {
 // Waits for the transmitter; an answer that comes in meanwhile is handled and ends the wait
 // (the send that follows then waits by itself).
 void WaitWatchingAnswers(Transfer& t) {
-  Korax& k = t.k;
-  std::uint16_t status = PortStatus(k.line);
+  DriveLine& line = t.drive;
+  std::uint16_t status = PortStatus(line);
   while ((status & kTransmitterFree) == 0) {
-    KeyWaiting(k);
-    if (PortStatus(k.line) & kDataReady) {
+    PollKeys(line);
+    if (PortStatus(line) & kDataReady) {
       HandleAnswer(t);
       return;
     }
-    status = PortStatus(k.line);
+    status = PortStatus(line);
   }
 }
 
@@ -83,20 +83,6 @@ void ShowEnd(Korax& k, bool lost, int line, bool log_whole) {
   ShowTransferMessage(k, text.data());
 }
 
-// The lines the file goes out as (a last line without its line end counts), for the progress
-// beside the screen; 0 when it cannot be read again. Reading the file once more at disk speed
-// costs nothing next to sending it at the line's speed.
-std::uint32_t CountLines(Korax& k, const std::string& path) {
-  DosTextReader file(k.disk, path);
-  std::uint32_t lines = 0;
-  int last = kLf;
-  for (int c = file.Get(); c != kEndOfFile; c = file.Get()) {
-    if (c == kLf) ++lines;
-    last = c;
-  }
-  return last == kLf ? lines : lines + 1;
-}
-
 }  // namespace
 
 bool SendWholeFile(Korax& k, std::string_view name) {
@@ -106,7 +92,12 @@ bool SendWholeFile(Korax& k, std::string_view name) {
     ShowTransferMessage(k, "Cannot open the file!");
     return false;
   }
-  const WholeFileSent sent = SendFileLines(k, file, CountLines(k, path), [&k](int line) {
+  // The lines, for the progress beside the screen (0 when the file cannot be read again):
+  // reading it once more at disk speed costs nothing next to sending it at the line's speed.
+  DosTextReader counted(k.disk, path);
+  const std::uint32_t lines = CountLines(counted);
+  counted.Close();
+  const WholeFileSent sent = SendFileLines(k.line, k.disk, file, lines, [&k](int line) {
     k.screen.MoveCursor(kTransferColumn, kTransferMessageRow);
     StdPrint(k, "E-S at line %d", line);
   });
@@ -114,23 +105,23 @@ bool SendWholeFile(Korax& k, std::string_view name) {
   return true;
 }
 
-WholeFileSent SendFileLines(Korax& k, DosTextReader& file, std::uint32_t total_lines,
-                            const InterruptionReport& interrupted) {
-  WorkProgress progress(k.line, Work::kSendingFile, total_lines);
+WholeFileSent SendFileLines(DriveLine& line, Disk& disk, DosTextReader& file,
+                            std::uint32_t total_lines, const InterruptionReport& interrupted) {
+  WorkProgress progress(line, Work::kSendingFile, total_lines);
   // The transfer does not depend on its log: one that cannot be kept is reported at the end.
-  TransferLog log(k);
-  Transfer t{k, log, interrupted};
-  const std::uint32_t losses = LineLosses(k.line);
+  TransferLog log(disk);
+  Transfer t{line, log, interrupted};
+  const std::uint32_t losses = LineLosses(line);
   // Once the line is lost nothing more goes out: the drive must not get the rest of the file
   // behind a gap. A line that is down already sends nothing.
-  bool lost = LineLostSince(k.line, losses);
+  bool lost = LineLostSince(line, losses);
   if (!lost) {
-    SendAsLines(k, file, [&](std::uint8_t byte) {
+    SendAsLines(line, file, [&](std::uint8_t byte) {
       WaitWatchingAnswers(t);
-      KeyWaiting(k);
-      PortSend(k.line, byte);
+      PollKeys(line);
+      PortSend(line, byte);
       // A CR that went to a lost line may not have reached the drive: it is not counted.
-      lost = LineLostSince(k.line, losses);
+      lost = LineLostSince(line, losses);
       if (byte == kCr && !lost) ++t.line;
       progress.Done(static_cast<std::uint32_t>(t.line));
       return !lost;

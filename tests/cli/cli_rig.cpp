@@ -56,9 +56,7 @@ int CliRig::Run(const std::vector<std::string>& args) {
   const Options options = ParseOptions(argv, [](const char*) { return nullptr; });
   EXPECT_EQ(options.action, OptionAction::kCommand) << options.error;
   if (options.action != OptionAction::kCommand) return -1;
-  return RunCommand(
-      options,
-      Platform{rig.port, rig.clock, rig.keys, rig.display, rig.printer, rig.waiter, rig.files}, io);
+  return RunCommand(options, CommandPlatform{rig.port, rig.clock, rig.waiter, rig.files}, io);
 }
 
 std::string CliRig::Read(const std::string& name) const {
