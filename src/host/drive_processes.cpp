@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,16 @@ namespace {
 constexpr std::int64_t kReapLookNs = 5'000'000;
 // How long the killed ones get to be reaped before they are left to init.
 constexpr std::int64_t kReapLimitNs = 1'000'000'000;
+
+// Each job takes three of our descriptors while it runs (its two pipes and its pidfd): a plant
+// of some hundreds of lines at once needs more than the 1024 a process is given by default, and
+// the system allows more (the hard limit) to a program that asks.
+void AllowDescriptorsForJobs() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 }  // namespace
 
@@ -85,6 +96,7 @@ DriveProcesses::~DriveProcesses() {
 }
 
 int DriveProcesses::Start(const std::vector<std::string>& args, std::string* error) {
+  if (next_ == 0) AllowDescriptorsForJobs();
   auto job = std::make_unique<Job>();
   if (!job->out.ok() || !job->err.ok()) {
     *error = std::string("cannot make a pipe: ") + std::strerror(errno);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,29 @@ TEST(DriveProcesses, TheJobsStillRunningAreStoppedWhenTheRunEnds) {
   }
   EXPECT_TRUE(testing::ProcessEnded(polite));
   EXPECT_TRUE(testing::ProcessEnded(deaf));
+}
+
+// More jobs at once than the descriptors a process is given by default would allow.
+TEST(DriveProcesses, AsManyJobsAtOnceAsTheSystemAllows) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_max < 256) _exit(0);  // nothing to show here
+    limit.rlim_cur = 32;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    DriveProcesses jobs("/bin/sh");
+    constexpr int kJobs = 40;
+    for (int i = 0; i < kJobs; ++i) {
+      std::string error;
+      if (jobs.Start({"-c", "sleep 0.5"}, &error) < 0) _exit(1);
+    }
+    _exit(AllEnds(jobs, kJobs).size() == kJobs ? 0 : 2);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(DriveProcesses, AnEndingSignalOfOursEndsTheWait) {
