@@ -85,7 +85,7 @@ find_file(KORAX_BITMAP_FONT_SOURCE Uni2-VGA14.psf.gz PATHS /usr/share/consolefon
 if(KORAX_BITMAP_FONT_SOURCE)
   install(FILES ${KORAX_BITMAP_FONT_SOURCE} DESTINATION ${CMAKE_INSTALL_DATADIR}/korax)
   # The lookup's first place, as installed (the package's prefix is the install prefix).
-  set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/console/font_files.cpp APPEND PROPERTY
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/screen/font_files.cpp APPEND PROPERTY
     COMPILE_DEFINITIONS KORAX_BITMAP_FONT="${CMAKE_INSTALL_FULL_DATADIR}/korax/Uni2-VGA14.psf.gz")
 else()
   message(STATUS "No Uni2-VGA14.psf.gz (console-setup-linux): korax is installed without its "
