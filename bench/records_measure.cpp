@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "dialogs/save_dialog.hpp"
-#include "host/posix_file_system.hpp"
+#include "host/file_system.hpp"
 #include "params/parameter_file.hpp"
 #include "records/serial_record.hpp"
 #include "support/fake_platform.hpp"

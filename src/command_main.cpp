@@ -7,10 +7,10 @@
 
 #include "cli/command_failure.hpp"
 #include "cli/command_session.hpp"
+#include "host/file_system.hpp"
 #include "host/headless_services.hpp"
 #include "host/monotonic_clock.hpp"
 #include "host/poll_waiter.hpp"
-#include "host/posix_file_system.hpp"
 #include "host/run_setup.hpp"
 #include "host/signals.hpp"
 #include "platform/program_exit.hpp"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "host/posix_file_system.hpp"
+#include "host/file_system.hpp"
 #include "support/fake_platform.hpp"
 #include "support/scratch_dir.hpp"
 

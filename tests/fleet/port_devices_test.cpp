@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "host/posix_file_system.hpp"
+#include "host/file_system.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace korax {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "fleet/drive_reports.hpp"
-#include "host/posix_file_system.hpp"
+#include "host/file_system.hpp"
 #include "host/spawned_programs.hpp"
 #include "support/scratch_dir.hpp"
 

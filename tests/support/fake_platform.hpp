@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/posix_file_system.hpp"
+#include "host/file_system.hpp"
 #include "korax.hpp"
 #include "sim/line_peer.hpp"
 #include "sim/simulated_drive.hpp"

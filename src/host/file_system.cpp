@@ -1,6 +1,6 @@
 // The record files' file system calls: every open without blocking and checked by fstat,
 // temporary files by mkostemp, locks by flock that never wait.
-#include "host/posix_file_system.hpp"
+#include "host/file_system.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,6 @@
 // The record files' file system on Linux: what it refuses to open, and how, its temporary files,
 // its lock, the links it follows and the owner it keeps.
-#include "host/posix_file_system.hpp"
+#include "host/file_system.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
