@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/option_table.hpp"
 #include "cli/command_failure.hpp"
 #include "cli/command_session.hpp"
 #include "host/file_system.hpp"
@@ -48,14 +49,18 @@ struct CommandServices {
 int RunCommandLine(const Options& options) {
   std::array<std::string, kSerialPorts> devices = options.devices;
   sim::SimOptions sim;
-  if (options.simulate && !CheckSimulatedDrive(options, sim)) return kUsageExitStatus;
+  if (const std::string wrong = options.simulate ? CheckSimulatedDrive(options, sim) : "";
+      !wrong.empty()) {
+    std::fputs(UsageErrorText("korax", wrong).c_str(), stderr);
+    return kUsageExitStatus;
+  }
   SessionLog log;
   // A log that cannot be written is a file the command cannot write, not a usage mistake.
   if (!OpenSessionLog(options.log_file, log)) return kCommandFileError;
   std::unique_ptr<SimulatedDriveProcess> drive;
   sim.bps = options.command.bps;  // the simulated drive is at the rate the command sets
   if (options.simulate && !StartSimulatedDrive(sim, drive, devices)) return kCommandNoDevice;
-  NoteSessionStart(log, devices);
+  NoteSessionStart(log, VersionText(), devices);
 
   InstallSignalHandlers();
   StandardCommandIo io;

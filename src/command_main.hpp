@@ -3,7 +3,7 @@
 // drive when they are asked for, and the signals that end it with nothing half-written.
 #pragma once
 
-#include "term/options.hpp"
+#include "app/options.hpp"
 
 namespace korax {
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/option_table.hpp"
+#include "app/options.hpp"
 #include "command_main.hpp"
 #include "console/console.hpp"
 #include "host/file_system.hpp"
@@ -32,8 +34,6 @@
 #include "host/write_all.hpp"
 #include "korax.hpp"
 #include "sim/sim_options.hpp"
-#include "term/option_parser.hpp"
-#include "term/options.hpp"
 #include "terminal/start_up.hpp"
 #include "text/outside_text.hpp"
 
@@ -90,13 +90,17 @@ struct Session {
 int RunProgram(const Options& options) {
   std::array<std::string, kSerialPorts> devices = options.devices;
   sim::SimOptions sim;
-  if (options.simulate && !CheckSimulatedDrive(options, sim)) return kUsageExitStatus;
+  if (const std::string wrong = options.simulate ? CheckSimulatedDrive(options, sim) : "";
+      !wrong.empty()) {
+    std::fputs(UsageErrorText("korax", wrong).c_str(), stderr);
+    return kUsageExitStatus;
+  }
   SessionLog log;
   if (!OpenSessionLog(options.log_file, log)) return kUsageExitStatus;
   // The drive child is started before our handlers exist, so it does not inherit them.
   std::unique_ptr<SimulatedDriveProcess> drive;
   if (options.simulate && !StartSimulatedDrive(sim, drive, devices)) return kCannotStartStatus;
-  NoteSessionStart(log, devices);
+  NoteSessionStart(log, VersionText(), devices);
   LineLog* const line_log = log.line_log();
 
   InstallSignalHandlers();
@@ -157,7 +161,7 @@ int Run(int argc, char** argv) {
   const Options options = ParseOptions(args, [](const char* name) { return std::getenv(name); });
   switch (options.action) {
     case OptionAction::kHelp:
-      std::fputs(HelpText(), stdout);
+      std::fputs(HelpText().c_str(), stdout);
       return 0;
     case OptionAction::kVersion:
       std::fputs(VersionText().c_str(), stdout);

@@ -14,10 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/option_table.hpp"
+#include "app/telk_sim_options.hpp"
 #include "host/out_of_memory.hpp"
 #include "host/pty_drive.hpp"
 #include "sim/sim_options.hpp"
-#include "term/option_parser.hpp"
 #include "text/outside_text.hpp"
 
 namespace {
@@ -61,7 +62,7 @@ int Run(int argc, char** argv) {
   const sim::TelkSimCommand command = sim::ParseTelkSimOptions(args);
   switch (command.action) {
     case sim::SimAction::kHelp:
-      std::fputs(sim::TelkSimHelpText(), stdout);
+      std::fputs(sim::TelkSimHelpText().c_str(), stdout);
       return 0;
     case sim::SimAction::kVersion:
       std::fputs(sim::TelkSimVersionText().c_str(), stdout);

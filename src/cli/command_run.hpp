@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/options.hpp"
 #include "cli/answer_watch.hpp"
 #include "cli/progress_line.hpp"
 #include "disk/disk.hpp"
 #include "link/drive_line.hpp"
 #include "platform/command_io.hpp"
-#include "term/options.hpp"
 #include "values/value_table.hpp"
 
 namespace korax {

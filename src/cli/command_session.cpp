@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/option_table.hpp"
 #include "cli/command_failure.hpp"
 #include "cli/commands.hpp"
-#include "term/option_parser.hpp"
 #include "text/outside_text.hpp"
 
 namespace korax {

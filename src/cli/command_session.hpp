@@ -3,12 +3,12 @@
 // options name, and the one line on the standard error for whatever failed.
 #pragma once
 
+#include "app/options.hpp"
 #include "platform/command_io.hpp"
 #include "platform/file_system.hpp"
 #include "platform/serial_port.hpp"
 #include "platform/tick_clock.hpp"
 #include "platform/waiter.hpp"
-#include "term/options.hpp"
 
 namespace korax {
 

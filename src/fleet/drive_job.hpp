@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/options.hpp"
 #include "fleet/fleet_report.hpp"
 #include "fleet/inventory.hpp"
-#include "term/options.hpp"
 
 namespace korax {
 

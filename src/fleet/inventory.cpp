@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <map>
 
-#include "term/command_options.hpp"
+#include "link/drive_line.hpp"
 
 namespace korax {
 
@@ -109,7 +109,7 @@ class Checker {
 std::string WhyAxisUnfit(std::string_view axis) {
   if (axis == "*") return "addresses every drive on the line";
   if (IsAxisName(axis)) return {};
-  return "is not a drive's axis name: 1 to " + std::to_string(kMaxAxisName) +
+  return "is not a drive's axis name: 1 to " + std::to_string(kAxisNameBytes) +
          " characters without blanks or a colon";
 }
 

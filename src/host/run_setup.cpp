@@ -3,20 +3,9 @@
 
 #include <cstdio>
 
-#include "term/option_parser.hpp"
 #include "text/outside_text.hpp"
 
 namespace korax {
-
-bool CheckSimulatedDrive(const Options& options, sim::SimOptions& sim) {
-  std::string error;
-  if (!sim::SimOptionsFor(options.sim_values, options.sim_fault, &sim, &error) ||
-      !sim::SimRateFor(options.sim_bps, &sim, &error)) {
-    std::fputs(UsageErrorText("korax", error).c_str(), stderr);
-    return false;
-  }
-  return true;
-}
 
 bool StartSimulatedDrive(const sim::SimOptions& sim, std::unique_ptr<SimulatedDriveProcess>& drive,
                          std::array<std::string, kSerialPorts>& devices) {
@@ -43,10 +32,10 @@ bool OpenSessionLog(const std::string& path, SessionLog& log) {
   return true;
 }
 
-void NoteSessionStart(SessionLog& log, const std::array<std::string, kSerialPorts>& devices) {
+void NoteSessionStart(SessionLog& log, std::string_view version,
+                      const std::array<std::string, kSerialPorts>& devices) {
   if (!log.log) return;
-  std::string header = VersionText();
-  header.pop_back();  // the version line's line feed
+  std::string header(version.substr(0, version.find('\n')));  // the line without its line feed
   header += " session: COM1 " + devices[0] + ", COM2 " + devices[1];
   log.log->Note(header, LogTimeNow());
 }

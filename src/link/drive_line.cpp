@@ -3,6 +3,14 @@
 
 namespace korax {
 
+bool IsAxisName(std::string_view name) {
+  if (name.empty() || name.size() > kAxisNameBytes) return false;
+  for (const char c : name) {
+    if (c <= ' ' || c > '~' || c == ':') return false;
+  }
+  return true;
+}
+
 bool PollKeys(DriveLine& line) {
   if (line.key_poll) return line.key_poll();
   // No keyboard and no screen: a poll with nothing done since the last one is a wait, which

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "platform/serial_port.hpp"
 #include "platform/tick_clock.hpp"
@@ -23,6 +24,9 @@ inline constexpr std::size_t kLineBytes = 40;  // CommandBuffer, AnswerBuffer, h
 using LineBuffer = std::array<std::uint8_t, kLineBytes>;
 // An axis name is a parameter's value, 11 characters at most (the drive keeps its own in #33).
 inline constexpr std::size_t kAxisNameBytes = 11;
+// An axis name as the drive takes it ahead of a colon: 1 to 11 printable characters, no colon
+// (it would end the name) and no blank.
+bool IsAxisName(std::string_view name);
 
 // How the fleet commands speak on the line beyond the tools' own bytes. The interactive program
 // leaves it as it is: its tools send exactly their bytes and go on whatever the line does.

@@ -1,5 +1,5 @@
 // How a simulated drive is asked for: its values file, log, bit rate and fault, from telk-sim's
-// command line or from korax's --sim-values and --sim-fault, and the drive set up from them.
+// options or from korax's --sim-values and --sim-fault, and the drive set up from them.
 #pragma once
 
 #include <memory>
@@ -38,31 +38,15 @@ struct SimOptions {
 bool SimOptionsFor(const std::string& values_file, std::string_view fault, SimOptions* options,
                    std::string* error);
 
+// 1200, 4800 or 9600 as the drive's rate; nothing for any other text.
+std::optional<int> DriveRateNamed(std::string_view text);
+// "unknown bit rate 'x' (1200, 4800 or 9600)".
+std::string UnknownRateText(std::string_view text);
+
 // korax --simulate's drive rate: with --sim-bps (1200, 4800 or 9600) the drive starts at that
 // rate as telk-sim --bps does; without it ("") it takes the rate of the PC's first line set-up,
 // so the demo answers at whatever rate the user picks. False with the reason for another rate.
 bool SimRateFor(std::string_view bps, SimOptions* options, std::string* error);
-
-enum class SimAction {
-  kRun,
-  kHelp,
-  kVersion,
-  kError,  // `error` says why; exit status 2
-};
-
-struct TelkSimCommand {
-  SimAction action = SimAction::kRun;
-  std::string error;
-  SimOptions drive;
-  std::string link;  // --link: also a symbolic link to the device here; empty: none
-};
-
-// telk-sim's arguments after the program name.
-TelkSimCommand ParseTelkSimOptions(std::span<const char* const> args);
-// The --help text.
-const char* TelkSimHelpText();
-// The --version line, with its line feed.
-std::string TelkSimVersionText();
 
 // Sets `drive` up as `options` describe: the built-in values with the values file laid over
 // them, the rate, the fault, and `log` opened and told every event when a log is asked for.

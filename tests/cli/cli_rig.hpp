@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/options.hpp"
 #include "cli/command_session.hpp"
 #include "host/spawned_programs.hpp"
 #include "platform/command_io.hpp"
 #include "support/fake_drive_jobs.hpp"
 #include "support/fake_platform.hpp"
 #include "support/scratch_dir.hpp"
-#include "term/options.hpp"
 
 namespace korax::testing {
 

@@ -1,13 +1,12 @@
 // How a simulated drive is asked for: telk-sim's command line, korax's --sim-values and
 // --sim-fault, and the drive and log they set up.
-#include "sim/sim_options.hpp"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/telk_sim_options.hpp"
 #include "drive_line.hpp"
 #include "support/scratch_dir.hpp"
 

@@ -1,5 +1,6 @@
 // korax's command line and the environment: which devices the ports open, the simulated drive,
-// the line log, the printer, the graphics choice and the drive letters.
+// the line log, the printer, the graphics choice and the drive letters; a command and its
+// options.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "disk/disk.hpp"
+#include "sim/sim_options.hpp"
 
 namespace korax {
 
@@ -79,8 +81,12 @@ using EnvLookup = std::function<const char*(const char*)>;
 // refused); it must be a path (hold a '/'), so that no mistyped word is opened as a device.
 Options ParseOptions(std::span<const char* const> args, const EnvLookup& env);
 
+// The simulated drive that --simulate asks for: its fault, values file and rate checked before
+// anything starts; why it cannot be used (a usage error), or "".
+std::string CheckSimulatedDrive(const Options& options, sim::SimOptions& sim);
+
 // The --help text.
-const char* HelpText();
+std::string HelpText();
 // The --version line, with its line feed.
 std::string VersionText();
 

@@ -1,5 +1,5 @@
 // Command line and environment: what each combination asks the program to do.
-#include "term/options.hpp"
+#include "app/options.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The version from the build (CMakeLists.txt's project version, as KORAX_VERSION).
-#include "term/version.hpp"
+#include "app/version.hpp"
 
 #ifndef KORAX_VERSION
 #error "KORAX_VERSION comes from the build"

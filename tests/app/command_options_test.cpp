@@ -1,12 +1,12 @@
 // The commands' command line: which command, its arguments, its options wherever they stand,
 // and the mistakes told as usage errors.
-#include "term/command_options.hpp"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "app/command_line.hpp"
 
 namespace korax {
 namespace {
