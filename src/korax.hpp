@@ -89,6 +89,7 @@ struct Korax {
   std::array<char, kAxisPrefixBytes> AxisPrefix{};
   std::array<char, kWorkingDirectoryBytes> WorkingDirectory{};
   ScreenSaveBuffer ScreenSave{};
+  bool screen_lent = false;  // ScreenSave holds the terminal screen a tool or graph mode took
   WindowPlace SavedCursor{};
 
   // Graph mode.

@@ -13,6 +13,7 @@ inline constexpr int kCommandNoDevice = 3;   // the serial device is missing, no
 inline constexpr int kCommandNoAnswer = 4;   // no answer in time, not as a value, out of step
 inline constexpr int kCommandFileError = 5;  // a file cannot be read or written
 inline constexpr int kCommandNoRecord = 6;   // the file has no record of that serial number
+inline constexpr int kCommandInternalError = 70;  // a fault of the program's own, as korax's
 
 // Thrown by a command; the session prints "korax: " and the message and exits with `status`.
 struct CommandFailure {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -93,6 +95,13 @@ int RunCommand(const Options& options, const CommandPlatform& platform, CommandI
     io.Err(failure.status == kCommandUsage ? UsageErrorText("korax", failure.message)
                                            : "korax: " + TerminalSafe(failure.message) + "\n");
     return failure.status;
+  } catch (const std::bad_alloc&) {
+    throw;  // memory that runs out ends korax with its one line
+  } catch (const std::exception& error) {
+    // A fault of the program's own: its one line, and the run's end as for any failure.
+    progress.End();
+    io.Err("korax: internal error: " + TerminalSafe(error.what()) + "\n");
+    return kCommandInternalError;
   }
 }
 

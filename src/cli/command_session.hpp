@@ -20,8 +20,10 @@ struct CommandPlatform {
   FileSystem& files;
 };
 
-// Returns the command's exit status. An ending signal (ProgramExit) goes through to the
-// caller, with everything the command held given back on the way.
+// Returns the command's exit status: the one boundary of a command's run, where its failure
+// and any fault of the program's own become one line on the standard error. An ending signal
+// (ProgramExit) and memory that runs out go through to the caller, with everything the command
+// held given back on the way.
 int RunCommand(const Options& options, const CommandPlatform& platform, CommandIo& io);
 
 }  // namespace korax

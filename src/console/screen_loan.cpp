@@ -7,12 +7,14 @@ namespace korax {
 
 void TakeTerminalScreen(Korax& k, CursorBack back) {
   k.screen.SaveRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
+  k.screen_lent = true;
   if (back == CursorBack::kWhereItWas) k.SavedCursor = k.screen.Cursor();
 }
 
 void GiveBackTerminalScreen(Korax& k, CursorBack back) {
   k.screen.SetWindow(1, 1, kScreenColumns, kScreenRows);
   k.screen.RestoreRect(1, 1, kScreenColumns, kScreenRows, k.ScreenSave);
+  k.screen_lent = false;
   k.screen.SetAttribute(kTerminalAttribute);
   k.screen.MoveCursor(back == CursorBack::kWhereItWas ? k.SavedCursor : kCommandLine);
 }

@@ -26,8 +26,8 @@ void TakeTerminalScreen(Korax& k, CursorBack back);
 void GiveBackTerminalScreen(Korax& k, CursorBack back);
 
 // The screen taken for as long as a tool runs, given back when it returns. When an exception
-// ends the tool (the program is ending) the screen stays as it is, so what it shows last (the
-// break message) is what the user sees.
+// ends the tool the screen stays as it is, so what it shows last (the break message) is what
+// the user sees when the program is ending; the terminal loop gives it back after an error.
 class ScreenLoan {
  public:
   ScreenLoan(Korax& k, CursorBack back);

@@ -2,9 +2,14 @@
 #include "terminal/terminal_loop.hpp"
 
 #include <array>
+#include <exception>
+#include <new>
+#include <string>
 
 #include "console/console.hpp"
+#include "console/graphics.hpp"
 #include "console/keys.hpp"
+#include "console/screen_loan.hpp"
 #include "datatable/data_table_editor.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
@@ -18,11 +23,16 @@
 #include "terminal/line_watch.hpp"
 #include "terminal/sent_line.hpp"
 #include "terminal/terminal_screen.hpp"
+#include "text/cp437.hpp"
+#include "text/outside_text.hpp"
 #include "transfer/file_transfer.hpp"
 
 namespace korax {
 
 namespace {
+
+// The row an error that ended a key's work is said on, as the tools say theirs.
+constexpr int kErrorRow = 24;
 
 // A key's action returns the index of the last byte of the line it leaves in CommandBuffer.
 using KeyAction = int (*)(Korax&);
@@ -164,6 +174,29 @@ void Pass(Korax& k, LineWatch& watch) {
   SendLine(k, n);
 }
 
+// The terminal screen given back as a tool gives it back (graph mode left), and the error said
+// on row 24 in the message colour, in PC characters, cut to the row; the cursor at the start of
+// the command line.
+void BackToTerminalAfter(Korax& k, std::string_view what) {
+  if (k.GraphMode) {
+    if (k.graphics.active()) RestoreCrtMode(k);
+    k.GraphMode = false;
+  }
+  if (k.screen_lent) {
+    GiveBackTerminalScreen(k, CursorBack::kToCommandLine);
+  } else {
+    k.screen.SetWindow(1, 1, kScreenColumns, kScreenRows);
+    k.screen.SetAttribute(kTerminalAttribute);
+  }
+  const std::string text = Cp437FromLinux("Internal error: " + TerminalSafe(what));
+  k.screen.MoveCursor(1, kErrorRow);
+  k.screen.ClearToEol();
+  k.screen.SetForeground(kRed);
+  WriteToRowEnd(k, text.c_str(), kScreenColumns - 1);
+  k.screen.SetForeground(kBlue);
+  k.screen.MoveCursor(kCommandLine);
+}
+
 }  // namespace
 
 void ShowAnswer(Korax& k, std::span<const std::uint8_t> answer) {
@@ -178,7 +211,16 @@ void ShowAnswer(Korax& k, std::span<const std::uint8_t> answer) {
 
 void TerminalLoop(Korax& k) {
   LineWatch watch(k);
-  for (;;) Pass(k, watch);
+  for (;;) {
+    try {
+      Pass(k, watch);
+    } catch (const std::bad_alloc&) {
+      throw;  // memory that runs out ends the program, with its one line
+    } catch (const std::exception& error) {
+      // One key's work failed where nothing should: the terminal goes on, the line as it is.
+      BackToTerminalAfter(k, error.what());
+    }
+  }
 }
 
 }  // namespace korax

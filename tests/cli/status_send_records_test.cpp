@@ -2,6 +2,8 @@
 // what goes on the line.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "cli/cli_rig.hpp"
 #include "cli/progress_line.hpp"
 
@@ -102,6 +104,20 @@ TEST(Records, WhatAFileHolds) {
             std::string::npos)
       << t.io.out;
   EXPECT_EQ(t.Sent(), "");
+}
+
+// A fault of the program's own inside a command (an exception where none should come) ends the
+// command with one line and status 70, as korax's own; the commands' failures keep theirs.
+TEST(Records, AFaultOfTheProgramsOwnIsOneLineAndStatus70) {
+  CliRig t;
+  t.Write("set.prm", DefaultParameterRecord("1"));
+  t.rig.files.fail_when = [](FileStep step, const std::string&) -> bool {
+    if (step == FileStep::kRead) throw std::runtime_error("a read went\nwrong");
+    return false;
+  };
+  EXPECT_EQ(t.Run({"records", "set.prm"}), 70);
+  EXPECT_EQ(t.io.err, "korax: internal error: a read went\\x0awrong\n");
+  EXPECT_EQ(t.io.out, "");
 }
 
 TEST(Monitor, ACommandEveryPeriodAsCsvRows) {
