@@ -42,8 +42,6 @@ void HonourBreak(Korax& k) {
   throw ProgramExit{130};
 }
 
-void PresentNow(Korax& k) { Present(k, PresentReason::kIdle); }
-
 void CheckBreak(Korax& k, std::uint32_t ticks) {
   if (k.keyboard.TakeBreak()) HonourBreak(k);
   if (ticks > 0) Present(k, PresentReason::kIdle);

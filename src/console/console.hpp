@@ -33,9 +33,6 @@ void StdPrintRaw(Korax& k, const char* text);
 bool StdScanLong(Korax& k, std::int32_t& value);  // "%D"
 bool StdScanFloat(Korax& k, float& value);        // "%f"
 
-// Shows pending screen changes now.
-void PresentNow(Korax& k);
-
 // For loops that wait on something other than a key or the line (a lock that another session
 // holds, a long file): sleeps up to `ticks` (0: not at all) and honours Ctrl-Break and the stop
 // signals, as every wait does.

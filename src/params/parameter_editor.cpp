@@ -11,8 +11,6 @@ namespace korax {
 
 namespace {
 
-constexpr std::uint8_t kExitKey = 59;  // F1, or ';'
-constexpr std::uint8_t kSendKey = 60;  // F2, or '<'
 constexpr std::uint8_t kBell = 7;
 // A slot holds 11 characters and its CR: the last character goes in at column 35, and
 // Backspace can take one back from as far right as column 37.
@@ -176,7 +174,7 @@ std::uint8_t EditParameterSet(Korax& k) {
   Editor e{k, k.screen.CursorRow()};
   for (;;) {
     const std::uint8_t key = ReadKey(k);
-    if (key == kExitKey || key == kSendKey) return key;
+    if (key == kEditorExitKey || key == kEditorSendKey) return key;
     k.SavedCursor = k.screen.Cursor();
     if (const Action action = kKeyTable[key]; action != nullptr) action(e, key);
   }

@@ -36,7 +36,7 @@ void RunDriveMode(Korax& k) {
   HighlightRow(k, 1);
   NoteHeldValues(k, k.ParameterTable);
   s.MoveCursor(kValueColumn, 1);
-  if (EditParameterSet(k) != 60) return;
+  if (EditParameterSet(k) != kEditorSendKey) return;
   const std::uint32_t losses = LineLosses(k.line);
   SendParameterSet(k);
   if (LineLostSince(k.line, losses)) k.messages.line_loss = "Line lost: parameters not sent whole!";

@@ -14,7 +14,10 @@ void RunParameterTool(Korax& k);
 void ReadParameterSet(Korax& k);
 // Writes #00 to #63, leaving out the parameters still marked cut.
 void SendParameterSet(Korax& k);
-// The editor's key loop; returns 59 (F1) or 60 (F2).
+// The editor's key loop; returns the byte that ended it, kEditorExitKey or kEditorSendKey: the
+// scan codes of F1 and F2, compared without their 0 prefix, so ';' and '<' end it too.
+inline constexpr std::uint8_t kEditorExitKey = 59;
+inline constexpr std::uint8_t kEditorSendKey = 60;
 std::uint8_t EditParameterSet(Korax& k);
 
 // F3, F4 and F5 in the editor; each starts after SavedCursor was recorded.

@@ -13,6 +13,7 @@
 #include "sim/simulated_drive.hpp"
 #include "support/fake_platform.hpp"
 #include "support/screen_picture.hpp"
+#include "values/value_text.hpp"
 
 namespace korax {
 namespace {
@@ -32,17 +33,25 @@ std::string ReadingBytes() {
   return bytes;
 }
 
-std::string Value(const ValueText& v) {
-  std::string s;
-  for (std::uint8_t c : v) {
-    if (c == kCr) break;
-    s.push_back(static_cast<char>(c));
-  }
-  return s;
-}
+std::string Value(const ValueText& v) { return std::string(ValueChars(v)); }
 
 // The editor's white on blue and its lit row's white on green.
 const testing::Legend kLegend = {{'b', 0x1F}, {'g', 0x2F}};
+
+// A page of the editor as the user sees it: `rows` from row 1, the rest of rows 1 to 24 blank,
+// the keys on row 25; row 1 lit, the other rows white on blue, the keys white on green.
+Picture EditorPage(const std::vector<std::string>& rows, std::optional<Place> cursor = {}) {
+  std::string text = "\n";
+  for (int row = 1; row <= 24; ++row) {
+    if (row <= static_cast<int>(rows.size())) text += rows[static_cast<std::size_t>(row - 1)];
+    text += "\n";
+  }
+  text += " F1:Exit  F2:Send  F3:Save\n";
+  std::string attributes = "\ng\n";
+  for (int row = 2; row <= 24; ++row) attributes += "b\n";
+  attributes += std::string(28, 'g') + "b\n";
+  return {.text = text, .attributes = attributes, .legend = kLegend, .cursor = cursor};
+}
 
 // The rows 1-22 whose cells are all highlighted (0x2F); every other row must be all 0x1F.
 std::vector<int> HighlightedRows(const TextScreen& s) {
@@ -271,64 +280,14 @@ TEST(DataTablePages, FirstPageAfterReading) {
   rig.drive.values().table[6] = "-1+2";
   EXPECT_EQ(rig.Run([](Korax& k) { RunDataTableEditor(k); }), testing::kScriptDone);
   // Entries 0 to 21 in white on blue, the first row lit in white on green, the keys on row 25.
-  const Picture page{
-      .text = R"(
- #DTPT[ 0]=0
- #DTPT[ 1]=5000
- #DTPT[ 2]=10000
- #DTPT[ 3]=15000
- #DTPT[ 4]=
- #DTPT[ 5]=25000
- #DTPT[ 6]=-1+2
- #DTPT[ 7]=35000
- #DTPT[ 8]=40000
- #DTPT[ 9]=45000
- #DTPT[10]=50000
- #DTPT[11]=55000
- #DTPT[12]=60000
- #DTPT[13]=65000
- #DTPT[14]=70000
- #DTPT[15]=75000
- #DTPT[16]=80000
- #DTPT[17]=85000
- #DTPT[18]=90000
- #DTPT[19]=95000
- #DTPT[20]=100000
- #DTPT[21]=105000
-
-
- F1:Exit  F2:Send  F3:Save
-)",
-      .attributes = R"(
-g
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-ggggggggggggggggggggggggggggb
-)",
-      .legend = kLegend,
-      .cursor = Place{12, 1},
-  };
+  const Picture page =
+      EditorPage({" #DTPT[ 0]=0",      " #DTPT[ 1]=5000",  " #DTPT[ 2]=10000", " #DTPT[ 3]=15000",
+                  " #DTPT[ 4]=",       " #DTPT[ 5]=25000", " #DTPT[ 6]=-1+2",  " #DTPT[ 7]=35000",
+                  " #DTPT[ 8]=40000",  " #DTPT[ 9]=45000", " #DTPT[10]=50000", " #DTPT[11]=55000",
+                  " #DTPT[12]=60000",  " #DTPT[13]=65000", " #DTPT[14]=70000", " #DTPT[15]=75000",
+                  " #DTPT[16]=80000",  " #DTPT[17]=85000", " #DTPT[18]=90000", " #DTPT[19]=95000",
+                  " #DTPT[20]=100000", " #DTPT[21]=105000"},
+                 Place{12, 1});
   EXPECT_TRUE(ScreenShows(rig.k.screen, page));
 }
 
@@ -339,63 +298,8 @@ TEST(DataTablePages, LaterPagesAndBlankRowsOfTheLast) {
 
   EditorRun third(Ext({kPgDn, kPgDn}));
   // The last page: entries 44 to 47, the rows below them blank.
-  const Picture last_page{
-      .text = R"(
- #DTPT[44]=220000
- #DTPT[45]=225000
- #DTPT[46]=230000
- #DTPT[47]=235000
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
- F1:Exit  F2:Send  F3:Save
-)",
-      .attributes = R"(
-g
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-ggggggggggggggggggggggggggggb
-)",
-      .legend = kLegend,
-  };
+  const Picture last_page = EditorPage(
+      {" #DTPT[44]=220000", " #DTPT[45]=225000", " #DTPT[46]=230000", " #DTPT[47]=235000"});
   EXPECT_TRUE(ScreenShows(third.screen(), last_page));
 }
 

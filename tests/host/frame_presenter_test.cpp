@@ -123,6 +123,17 @@ b
     .cursor = Place{40, 8},
 };
 
+// `picture` with the text and the attribute letters of its row `row` in place of its own.
+Picture WithRow(Picture picture, int row, const std::string& text, const std::string& attributes) {
+  for (auto [lines, line] : {std::pair{&picture.text, &text}, {&picture.attributes, &attributes}}) {
+    std::size_t at = 0;  // the line break that ends the row above
+    for (int r = 1; r < row; ++r) at = lines->find('\n', at + 1);
+    const std::size_t end = lines->find('\n', at + 1);
+    lines->replace(at + 1, end - at - 1, *line);
+  }
+  return picture;
+}
+
 TEST_F(PresenterTest, ShowsCellsInTheirCgaColoursWithTheCursorInPlace) {
   DrawLayout();
   text_.MoveCursor(1, 3);
@@ -135,64 +146,9 @@ TEST_F(PresenterTest, ShowsCellsInTheirCgaColoursWithTheCursorInPlace) {
   text_.WriteText("b");
   text_.MoveCursor(44, 8);
   Present();
-  const Picture shown{
-      .text = R"(
-Current Working Directory /home/service/drives
-
- ☺♥∟↔▲▼⌂é─█
-b
-
-
-
-                             Command :
-
-                             Answer  :
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-)",
-      .attributes = R"(
-rrrrrrrrrrrrrrrrrrrrrrrrrbkkkkkkkkkkkkkkkkkkkkb
-b
-wwwwwwwwwwwb
-rb
-b
-b
-b
-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbrrrrrrrrrrb
-b
-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbrrrrrrrrrrb
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-)",
-      .legend = {{'b', 0x71}, {'r', 0x74}, {'k', 0x70}, {'w', 0x1F}},
-      .cursor = Place{44, 8},
-  };
+  Picture shown = WithRow(WithRow(kLayout, 3, " ☺♥∟↔▲▼⌂é─█", "wwwwwwwwwwwb"), 4, "b", "rb");
+  shown.legend.emplace_back('w', 0x1F);
+  shown.cursor = Place{44, 8};
   EXPECT_TRUE(ScreenShows(terminal_, shown));
   EXPECT_FALSE(terminal_.Blink(1, 4));
 }

@@ -113,63 +113,7 @@ TEST(ClearScreen, RedrawsTheLayoutAndDropsTransientRows) {
   EXPECT_EQ(rig.port.SentText(), "1:#05\r\r");
   // Below the directory row: the layout as start-up draws it, without row 6's message, the
   // sent line and its answer.
-  const Picture layout{
-      .text = R"(
-
-
-
-
-
-
-                             Command :
-
-                             Answer  :
-
-
-
-
-
-
-
-
-
-
-
-
-
- F1 Exit  F2 Clear  F3 Graphic  F4 Help  F5 History  F6 Copy File  F7 Parameter
- F8 Status  F9 Data Table
-)",
-      .attributes = R"(
-b
-b
-b
-b
-b
-b
-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbrrrrrrrrrrb
-b
-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbrrrrrrrrrrb
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-brrbkkkkbbrrbkkkkkbbrrbkkkkkkkbbrrbkkkkbbrrbkkkkkkkbbrrbkkkkkkkkkbbrrbkkkkkkkkkb
-brrbkkkkkkbbrrbkkkkkkkkkkb
-)",
-      .legend = testing::kTerminalLegend,
-      .cursor = Place{40, 8},
-      .area = Rows(2, 25),
-  };
+  const Picture layout = testing::TerminalLayout();
   EXPECT_TRUE(ScreenShows(rig.k.screen, layout));
   // The prefix of the last line is drawn again, black like the directory.
   const Picture prefix{

@@ -149,64 +149,16 @@ TEST(StartUp, TerminalScreenLayout) {
   EXPECT_EQ(RunStartUp(rig), testing::kScriptDone);
   std::filesystem::current_path(before);
 
-  const std::string text = "\nCurrent Working Directory " + here.string() + "Axis *:" + R"(
-
-
-
-
-                   Initialization is finished !  1200,n,8,1
-
-                             Command :
-
-                             Answer  :
-
-
-
-
-
-
-
-
-
-
-
-
-
- F1 Exit  F2 Clear  F3 Graphic  F4 Help  F5 History  F6 Copy File  F7 Parameter
- F8 Status  F9 Data Table
-)";
-  const Picture layout{
-      .text = text,
+  const Picture first_row{
+      .text = "\nCurrent Working Directory " + here.string() + "Axis *:\n",
       .attributes = R"(
 rrrrrrrrrrrrrrrrrrrrrrrrrbkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkrrrrbkkb
-b
-b
-b
-b
-bbbbbbbbbbbbbbbbbbbrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrb
-b
-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbrrrrrrrrrrb
-b
-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbrrrrrrrrrrb
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-b
-brrbkkkkbbrrbkkkkkbbrrbkkkkkkkbbrrbkkkkbbrrbkkkkkkkbbrrbkkkkkkkkkbbrrbkkkkkkkkkb
-brrbkkkkkkbbrrbkkkkkkkkkkb
 )",
       .legend = testing::kTerminalLegend,
-      .cursor = Place{40, 8},
+      .area = testing::Rows(1, 1),
   };
+  EXPECT_TRUE(ScreenShows(rig.k.screen, first_row));
+  const Picture layout = testing::TerminalLayout("Initialization is finished !  1200,n,8,1");
   EXPECT_TRUE(ScreenShows(rig.k.screen, layout));
 }
 

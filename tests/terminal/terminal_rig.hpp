@@ -31,4 +31,39 @@ inline std::string Padded(std::string text) {
   return text;
 }
 
+// The terminal screen as start-up draws it below its first row (the directory's, which differs
+// from run to run): row 6's `message` from column 20 in red (none: a blank row), the command
+// and answer labels, the key legend on rows 24 and 25; the cursor at the start of the command
+// line.
+inline Picture TerminalLayout(const std::string& message = {}) {
+  struct Line {
+    int row;
+    std::string text, attributes;
+  };
+  const std::string labels = std::string(29, 'b') + std::string(10, 'r') + "b";
+  const Line lines[] = {
+      {6, message.empty() ? "" : std::string(19, ' ') + message,
+       message.empty() ? "b" : std::string(19, 'b') + std::string(message.size(), 'r') + "b"},
+      {8, std::string(29, ' ') + "Command :", labels},
+      {10, std::string(29, ' ') + "Answer  :", labels},
+      {24, " F1 Exit  F2 Clear  F3 Graphic  F4 Help  F5 History  F6 Copy File  F7 Parameter",
+       "brrbkkkkbbrrbkkkkkbbrrbkkkkkkkbbrrbkkkkbbrrbkkkkkkkbbrrbkkkkkkkkkbbrrbkkkkkkkkkb"},
+      {25, " F8 Status  F9 Data Table", "brrbkkkkkkbbrrbkkkkkkkkkkb"},
+  };
+  Picture layout{.text = "\n",
+                 .attributes = "\n",
+                 .legend = kTerminalLegend,
+                 .cursor = Place{40, 8},
+                 .area = Rows(2, 25)};
+  for (int row = 2; row <= kScreenRows; ++row) {
+    std::string text, attributes = "b";  // blank, blue on light grey
+    for (const Line& line : lines) {
+      if (line.row == row) text = line.text, attributes = line.attributes;
+    }
+    layout.text += text + "\n";
+    layout.attributes += attributes + "\n";
+  }
+  return layout;
+}
+
 }  // namespace korax::testing
