@@ -64,6 +64,42 @@ bool PassStartUp(TerminalSession& s, const char* rate_key) {
          s.WaitForText("Answer  : ");
 }
 
+namespace {
+
+// The cells a UTF-8 text takes: one for each character.
+int Cells(const std::string& text) {
+  int cells = 0;
+  for (const char c : text) cells += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return cells;
+}
+
+}  // namespace
+
+bool RunSteps(TerminalSession& s, std::span<const Step> steps) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    if (!step.keys.empty()) s.Send(step.keys);
+    const ScreenText& until = step.until;
+    const bool came = (step.shows.empty() || s.WaitForText(step.shows)) &&
+                      (until.text.empty() || s.WaitUntil([&] {
+                        return s.Text(until.column, until.row, Cells(until.text)) == until.text;
+                      }));
+    if (!came) {
+      ADD_FAILURE() << "step " << i + 1 << " (keys '" << step.keys << "') did not come to '"
+                    << step.shows << until.text << "'\n"
+                    << s.Dump();
+      return false;
+    }
+    const ScreenText& then = step.then;
+    if (!then.text.empty()) {
+      EXPECT_EQ(s.Text(then.column, then.row, Cells(then.text)), then.text)
+          << "step " << i + 1 << "\n"
+          << s.Dump();
+    }
+  }
+  return true;
+}
+
 bool PtyDrive::Open() {
   Close();
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);

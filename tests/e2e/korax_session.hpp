@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,5 +76,24 @@ std::vector<pid_t> KoraxesIn(const std::filesystem::path& dir);
 
 // From the title screen to the terminal screen: both prompts answered (`rate_key` as above).
 bool PassStartUp(TerminalSession& s, const char* rate_key);
+
+// Text at a screen place, 1-based (column, row); none when `text` is empty.
+struct ScreenText {
+  int column = 0;
+  int row = 0;
+  std::string text = {};
+};
+// One step of a session: keys typed, then what the screen must come to show before the next
+// step (`shows` anywhere on it, `until` at its place; neither: the next step follows at once),
+// then what it must show at once (`then`).
+struct Step {
+  std::string keys = {};
+  std::string shows = {};
+  ScreenText until = {};
+  ScreenText then = {};
+};
+// Runs the steps in order. False, with the test failed and the screen shown, at the first step
+// whose screen did not come; a `then` that differs fails the test and goes on.
+bool RunSteps(TerminalSession& s, std::span<const Step> steps);
 
 }  // namespace korax::e2e

@@ -17,37 +17,27 @@ TEST(ParameterToolEndToEnd, ReadEditSaveCompareSend) {
   auto s = StartAtTerminalScreen({"--com1", drive->device()}, dir.path(), "2");
   ASSERT_NE(s, nullptr);
 
-  s->Send(kF7);
-  ASSERT_TRUE(s->WaitForText("1-----working with telk")) << s->Dump();
-  s->Send("1");
-  ASSERT_TRUE(s->WaitForText("KORAX mode")) << s->Dump();
-  EXPECT_EQ(s->Text(21, 1, 8), "# 0=2500") << s->Dump();
-
-  s->Send("7");  // parameter 0 becomes 7
-  ASSERT_TRUE(s->WaitUntil([&] { return s->Text(21, 1, 8) == "# 0=7   "; })) << s->Dump();
-
-  s->Send(kF3);
-  ASSERT_TRUE(s->WaitForText("Input filename (.PRM)")) << s->Dump();
-  s->Send("\r");
-  ASSERT_TRUE(s->WaitForText("Input serial number:")) << s->Dump();
-  s->Send("SN1\r");
-  ASSERT_TRUE(s->WaitForText("Last file saved to ")) << s->Dump();
+  const Step read_edit_save[] = {
+      {.keys = kF7, .shows = "1-----working with telk"},
+      {.keys = "1", .shows = "KORAX mode", .then = {21, 1, "# 0=2500"}},
+      {.keys = "7", .until = {21, 1, "# 0=7   "}},  // parameter 0 becomes 7
+      {.keys = kF3, .shows = "Input filename (.PRM)"},
+      {.keys = "\r", .shows = "Input serial number:"},
+      {.keys = "SN1\r", .shows = "Last file saved to "},
+  };
+  ASSERT_TRUE(RunSteps(*s, read_edit_save));
   const std::string saved = ReadWholeFile(dir.path() / "VELDAR.PRM");
   EXPECT_EQ(saved.rfind("SSN1\r\n#00=7\r\n#01=", 0), 0u) << saved;
 
-  s->Send(kF4);
-  ASSERT_TRUE(s->WaitForText("Input filename:")) << s->Dump();
-  s->Send("a:veldar.prm\r");
-  ASSERT_TRUE(s->WaitForText("Input serial number:")) << s->Dump();
-  s->Send("sn1\r");
-  ASSERT_TRUE(s->WaitForText("Please press Enter key for next page!")) << s->Dump();
-  s->Send("\r");
-  ASSERT_TRUE(s->WaitForText("default speed")) << s->Dump();
-  s->Send("\r");
-  ASSERT_TRUE(s->WaitForText("#63=")) << s->Dump();
-
-  s->Send(kF2);  // send all 64 and leave
-  ASSERT_TRUE(s->WaitForText("Command : ")) << s->Dump();
+  const Step compare[] = {
+      {.keys = kF4, .shows = "Input filename:"},
+      {.keys = "a:veldar.prm\r", .shows = "Input serial number:"},
+      {.keys = "sn1\r", .shows = "Please press Enter key for next page!"},
+      {.keys = "\r", .shows = "default speed"},
+      {.keys = "\r", .shows = "#63="},
+      {.keys = kF2, .shows = "Command : "},  // send all 64 and leave
+  };
+  ASSERT_TRUE(RunSteps(*s, compare));
   ASSERT_TRUE(s->WaitUntil([&] {
     const std::string got = ReadWholeFile(log);
     return got.find("#00=7") != std::string::npos && got.find("#63=") != std::string::npos;

@@ -39,17 +39,14 @@ TEST_F(ToolsEndToEnd, StatusPageShowsTheFifteenAnswersAndGivesTheScreenBack) {
 }
 
 TEST_F(ToolsEndToEnd, DataTableReadEditSaveSend) {
-  s_->Send(kF9);
-  ASSERT_TRUE(s_->WaitForText("#DTPT[21]=")) << s_->Dump();
-  EXPECT_EQ(s_->Text(2, 1, 10), "#DTPT[ 0]=");
-  s_->Send("42");
-  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(12, 1, 3) == "42 "; })) << s_->Dump();
-  s_->Send(kF3);
-  ASSERT_TRUE(s_->WaitForText("Input filename (.DTL)")) << s_->Dump();
-  s_->Send("\r");
-  ASSERT_TRUE(s_->WaitForText("Input serial number:")) << s_->Dump();
-  s_->Send("T7\r");
-  ASSERT_TRUE(s_->WaitForText("Last file saved to ")) << s_->Dump();
+  const Step read_edit_save[] = {
+      {.keys = kF9, .shows = "#DTPT[21]=", .then = {2, 1, "#DTPT[ 0]="}},
+      {.keys = "42", .until = {12, 1, "42 "}},
+      {.keys = kF3, .shows = "Input filename (.DTL)"},
+      {.keys = "\r", .shows = "Input serial number:"},
+      {.keys = "T7\r", .shows = "Last file saved to "},
+  };
+  ASSERT_TRUE(RunSteps(*s_, read_edit_save));
   const std::string saved = ReadWholeFile(dir_.path() / "VELDAR.DTL");
   EXPECT_EQ(saved.rfind("ST7\r\n#DTPT=00\r\n*DTPT=42\r\n#DTPT=01\r\n", 0), 0u) << saved;
   s_->Send(kF2);

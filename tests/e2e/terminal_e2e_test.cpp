@@ -26,29 +26,21 @@ class TerminalEndToEnd : public ::testing::Test {
 };
 
 TEST_F(TerminalEndToEnd, CommandHelpAndHistory) {
-  s_->Send("#02\r");
-  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(40, 10, 2) == "8 "; })) << s_->Dump();
-  EXPECT_EQ(s_->Text(40, 8, 4), "#02 ");
-
-  s_->Send(kF4);
-  ASSERT_TRUE(s_->WaitForText("---------------- help  menu ----------------")) << s_->Dump();
-  EXPECT_EQ(s_->Text(20, 4, 44), "---------------- help  menu ----------------");
-  s_->Send("\033");  // Escape does not close it
-  s_->Send("\r");
-  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(20, 4, 4) == "    "; })) << s_->Dump();
-
-  s_->Send("#03\r");
-  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(40, 10, 4) == "350 "; })) << s_->Dump();
-  // Newest first: "#03", then the lone CR that closing help sent (it shows nothing), then
-  // "#02".
-  s_->Send(kF5);
-  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(40, 8, 3) == "#03"; })) << s_->Dump();
-  s_->Send(kF5);
-  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(40, 8, 3) == "   "; })) << s_->Dump();
-  s_->Send(kF5);
-  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(40, 8, 3) == "#02"; })) << s_->Dump();
-  s_->Send("\r");
-  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(40, 10, 2) == "8 "; })) << s_->Dump();
+  constexpr const char* kHelpTop = "---------------- help  menu ----------------";
+  const Step steps[] = {
+      {.keys = "#02\r", .until = {40, 10, "8 "}, .then = {40, 8, "#02 "}},
+      {.keys = kF4, .shows = kHelpTop, .then = {20, 4, kHelpTop}},
+      {.keys = "\033"},  // Escape does not close it
+      {.keys = "\r", .until = {20, 4, "    "}},
+      {.keys = "#03\r", .until = {40, 10, "350 "}},
+      // Newest first: "#03", then the lone CR that closing help sent (it shows nothing), then
+      // "#02".
+      {.keys = kF5, .until = {40, 8, "#03"}},
+      {.keys = kF5, .until = {40, 8, "   "}},
+      {.keys = kF5, .until = {40, 8, "#02"}},
+      {.keys = "\r", .until = {40, 10, "8 "}},
+  };
+  ASSERT_TRUE(RunSteps(*s_, steps));
 
   s_->Send(kF1);
   EXPECT_EQ(s_->WaitForExit(), 0) << s_->Dump();
@@ -90,23 +82,19 @@ TEST_F(TerminalEndToEnd, DiskModeShowsASavedRecord) {
       file << "#" << n / 10 << n % 10 << "=" << (n == 0 ? "1234" : n == 63 ? "-9" : "") << "\r\n";
     }
   }
-  s_->Send(kF7);
-  ASSERT_TRUE(s_->WaitForText("2-----working with disk")) << s_->Dump();
-  s_->Send("2");
-  ASSERT_TRUE(s_->WaitForText("F2:Look")) << s_->Dump();
-  s_->Send(kF2);
-  ASSERT_TRUE(s_->WaitForText("Input filename:")) << s_->Dump();
-  s_->Send("a:set1.prm\r");
-  ASSERT_TRUE(s_->WaitForText("Input serial number:")) << s_->Dump();
-  s_->Send("a1\r");
-  ASSERT_TRUE(s_->WaitForText("Please press Enter key to see next page!")) << s_->Dump();
-  EXPECT_EQ(s_->Text(21, 1, 8), "# 0=1234");
-  s_->Send("\r");
-  ASSERT_TRUE(s_->WaitForText("default speed")) << s_->Dump();
-  s_->Send("\r");
-  ASSERT_TRUE(s_->WaitUntil([&] { return s_->Text(21, 20, 6) == "#63=-9"; })) << s_->Dump();
-  s_->Send(kF1);
-  ASSERT_TRUE(s_->WaitForText("Command : ")) << s_->Dump();
+  const Step steps[] = {
+      {.keys = kF7, .shows = "2-----working with disk"},
+      {.keys = "2", .shows = "F2:Look"},
+      {.keys = kF2, .shows = "Input filename:"},
+      {.keys = "a:set1.prm\r", .shows = "Input serial number:"},
+      {.keys = "a1\r",
+       .shows = "Please press Enter key to see next page!",
+       .then = {21, 1, "# 0=1234"}},
+      {.keys = "\r", .shows = "default speed"},
+      {.keys = "\r", .until = {21, 20, "#63=-9"}},
+      {.keys = kF1, .shows = "Command : "},
+  };
+  ASSERT_TRUE(RunSteps(*s_, steps));
   s_->Send(kF1);
   EXPECT_EQ(s_->WaitForExit(), 0) << s_->Dump();
 }
@@ -143,20 +131,18 @@ TEST(NamesEndToEnd, AccentedNamesShowAndAreFoundWhateverTheirCase) {
   for (const std::string& letter : letters) shown += letter;
   EXPECT_EQ(s->Text(27, 1, static_cast<int>(letters.size())), shown) << s->Dump();
 
-  s->Send(kF7);
-  ASSERT_TRUE(s->WaitForText("2-----working with disk")) << s->Dump();
-  s->Send("2");
-  ASSERT_TRUE(s->WaitForText("F2:Look")) << s->Dump();
-  s->Send(kF2);
-  ASSERT_TRUE(s->WaitForText("Input filename:")) << s->Dump();
-  s->Send("a:M\u00dcLLER.prm\r");
-  ASSERT_TRUE(s->WaitForText("Input serial number:")) << s->Dump();
-  s->Send("a1\r");
-  ASSERT_TRUE(s->WaitForText("Please press Enter key to see next page!")) << s->Dump();
-  EXPECT_EQ(s->Text(21, 2, 4), "# 1=");
-  s->Send("\r\r\r");
-  s->Send(kF1);
-  ASSERT_TRUE(s->WaitForText("Command : ")) << s->Dump();
+  const Step steps[] = {
+      {.keys = kF7, .shows = "2-----working with disk"},
+      {.keys = "2", .shows = "F2:Look"},
+      {.keys = kF2, .shows = "Input filename:"},
+      {.keys = "a:M\u00dcLLER.prm\r", .shows = "Input serial number:"},
+      {.keys = "a1\r",
+       .shows = "Please press Enter key to see next page!",
+       .then = {21, 2, "# 1="}},
+      {.keys = "\r\r\r"},
+      {.keys = kF1, .shows = "Command : "},
+  };
+  ASSERT_TRUE(RunSteps(*s, steps));
   s->Send(kF1);
   EXPECT_EQ(s->WaitForExit(), 0) << s->Dump();
 }
