@@ -1,5 +1,7 @@
-// The program's state for one run: every fixed buffer and table, the text and graphics screens,
-// and the platform services they are shown and sent through.
+// The program's state for one run, for the terminal loop and the tests: its parts, each owning
+// its data (the line, the disk, the text and graphics screens, the value tables), composed with
+// the keyboard, display and printer, and what the terminal loop keeps of its own. A function
+// takes the parts it uses; the tools and the console take the whole.
 #pragma once
 
 #include <array>
