@@ -1,5 +1,9 @@
-// Reading a parameter record's body lines.
+// Writing and reading a parameter record's body lines.
 #include "params/parameter_lines.hpp"
+
+#include <cassert>
+
+#include "records/record_save.hpp"
 
 namespace korax {
 
@@ -27,6 +31,11 @@ int ReadRestOfLine(DosTextReader& in, int skipped, ParameterLine& line) {
 }
 
 }  // namespace
+
+void WriteParameterBody(const ValueTable& parameters, DosTextWriter& out) {
+  assert(parameters.kind.count == static_cast<int>(kParameterCount));
+  WriteRecordBody(parameters, out);
+}
 
 int ReadParameterLine(DosTextReader& in, ParameterLine& line) {
   return ReadRestOfLine(in, 0, line);

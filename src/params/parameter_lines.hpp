@@ -1,5 +1,6 @@
-// A parameter record's body lines "#nn=value" as they are read back: one line, a record's body
-// line by line, and F4's rule for a value saved and a value in a slot.
+// A parameter record's body lines "#nn=value" as they are written and read back: the body of the
+// 64, one line, a record's body line by line, and F4's rule for a value saved and a value in a
+// slot.
 #pragma once
 
 #include <array>
@@ -12,6 +13,10 @@ namespace korax {
 
 inline constexpr std::size_t kParameterLineBytes = 40;  // 39 value characters and a CR
 using ParameterLine = std::array<std::uint8_t, kParameterLineBytes>;
+
+// The 64 body lines "#nn=value", each ended by a line feed: what F3 saves and F5 prints under
+// its heading. The record files write every kind's body by one rule; this is its parameters'.
+void WriteParameterBody(const ValueTable& parameters, DosTextWriter& out);
 
 // One body line: four characters skipped, the rest up to the line feed is the value, kept up
 // to 39 characters with a CR behind (longer values are cut; the line is still read to its

@@ -4,8 +4,8 @@
 #include "dialogs/printer_job.hpp"
 #include "dialogs/prompt_row.hpp"
 #include "params/parameter_file.hpp"
+#include "params/parameter_lines.hpp"
 #include "params/parameter_tool.hpp"
-#include "records/record_save.hpp"
 
 namespace korax {
 
@@ -30,7 +30,7 @@ void PrintParameterSet(Korax& k) {
   }
   job.out().Write(heading.data());
   job.out().Put(kLf);
-  WriteRecordBody(k.ParameterTable, job.out());
+  WriteParameterBody(k.ParameterTable, job.out());
   if (!job.Finish()) {
     FailOnPromptRow(k, kCannotOpenPrinter);
     return;

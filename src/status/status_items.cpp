@@ -49,6 +49,11 @@ bool IsBitRegister(std::string_view answer) {
 
 const std::array<StatusItem, kStatusItemCount>& StatusItems() { return kStatusItems; }
 
+int QueryStatusItem(DriveLine& line, int length) {
+  SendCommand(line, length);
+  return ReceiveAnswerUntimed(line);
+}
+
 void AskStatusItems(DriveLine& line, const std::function<void(std::size_t item)>& asking,
                     const std::function<void(std::size_t item, int length)>& answered) {
   WholeRead read(line);
@@ -57,8 +62,7 @@ void AskStatusItems(DriveLine& line, const std::function<void(std::size_t item)>
     read.Asking(static_cast<int>(i));
     const int query = PutStatusQuery(line, kStatusItems[i]);
     asking(i);
-    SendCommand(line, query);
-    length = ReceiveAnswerUntimed(line);
+    length = QueryStatusItem(line, query);
     answered(i, length);
   }
   read.Done(length);

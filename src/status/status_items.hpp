@@ -25,6 +25,10 @@ const std::array<StatusItem, kStatusItemCount>& StatusItems();
 inline constexpr std::size_t kStatusBits = 16;
 bool IsBitRegister(std::string_view answer);
 
+// One status query: CommandBuffer bytes 0 to `length` sent, its answer awaited without limit
+// into AnswerBuffer; returns the number of characters before the answer's CR.
+int QueryStatusItem(DriveLine& line, int length);
+
 // The fifteen items asked in table order as one whole read (the line brought to rest first,
 // each answer awaited without limit and in its turn), each query from CommandBuffer. `asking`
 // is told each item's index before its query goes out, `answered` the index and the length of
