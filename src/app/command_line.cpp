@@ -21,7 +21,7 @@ struct CommandShape {
 };
 constexpr std::array<CommandShape, 9> kCommandShapes = {{
     {"backup", 2, 2, "korax backup FILE SERIAL [--replace]"},
-    {"restore", 2, 2, "korax restore FILE SERIAL"},
+    {"restore", 2, 2, "korax restore FILE SERIAL [--dry-run]"},
     {"diff", 2, 4, "korax diff FILE SERIAL [FILE2 SERIAL2]"},
     {"table", 3, 5, "korax table backup|restore|diff FILE SERIAL [FILE2 SERIAL2]"},
     {"status", 0, 0, "korax status"},
@@ -52,6 +52,7 @@ struct Seen {
   explicit Seen(const ParsedOptions& parsed)
       : json(parsed.Seen(Opt::kJson)),
         replace(parsed.Seen(Opt::kReplace)),
+        dry_run(parsed.Seen(Opt::kDryRun)),
         lock_wait(parsed.Seen(Opt::kLockWait)),
         drive_timeout(parsed.Seen(Opt::kDriveTimeout)),
         monitor(parsed.Seen(Opt::kEvery) || parsed.Seen(Opt::kFor) || parsed.Seen(Opt::kListen) ||
@@ -61,6 +62,7 @@ struct Seen {
              parsed.korax.simulate) {}
   bool json;
   bool replace;
+  bool dry_run;
   bool lock_wait;
   bool drive_timeout;
   bool monitor;
@@ -111,6 +113,7 @@ std::string CheckCommand(const CommandShape& shape, const CommandOptions& c, con
     return "unknown table command '" + c.args[0] + "' (backup, restore or diff)";
   }
   if (seen.replace && job != "backup") return "--replace is only for backup and table backup";
+  if (seen.dry_run && job != "restore") return "--dry-run is only for restore and table restore";
   if (name != "monitor" && seen.monitor) {
     return "--every, --for, --listen and --csv are only for monitor";
   }

@@ -127,6 +127,9 @@ constexpr std::array<OptionEntry, kOptionCount> kOptions{{
     {Opt::kReplace, "replace", 0, nullptr, kProgramCommands,
      "backup: replace the record when the file has it already",
      [](P& p, V) { return Command(p).replace = true, std::string(); }},
+    {Opt::kDryRun, "dry-run", 0, nullptr, kProgramCommands,
+     "restore: show what would change on the drive; send nothing",
+     [](P& p, V) { return Command(p).dry_run = true, std::string(); }},
     {Opt::kLockWait, "lock-wait", 0, "SECONDS", kProgramCommands,
      "backup: how long to wait for a record file that another\n"
      "program keeps locked (default 5, then status 5)",

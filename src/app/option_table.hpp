@@ -40,6 +40,7 @@ enum class Opt : std::uint8_t {
   kTimeout,
   kAxis,
   kReplace,
+  kDryRun,
   kLockWait,
   kDriveTimeout,
   kJson,

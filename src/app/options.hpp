@@ -44,6 +44,7 @@ struct CommandOptions {
   int bps = 1200;                 // the line's rate, as the bit-rate prompt sets it
   bool json = false;              // one JSON document in place of the text
   bool replace = false;           // backup: an existing record may be replaced
+  bool dry_run = false;           // restore: what would change read and shown, nothing sent
   double answer_limit_seconds = kDefaultAnswerLimitSeconds;  // --timeout, for each answer
   // --axis: the drive addressed on a line of several, its name put with a colon ahead of every
   // line sent; empty: none.

@@ -22,12 +22,6 @@ bool HoldsRecord(Disk& disk, const CommandFile& file, const SerialKey& key) {
        file.shown + " holds a record " + ShownText(key.View()) + " already; --replace replaces it");
 }
 
-void FailUnlessWritable(Disk& disk, const std::string& path, const std::string& shown) {
-  if (const std::string why = WhyUnwritable(disk, path); !why.empty()) {
-    Fail(kCommandFileError, "cannot write " + shown + ": " + why);
-  }
-}
-
 // Why a replace appended: the lookup matched a header that begins with the serial number.
 constexpr std::string_view kNotReplaced =
     "no record's serial number is this one whole; a longer one that begins with it was found "
@@ -58,11 +52,21 @@ std::string WhyNotSaved(CommandRun& run, const CommandFile& file) {
 
 }  // namespace
 
-[[noreturn]] void FailedSave(CommandRun& run, const CommandFile& file) {
+void FailUnlessWritable(Disk& disk, const std::string& path, const std::string& shown,
+                        std::string_view undone) {
+  if (const std::string why = WhyUnwritable(disk, path); !why.empty()) {
+    Fail(kCommandFileError, "cannot write " + shown + ": " + why + std::string(undone));
+  }
+}
+
+std::string SaveFailure(CommandRun& run, const CommandFile& file) {
   const std::string& about = run.disk.save_report.path;
-  Fail(kCommandFileError,
-       "cannot write " + (about.empty() ? file.shown : TerminalSafe(AbsolutePath(about))) + ": " +
-           WhyNotSaved(run, file) + "; the file is as it was, nothing saved");
+  return "cannot write " + (about.empty() ? file.shown : TerminalSafe(AbsolutePath(about))) + ": " +
+         WhyNotSaved(run, file);
+}
+
+[[noreturn]] void FailedSave(CommandRun& run, const CommandFile& file) {
+  Fail(kCommandFileError, SaveFailure(run, file) + "; the file is as it was, nothing saved");
 }
 
 // A save that is made but whose directory could not be synced: the rename is done, yet a

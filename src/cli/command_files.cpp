@@ -9,6 +9,7 @@
 #include "cli/command_failure.hpp"
 #include "cli/command_run.hpp"
 #include "cli/command_text.hpp"
+#include "cli/utc_time.hpp"
 #include "records/dos_name.hpp"
 #include "records/file_name_rules.hpp"
 #include "text/outside_text.hpp"
@@ -50,6 +51,33 @@ std::string BackupPathOf(const Disk& disk, const CommandFile& file) {
   std::vector<char> backup(file.name.size() + 5, '\0');
   if (!BackupName(file.name, backup)) return {};
   return MappedPath(disk, backup.data(), file.dos);
+}
+
+namespace {
+
+// `name` with `tag` put in front of the first '.' from `start`, its name part's beginning (at
+// its end without one).
+std::string Tagged(const std::string& name, std::size_t start, const std::string& tag) {
+  const std::size_t dot = name.find('.', start);
+  std::string tagged = name;
+  tagged.insert(dot == std::string::npos ? name.size() : dot, tag);
+  return tagged;
+}
+
+}  // namespace
+
+CommandFile UndoFileOf(const CommandFile& file, std::int64_t wall_ns, int second) {
+  const std::string tag =
+      "-undo-" + UtcNameStamp(wall_ns) + (second > 1 ? "-" + std::to_string(second) : "");
+  CommandFile undo;
+  undo.name = Tagged(file.name, NamePartStart(file.name), tag);
+  undo.dos = file.dos;
+  // Beside the record file as it was found, in the case its name has there.
+  const std::size_t slash = file.path.rfind('/');
+  undo.path = Tagged(file.path, slash == std::string::npos ? 0 : slash + 1, tag);
+  undo.absolute = AbsolutePath(undo.path);
+  undo.shown = TerminalSafe(undo.absolute);
+  return undo;
 }
 
 std::string ErrnoReason(int error) {

@@ -3,6 +3,7 @@
 // error.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,11 @@ CommandFile CommandFileNamed(CommandRun& run, std::string_view given, std::strin
 // Where a replace puts the file's old state, as F3 names it: the name part up to its first '.',
 // then ".bak", in the same directory.
 std::string BackupPathOf(const Disk& disk, const CommandFile& file);
+// The undo record's file of a restore from `file`, beside it: "-undo-" and the restore's time
+// in UTC (UtcNameStamp) put in front of the first '.' of its name, so "line1.prm" gives
+// "line1-undo-20261220-010543.prm", which a restore finds again by its name; a `second` try
+// within the same second gets "-2" behind the time, and so on.
+CommandFile UndoFileOf(const CommandFile& file, std::int64_t wall_ns, int second);
 
 // Why a call on the file system failed, in its own words ("too many open files", "read-only
 // file system"): the errno's text, a few in words of ours.

@@ -114,21 +114,6 @@ void RestLine(CommandRun& run, const std::string& undone) {
   }
 }
 
-void CheckInStep(CommandRun& run, const std::string& undone) {
-  DriveLine& line = run.line;
-  ExchangeSteps steps{"", 0, Counting::kAnswers, false,
-                      [](int) { return std::string("parameter #33 (axis name)"); }};
-  steps.undone = undone;
-  Exchange(run, steps, [&line] {
-    WholeRead read(line);
-    read.Asking(0);
-    constexpr std::string_view kAxisQuery = "#33\r";
-    std::copy(kAxisQuery.begin(), kAxisQuery.end(), line.CommandBuffer.begin());
-    SendCommand(line, static_cast<int>(kAxisQuery.size()) - 1);
-    read.Done(ReceiveAnswerUntimed(line));
-  });
-}
-
 void ReadFromDrive(CommandRun& run, ValueTable& table, const std::string& undone) {
   const ValueKind& kind = table.kind;
   ExchangeSteps steps{"reading " + std::string(kind.item), kind.count, Counting::kAnswers, false,

@@ -59,11 +59,6 @@ void Exchange(CommandRun& run, const ExchangeSteps& steps, const std::function<v
 // in the message, when the drive does not stop sending.
 void RestLine(CommandRun& run, const std::string& undone);
 
-// One question as a whole read before the command sends anything: parameter #33, the axis
-// name of the drive that answers. Fails the command, with `undone` in the message, when the
-// line does not come to rest or is out of step (more than one answer, an echo).
-void CheckInStep(CommandRun& run, const std::string& undone);
-
 // Reads every value of the table from the drive as the tool reads it: the line brought to rest
 // first, each answer in its turn. Fails the command when an answer is late, out of step,
 // longer than a value holds, or no text; `undone` says what the command then did not do

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,15 +30,31 @@ struct BackupSaved {
 };
 BackupSaved BackupRecord(CommandRun& run, ValueTable& table, const CommandFile& file,
                          const SerialKey& key);
+// What stops a save, told before the drive is asked: fails the command (a file error, with
+// `undone` behind the reason) when `path` could not be written.
+void FailUnlessWritable(Disk& disk, const std::string& path, const std::string& shown,
+                        std::string_view undone = "");
 // How backup tells a save that failed (a file error), and a save whose directory was not
-// synced (empty when it was); a fleet run's saves tell them alike.
+// synced (empty when it was); a fleet run's saves tell them alike. SaveFailure is the failed
+// save's "cannot write FILE: REASON", for a command that did something else instead.
 [[noreturn]] void FailedSave(CommandRun& run, const CommandFile& file);
+std::string SaveFailure(CommandRun& run, const CommandFile& file);
 std::string UnsyncedWarning(const SaveReport& report);
-// restore, table restore: a record sent as the tool sends it, then read back and compared.
+// restore, table restore: the drive's set saved as an undo record, then a record sent as the
+// tool sends it, read back and compared; with --dry-run only what would change.
 int Restore(CommandRun& run, ValueTable& table, std::string_view file, std::string_view serial);
-// Its core, which prints nothing: the values read back that differ from those sent.
-DifferenceTable RestoreRecord(CommandRun& run, ValueTable& table, const CommandFile& file,
-                              const SerialKey& key);
+// Its core, which prints nothing: what changed (or would change), the undo record, and the
+// values read back that differ from those sent.
+struct RestoreDone {
+  explicit RestoreDone(const ValueKind& kind)
+      : changes(kind, "before", "after"), not_as_sent(kind, "sent", "read") {}
+  DifferenceTable changes;          // the drive's values before and after (the record's, dry)
+  DifferenceTable not_as_sent;      // the values read back other than they were sent
+  std::optional<CommandFile> undo;  // where the set before it was saved; none in a dry run
+  std::string warning;              // the undo record's directory was not synced; empty when it was
+};
+RestoreDone RestoreRecord(CommandRun& run, ValueTable& table, const CommandFile& file,
+                          const SerialKey& key);
 // diff, table diff: the drive's table against a record, by F4's rule.
 int DiffWithDrive(CommandRun& run, ValueTable& table, std::string_view file,
                   std::string_view serial);

@@ -1,12 +1,10 @@
 // monitor: a command sent every so often, or the drive's own stream listened to, each answer a
 // CSV row: the time (UTC, to the millisecond), the answer as the screen shows it, and its value
 // where it reads as a number by graph mode's rule.
-#include <chrono>
-#include <cstdio>
-
 #include "cli/command_failure.hpp"
 #include "cli/command_text.hpp"
 #include "cli/commands.hpp"
+#include "cli/utc_time.hpp"
 #include "link/answer_value.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
@@ -18,22 +16,6 @@ namespace {
 
 constexpr std::int64_t kNsPerMs = 1'000'000;
 constexpr double kNsPerSecond = 1e9;
-
-// "2026-12-20T01:05:43.577Z".
-std::string UtcStamp(std::int64_t wall_ns) {
-  using namespace std::chrono;
-  const sys_time<milliseconds> at{milliseconds(wall_ns / kNsPerMs)};
-  const sys_days day = floor<days>(at);
-  const year_month_day date{day};
-  const hh_mm_ss<milliseconds> time{at - day};
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
-                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
-                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
-                static_cast<int>(time.subseconds().count()));
-  return text.data();
-}
 
 // Whether a spreadsheet takes the cell for a number: a sign, digits with one point, an exponent.
 bool IsNumber(std::string_view cell) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ class FakeCommandIo : public CommandIo {
   void Err(std::string_view text) override { err += text; }
   bool ErrIsTerminal() override { return terminal; }
   std::int64_t MonotonicNs() override { return time_.now_ns(); }
-  std::int64_t WallNs() override { return kWallStartNs + time_.now_ns(); }
+  std::int64_t WallNs() override { return wall_at ? *wall_at : kWallStartNs + time_.now_ns(); }
   void SleepUntil(std::int64_t ns) override { time_.AdvanceTo(ns); }
   std::unique_ptr<AppendedFile> OpenAppend(const std::string& path, std::string* error) override;
   // The real git, in the test's directory.
@@ -40,6 +41,8 @@ class FakeCommandIo : public CommandIo {
 
   std::string out, err;
   bool terminal = false;
+  // The wall clock standing still at this time, when set.
+  std::optional<std::int64_t> wall_at;
   SpawnedPrograms programs;
   FakeDriveJobs jobs;
 

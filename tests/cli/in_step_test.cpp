@@ -64,8 +64,8 @@ TEST(InStep, ABackupOutOfStepSavesNothing) {
   }
 }
 
-// An echo, answers twice, another drive: found out by the one question asked before anything
-// is sent. A line sent unasked now and then cannot be told beforehand: the read-back finds it.
+// Every line out of step is found out by the whole read of the drive's set that a restore
+// makes for its undo record, before anything is sent: no value changed, no undo record saved.
 TEST(InStep, ARestoreOutOfStepSendsNothing) {
   for (const OutOfStepLine& line : OutOfStepLines()) {
     CaseRig c(line);
@@ -73,27 +73,16 @@ TEST(InStep, ARestoreOutOfStepSendsNothing) {
     record.replace(record.find("#07=3000"), 8, "#07=2999");
     c.t.Write("set.prm", record);
     EXPECT_EQ(c.t.Run({"restore", "set", "7"}), 4) << line.label;
-    const std::string& err = c.t.io.err;
-    const bool unasked = line.fault && !line.bus && c.t.rig.drive.fault() == sim::Fault::kUnasked;
-    if (unasked) {
-      // The drive took the record; its read-back was not in step, and says so.
-      EXPECT_EQ(err,
-                "korax: out of step with the drive: bytes came after the answer to "
-                "parameter #63, the last one asked" +
-                    std::string(kCauses) + "the record was sent, and not checked\n");
-      EXPECT_EQ(c.t.rig.drive.values().parameters[7], "2999");
-      continue;
-    }
-    EXPECT_EQ(err,
-              "korax: out of step with the drive: bytes came after the answer to parameter #33 "
-              "(axis name), the last one asked" +
-                  std::string(kCauses) + "nothing sent\n")
-        << line.label;
-    // Only the question that found it out went to the drive: no value was changed.
-    EXPECT_EQ(c.t.Sent(), "\r#33\r") << line.label;
+    EXPECT_EQ(c.t.io.err, line.backup_err + std::string(kCauses) + "nothing sent\n") << line.label;
+    // Only questions went to the drive: no value was set.
+    EXPECT_EQ(c.t.Sent().find('='), std::string::npos) << line.label << ": " << c.t.Sent();
     EXPECT_EQ(c.t.rig.drive.values().parameters[7], "3000") << line.label;
     EXPECT_EQ(c.bus.drive(0).values().parameters[7], "3000") << line.label;
     EXPECT_EQ(c.bus.drive(1).values().parameters[7], "3000") << line.label;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.t.dir.path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << line.label << ": no undo record";
   }
 }
 

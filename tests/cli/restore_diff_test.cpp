@@ -2,6 +2,8 @@
 // line, what is printed for the values that differ, and the exit statuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cli/cli_rig.hpp"
 
 namespace korax::testing {
@@ -80,23 +82,135 @@ TEST(Diff, GoldenJson) {
   ExpectGolden("diff.json", t.OutWithDir());
 }
 
-TEST(Restore, SendsTheRecordAsF2DoesThenReadsItBack) {
-  CliRig t;
-  std::string record = DefaultParameterRecord("7");
-  record.replace(record.find("#07=3000"), 8, "#07=2999");
-  t.Write("set.prm", record);
-  EXPECT_EQ(t.Run({"restore", "set", "7"}), 0) << t.io.err;
-  EXPECT_EQ(t.io.out, "");
-  EXPECT_EQ(t.rig.drive.values().parameters[7], "2999");
-  // The line brought to rest and the drive's axis name asked, so nothing goes to a line out of
-  // step; the 64 writes back to back, then the line brought to rest again and the 64 reads.
-  std::string line = "\r#33\r";
-  for (int n = 0; n < 64; ++n)
-    line += "#" + Two(n) + "=" +
-            (n == 7 ? "2999" : t.rig.drive.values().parameters[static_cast<std::size_t>(n)]) + "\r";
-  line += "\r";
+// The record with #07 changed, for a drive that has the built-in values.
+std::string ChangedRecord(const std::string& serial) {
+  std::string record = DefaultParameterRecord(serial);
+  return record.replace(record.find("#07=3000"), 8, "#07=2999");
+}
+
+// The line of a whole read of the 64 parameters: a lone CR, then each question.
+std::string ReadLine() {
+  std::string line = "\r";
   for (int n = 0; n < 64; ++n) line += "#" + Two(n) + "\r";
-  EXPECT_EQ(t.Sent(), line);
+  return line;
+}
+
+// The drive's set read whole and saved as the undo record beside the record file, then the
+// 64 writes back to back, then the read-back; what changed, and where the undo record is.
+TEST(Restore, SavesTheDrivesSetAsAnUndoRecordThenSendsAndTellsWhatChanged) {
+  CliRig t;
+  t.Write("set.prm", ChangedRecord("7"));
+  EXPECT_EQ(t.Run({"restore", "set", "7"}), 0) << t.io.err;
+  const std::string undo = "undo-20261220-010000";
+  EXPECT_EQ(t.OutWithDir(),
+            "number  name        before  after\n"
+            "#07     Max. speed  3000    2999\n"
+            "undo: S7 in DIR/set-" +
+                undo + ".prm\n");
+  EXPECT_EQ(t.io.err, "");
+  EXPECT_EQ(t.rig.drive.values().parameters[7], "2999");
+  // The undo record is the drive's set as a backup saves it: restored, it puts #07 back.
+  EXPECT_EQ(t.Read("set-" + undo + ".prm"), DefaultParameterRecord("7"));
+  std::string writes;
+  for (int n = 0; n < 64; ++n)
+    writes += "#" + Two(n) + "=" +
+              (n == 7 ? "2999" : t.rig.drive.values().parameters[static_cast<std::size_t>(n)]) +
+              "\r";
+  EXPECT_EQ(t.Sent(), ReadLine() + writes + ReadLine());
+
+  // Undone as any record is restored; that restore keeps an undo record of its own.
+  t.io.out.clear();
+  EXPECT_EQ(t.Run({"restore", "set-" + undo, "7"}), 0) << t.io.err;
+  EXPECT_EQ(t.rig.drive.values().parameters[7], "3000");
+  EXPECT_NE(t.OutWithDir().find("#07     Max. speed  2999    3000\n"), std::string::npos)
+      << t.io.out;
+}
+
+// A second restore within the same second leaves the first one's undo record as it was and
+// saves its own beside it; one of another serial number shares the file.
+TEST(Restore, ASecondRestoreKeepsTheFirstUndoRecord) {
+  CliRig t;
+  t.io.wall_at = kWallStartNs + Ms(400);  // every restore within the same second
+  t.Write("set.prm", ChangedRecord("7") + ChangedRecord("8"));
+  EXPECT_EQ(t.Run({"restore", "set", "7"}), 0) << t.io.err;
+  t.io.out.clear();
+  EXPECT_EQ(t.Run({"restore", "set", "7"}), 0) << t.io.err;
+  EXPECT_EQ(t.OutWithDir(), "undo: S7 in DIR/set-undo-20261220-010000-2.prm\n")
+      << "nothing changed the second time";
+  t.io.out.clear();
+  EXPECT_EQ(t.Run({"restore", "set", "8"}), 0) << t.io.err;
+  EXPECT_EQ(t.OutWithDir(), "undo: S8 in DIR/set-undo-20261220-010000.prm\n");
+  // The first undo record still holds the set before the first restore.
+  std::string second = DefaultParameterRecord("8");
+  second.replace(second.find("#07=3000"), 8, "#07=2999");
+  EXPECT_EQ(t.Read("set-undo-20261220-010000.prm"), DefaultParameterRecord("7") + second);
+  EXPECT_EQ(t.Read("set-undo-20261220-010000-2.prm"), second.replace(0, 2, "S7"));
+  EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "set.bak")) << "no backup is made";
+}
+
+// --dry-run reads the drive and tells what a restore would change, and sends and saves
+// nothing; it answers as diff does.
+TEST(Restore, ADryRunTellsWhatWouldChangeAndSendsNothing) {
+  CliRig t;
+  t.Write("set.prm", ChangedRecord("7"));
+  EXPECT_EQ(t.Run({"restore", "set", "7", "--dry-run"}), 1) << t.io.err;
+  EXPECT_EQ(t.io.out,
+            "number  name        before  after\n"
+            "#07     Max. speed  3000    2999\n");
+  EXPECT_EQ(t.Sent(), ReadLine());
+  EXPECT_EQ(t.rig.drive.values().parameters[7], "3000");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.dir.path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no undo record";
+  t.io.out.clear();
+  t.Write("same.prm", DefaultParameterRecord("7"));
+  EXPECT_EQ(t.Run({"restore", "same", "7", "--dry-run"}), 0) << t.io.err;
+  EXPECT_EQ(t.io.out, "");
+  t.Write("t.dtl", DefaultTableRecord("7"));
+  EXPECT_EQ(t.Run({"table", "restore", "t", "7", "--dry-run", "--json"}), 0) << t.io.err;
+  EXPECT_NE(t.io.out.find("\"dry_run\": true,\n  \"undo\": null,\n  \"sent\": 0,\n  "
+                          "\"changes\": []\n}"),
+            std::string::npos)
+      << t.io.out;
+}
+
+TEST(Restore, GoldenJson) {
+  CliRig t;
+  t.Write("set.prm", ChangedRecord("7"));
+  EXPECT_EQ(t.Run({"restore", "set", "7", "--json"}), 0) << t.io.err;
+  ExpectGolden("restore.json", t.OutWithDir());
+}
+
+// Nothing is sent unless the undo record is saved: a directory that cannot be written is told
+// before the drive is asked; a save that fails after the read sends nothing either.
+TEST(Restore, NothingIsSentUnlessTheUndoRecordIsSaved) {
+  CliRig t;
+  t.Write("set.prm", ChangedRecord("7"));
+  t.rig.files.fail_when = [](FileStep step, const std::string&) {
+    return step == FileStep::kCreateNew || step == FileStep::kCreateTemporary;
+  };
+  EXPECT_EQ(t.Run({"restore", "set", "7"}), 5);
+  std::string err = t.io.err;
+  const std::string dir = t.dir.path().string();
+  if (err.find(dir) != std::string::npos) err.replace(err.find(dir), dir.size(), "DIR");
+  EXPECT_EQ(err.rfind("korax: cannot save the undo record: cannot write DIR/set-undo-", 0), 0U)
+      << err;
+  EXPECT_EQ(err.substr(err.size() - 15), "; nothing sent\n") << err;
+  EXPECT_EQ(t.Sent(), ReadLine()) << "the drive was read, and nothing set";
+  EXPECT_EQ(t.rig.drive.values().parameters[7], "3000");
+  EXPECT_EQ(t.io.out, "");
+
+  CliRig unwritable;
+  std::filesystem::create_directory(unwritable.dir.path() / "sub");
+  unwritable.Write("sub/set.prm", ChangedRecord("7"));
+  unwritable.rig.files.fail_when = [](FileStep step, const std::string& path) {
+    return step == FileStep::kMayWrite && path.find("sub") != std::string::npos;
+  };
+  EXPECT_EQ(unwritable.Run({"restore", "sub/set", "7"}), 5);
+  EXPECT_NE(unwritable.io.err.find("/sub/set-undo-20261220-010000.prm: "), std::string::npos)
+      << unwritable.io.err;
+  EXPECT_EQ(unwritable.Sent(), "") << "told before the drive is asked";
 }
 
 TEST(Restore, ValuesThatReadBackDifferentAreTheAnswer) {
@@ -107,10 +221,15 @@ TEST(Restore, ValuesThatReadBackDifferentAreTheAnswer) {
   std::string record = DefaultParameterRecord("7");
   t.Write("set.prm", record);
   EXPECT_EQ(t.Run({"restore", "set", "7"}), 1) << t.io.err;
-  EXPECT_NE(t.io.out.find("number  name               sent     read\n"
-                          "#00     resolution         2500     0\n"),
-            std::string::npos)
+  // Nothing changed on the drive; what it read back other than sent is the answer.
+  EXPECT_EQ(t.io.out.rfind("read back other than sent:\n"
+                           "number  name               sent     read\n"
+                           "#00     resolution         2500     0\n",
+                           0),
+            0U)
       << t.io.out;
+  EXPECT_NE(t.OutWithDir().find("\nundo: S7 in DIR/set-undo-20261220-010000.prm\n"),
+            std::string::npos);
   EXPECT_EQ(t.io.out.find("#01"), std::string::npos) << "the same value is no difference";
 }
 
@@ -122,6 +241,7 @@ TEST(Restore, TheTable) {
   EXPECT_EQ(t.Run({"table", "restore", "t", "x", "--json"}), 0) << t.io.err;
   EXPECT_EQ(t.rig.drive.values().table[1], "-7");
   EXPECT_NE(t.io.out.find("\"differences\": []"), std::string::npos) << t.io.out;
+  EXPECT_EQ(t.Read("t-undo-20261220-010000.dtl"), DefaultTableRecord("x"));
 }
 
 // A record that is not as a save writes it never goes to the drive: a value would land on the
@@ -224,8 +344,8 @@ TEST(Restore, ASilentDriveIsATimeOutBeforeAnythingIsSent) {
   t.Write("set.prm", DefaultParameterRecord("7"));
   t.rig.drive.set_fault(sim::Fault::kSilent);
   EXPECT_EQ(t.Run({"restore", "set", "7", "--timeout", "1"}), 4);
-  EXPECT_EQ(t.io.err, "korax: the drive did not answer parameter #33 (axis name) within 1 s\n");
-  EXPECT_EQ(t.Sent(), "\r#33\r");
+  EXPECT_EQ(t.io.err, "korax: the drive did not answer parameter #00 (resolution) within 1 s\n");
+  EXPECT_EQ(t.Sent(), "\r#00\r");
 }
 
 }  // namespace

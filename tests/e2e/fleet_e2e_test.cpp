@@ -49,13 +49,37 @@ TEST(Fleet, BackupDiffChangeRestoreAgainstTheDrive) {
             "number  name        live  saved\n"
             "#07     Max. speed  2999  3000\n");
 
+  // The restore tells what it changed, and where it kept the drive's set before it.
   r = Korax(dir.path(), On(*drive, {"restore", "line3", "12345"}));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "");
+  const std::string changes =
+      "number  name        before  after\n"
+      "#07     Max. speed  2999    3000\n"
+      "undo: S12345 in ";
+  ASSERT_EQ(r.out.substr(0, changes.size()), changes) << r.out;
+  const std::string undo = r.out.substr(changes.size(), r.out.size() - changes.size() - 1);
+  EXPECT_EQ(undo.rfind((dir.path() / "line3-undo-").string(), 0), 0U) << undo;
+  std::string before = saved;
+  before.replace(before.find("#07=3000"), 8, "#07=2999");
+  EXPECT_EQ(ReadWholeFile(undo), before);
   r = Korax(dir.path(), On(*drive, {"diff", "line3", "12345", "--json"}));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\"differences\": []"), std::string::npos) << r.out;
   EXPECT_EQ(ReadWholeFile(dir.path() / "line3.prm"), saved);
+
+  // Undone as any record is restored; a dry run of it first shows what it would change.
+  r = Korax(dir.path(), On(*drive, {"restore", undo, "12345", "--dry-run"}));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "number  name        before  after\n"
+            "#07     Max. speed  3000    2999\n");
+  r = Korax(dir.path(), On(*drive, {"restore", undo, "12345"}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = Korax(dir.path(), On(*drive, {"diff", "line3", "12345"}));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "number  name        live  saved\n"
+            "#07     Max. speed  2999  3000\n");
 }
 
 TEST(Fleet, TheDataTableStatusRecordsAndMonitor) {
@@ -166,17 +190,16 @@ TEST(Fleet, FaultsOfTheDriveLeaveTheFileAsItWas) {
 
 // A line whose answers are not the answers to their questions: a backup saves nothing, the
 // record file is byte for byte as it was, and the line on the standard error says where it was
-// seen. A restore sends nothing where one question finds it out beforehand.
+// seen. A restore sends nothing: its read of the drive's set for the undo record finds it out.
 TEST(Fleet, ALineOutOfStepLeavesTheFileAndTheDriveAsTheyWere) {
   struct Case {
     std::vector<std::string> drive;
-    bool restore_sends;  // an unasked line now and then cannot be seen before the send
   };
   const std::vector<Case> cases = {
-      {{"--fault", "echo"}, false},
-      {{"--fault", "twice"}, false},
-      {{"--fault", "unasked"}, true},
-      {{"--bus", "1,2"}, false},  // two drives, both answering what is addressed to no one
+      {{"--fault", "echo"}},
+      {{"--fault", "twice"}},
+      {{"--fault", "unasked"}},
+      {{"--bus", "1,2"}},  // two drives, both answering what is addressed to no one
   };
   for (const Case& c : cases) {
     const std::string label = c.drive[0] + " " + c.drive[1];
@@ -202,8 +225,7 @@ TEST(Fleet, ALineOutOfStepLeavesTheFileAndTheDriveAsTheyWere) {
     ASSERT_NE(fresh, nullptr);
     r = Korax(dir.path(), On(*fresh, {"restore", "new", "7"}));
     EXPECT_EQ(r.status, 4) << label << ": " << r.err;
-    const std::string end =
-        c.restore_sends ? "; the record was sent, and not checked\n" : "; nothing sent\n";
+    const std::string end = "; nothing sent\n";
     EXPECT_EQ(r.err.substr(r.err.size() - end.size()), end) << label << ": " << r.err;
   }
 }

@@ -36,13 +36,25 @@ std::vector<std::string> LinesGot(const std::filesystem::path& log) {
   return got;
 }
 
-// The stop moments after the command starts, over the send of 64 lines at 9600 bps (about
-// 10 ms a line, once the line is at rest and the drive's axis name asked), and the signal.
+// The stop moments after the first line of the send reached the drive (a restore reads the
+// drive's set for its undo record first), over the send of 64 lines at 9600 bps (about 10 ms a
+// line), and the signal.
 struct Stop {
   int signo;
   int ms;
 };
-const std::vector<Stop> kStops = {{SIGTERM, 60}, {SIGINT, 151}, {SIGTERM, 287}, {SIGINT, 444}};
+const std::vector<Stop> kStops = {{SIGTERM, 30}, {SIGINT, 121}, {SIGTERM, 257}, {SIGINT, 414}};
+
+// Waits (up to 10 s) until the drive's log shows one of `lines`: the send has begun.
+bool SendBegun(const std::filesystem::path& log, const std::set<std::string>& lines) {
+  for (int i = 0; i < 10'000; ++i) {
+    for (const std::string& line : LinesGot(log)) {
+      if (lines.count(line)) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
 
 struct Send {
   const char* label;
@@ -76,6 +88,7 @@ void StopEachMoment(const Send& send) {
     ASSERT_NE(drive, nullptr);
     {
       Command stopped(dir.path(), On(*drive, send.args), "stopped");
+      EXPECT_TRUE(SendBegun(log, whole)) << label;
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       kill(stopped.pid(), signo);
       const Ran r = stopped.Wait();
