@@ -12,6 +12,9 @@ namespace korax {
 
 namespace {
 
+// The most commands one ask (or one monitor row) takes: the 64 parameters at once, with room.
+constexpr int kMaxCommandsAsked = 100;
+
 // A command: its name, the arguments it takes, and how it is written in a usage error.
 struct CommandShape {
   std::string_view name;
@@ -19,7 +22,7 @@ struct CommandShape {
   int max_args;
   std::string_view usage;
 };
-constexpr std::array<CommandShape, 9> kCommandShapes = {{
+constexpr std::array<CommandShape, 10> kCommandShapes = {{
     {"backup", 2, 2, "korax backup FILE SERIAL [--replace]"},
     {"restore", 2, 2, "korax restore FILE SERIAL [--dry-run]"},
     {"diff", 2, 4, "korax diff FILE SERIAL [FILE2 SERIAL2]"},
@@ -27,6 +30,7 @@ constexpr std::array<CommandShape, 9> kCommandShapes = {{
     {"status", 0, 0, "korax status"},
     {"send", 1, 2, "korax send FILE [SERIAL]"},
     {"records", 1, 1, "korax records FILE"},
+    {"ask", 1, kMaxCommandsAsked, "korax ask COMMAND..."},
     {"monitor", 0, 1, "korax monitor COMMAND --every MS | korax monitor [COMMAND] --listen"},
     // Behind "fleet" also "drive" and five more: a fleet run's job for one drive.
     {"fleet", 2, 6, "korax fleet check|backup|diff|status FILE"},

@@ -126,6 +126,8 @@ std::string HelpText() {
          "  status                 the fifteen status items, one a line, bits by number\n"
          "  send FILE [SERIAL]     a file to the drive line by line; of a .PRM, one record\n"
          "  records FILE           the records of a file: serial number, line, values\n"
+         "  ask COMMAND...         each command sent as the terminal sends it, each answer\n"
+         "                         on a line of its own\n"
          "  monitor COMMAND --every MS | monitor [COMMAND] --listen\n"
          "                         the drive's answers as CSV rows: time, answer, value\n"
          "  fleet check FILE       check a plant's inventory of drives (korax(1), FLEET)\n"

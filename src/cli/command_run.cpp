@@ -9,6 +9,7 @@
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
 #include "link/whole_read.hpp"
+#include "text/ascii.hpp"
 #include "values/value_exchange.hpp"
 #include "values/value_text.hpp"
 
@@ -131,6 +132,22 @@ void ReadFromDrive(CommandRun& run, ValueTable& table, const std::string& undone
     }
     FailUnlessText(ValueChars(table[static_cast<std::size_t>(n)]), what);
   }
+}
+
+std::string DriveCommandOf(const std::string& argument) {
+  const std::optional<std::string> pc = PcText(argument);
+  if (!pc || pc->size() > kLineBytes - 1) {
+    Fail(kCommandUsage, "the command '" + argument + "' is no line the drive can take (" +
+                            std::to_string(kLineBytes - 1) +
+                            " characters at most, no control characters)");
+  }
+  return *pc;
+}
+
+int PutCommand(DriveLine& line, const std::string& command) {
+  std::copy(command.begin(), command.end(), line.CommandBuffer.begin());
+  line.CommandBuffer[command.size()] = kCr;
+  return static_cast<int>(command.size());
 }
 
 void FailUnlessText(std::string_view answer, const std::string& what) {

@@ -64,6 +64,13 @@ void RestLine(CommandRun& run, const std::string& undone);
 // longer than a value holds, or no text; `undone` says what the command then did not do
 // ("nothing saved").
 void ReadFromDrive(CommandRun& run, ValueTable& table, const std::string& undone);
+// A command given on the command line (ask, monitor) in the PC's characters, as the terminal's
+// command line would have taken it; a usage error when it is no line the drive can take (no
+// UTF-8, a character the PC lacks, a control character, more than a line holds).
+std::string DriveCommandOf(const std::string& argument);
+// Puts the command and its CR into CommandBuffer; the index of the CR, for SendCommand.
+int PutCommand(DriveLine& line, const std::string& command);
+
 // The drive answers in ASCII text: an answer with any other byte was garbled on the line, and
 // fails the command rather than go into a record or a comparison.
 void FailUnlessText(std::string_view answer, const std::string& what);

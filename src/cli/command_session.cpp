@@ -44,7 +44,7 @@ int OnKind(CommandRun& run, std::string_view job, const Args& args, std::size_t 
   return OnTable(run, table, job, args, first);
 }
 
-constexpr std::array<CommandEntry, 9> kCommands{{
+constexpr std::array<CommandEntry, 10> kCommands{{
     {"backup",
      [](CommandRun& r, const Args& a) { return OnKind<ParameterValues>(r, "backup", a, 0); }},
     {"restore",
@@ -58,6 +58,7 @@ constexpr std::array<CommandEntry, 9> kCommands{{
        return Send(r, a[0], a.size() > 1 ? &serial : nullptr);
      }},
     {"records", [](CommandRun& r, const Args& a) { return Records(r, a[0]); }},
+    {"ask", [](CommandRun& r, const Args&) { return Ask(r); }},
     {"monitor", [](CommandRun& r, const Args&) { return Monitor(r); }},
     {"fleet", [](CommandRun& r, const Args& a) { return Fleet(r, a); }},
 }};

@@ -77,6 +77,8 @@ std::string StatusItemName(std::size_t item);
 int Send(CommandRun& run, std::string_view file, const std::string_view* serial);
 // records: what a record file holds.
 int Records(CommandRun& run, std::string_view file);
+// ask: each command sent as the terminal sends a line, each answer printed.
+int Ask(CommandRun& run);
 // monitor: a command sent again and again, or the drive's stream, as CSV rows.
 int Monitor(CommandRun& run);
 // fleet check|backup|diff|status FILE: a plant's inventory read and checked, each fault on a

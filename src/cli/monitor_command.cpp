@@ -118,11 +118,6 @@ std::span<const std::uint8_t> Received(DriveLine& line, std::string_view command
   return {line.AnswerBuffer.data(), static_cast<std::size_t>(answer.length)};
 }
 
-void PutCommand(DriveLine& line, const std::string& command) {
-  std::copy(command.begin(), command.end(), line.CommandBuffer.begin());
-  line.CommandBuffer[command.size()] = kCr;
-}
-
 }  // namespace
 
 int Monitor(CommandRun& run) {
@@ -131,13 +126,7 @@ int Monitor(CommandRun& run) {
   std::string command;
   const bool has_command = !o.args.empty();
   if (has_command) {
-    const std::optional<std::string> pc = PcText(o.args[0]);
-    if (!pc || pc->size() > kLineBytes - 1) {
-      Fail(kCommandUsage, "the command '" + o.args[0] + "' is no line the drive can take (" +
-                              std::to_string(kLineBytes - 1) +
-                              " characters at most, no control characters)");
-    }
-    command = *pc;
+    command = DriveCommandOf(o.args[0]);
   }
   Rows rows(run);
   OpenLine(run);

@@ -63,10 +63,12 @@ void WholeRead::Asking(int n) {
 }
 
 void WholeRead::Done(int answer_length) {
-  const std::int64_t bytes = std::max<std::int64_t>(answer_length + 1, kRestQuietBytes);
-  if (ByteBefore(line_, NowNs(line_) + bytes * ByteNs(line_) + kDriveTurnaroundNs)) {
-    OutOfStep(StepFault::kAfterLast);
-  }
+  if (AnswerComes(answer_length)) OutOfStep(StepFault::kAfterLast);
+}
+
+bool WholeRead::AnswerComes(int length) {
+  const std::int64_t bytes = std::max<std::int64_t>(length + 1, kRestQuietBytes);
+  return ByteBefore(line_, NowNs(line_) + bytes * ByteNs(line_) + kDriveTurnaroundNs);
 }
 
 void WholeRead::OutOfStep(StepFault fault) {

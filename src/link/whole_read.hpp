@@ -42,6 +42,10 @@ class WholeRead {
   // After the last answer, of `answer_length` characters: waits about one answer's time for a
   // line that should not come. What comes stays on the line.
   void Done(int answer_length);
+  // After a question the drive answers only when it refuses it (a write): waits as Done does,
+  // about one answer of `length` characters' time; true when a byte came, which stays on the
+  // line as the start of that answer.
+  bool AnswerComes(int length);
 
  private:
   void OutOfStep(StepFault fault);

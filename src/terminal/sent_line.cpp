@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "link/bit_rate_command.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
 #include "terminal/terminal_screen.hpp"
@@ -12,17 +13,12 @@ namespace korax {
 
 namespace {
 
-struct BitRateCommand {
-  char letter;  // upper case; the lower case works alike
-  const char* message;
-  LineSettings settings;
-};
-
-constexpr std::array<BitRateCommand, 3> kBitRateCommands{{
-    {'H', "Baud Rate Change to 9600bps", k9600Bps},
-    {'M', "Baud Rate Change to 4800bps", k4800Bps},
-    {'L', "Baud Rate Change to 1200bps", k1200Bps},
-}};
+// Row 6's notice of a bit-rate command.
+const char* BitRateMessage(LineSettings settings) {
+  if (settings == k9600Bps) return "Baud Rate Change to 9600bps";
+  if (settings == k4800Bps) return "Baud Rate Change to 4800bps";
+  return "Baud Rate Change to 1200bps";
+}
 
 void SendIntoHistory(Korax& k, int last) {
   k.HistoryIndex = (k.HistoryIndex + 1) % static_cast<int>(kHistorySlots);
@@ -51,26 +47,17 @@ void FollowAxisPrefix(Korax& k, int last) {
   }
 }
 
-const BitRateCommand* FindBitRateCommand(const Korax& k, int last) {
-  const LineBuffer& line = k.line.CommandBuffer;
-  if (last != 2 || (line[0] != 'B' && line[0] != 'b') || line[2] != kCr) return nullptr;
-  for (const BitRateCommand& command : kBitRateCommands) {
-    const auto upper = static_cast<std::uint8_t>(command.letter);
-    if (line[1] == upper || line[1] == upper + ('a' - 'A')) return &command;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void SendLine(Korax& k, int last) {
   SendIntoHistory(k, last);
   FollowAxisPrefix(k, last);
-  if (const BitRateCommand* command = FindBitRateCommand(k, last)) {
-    ShowRowSixMessage(k, command->message);
+  if (const std::optional<LineSettings> settings =
+          BitRateCommandSettings(k.line.CommandBuffer, last)) {
+    ShowRowSixMessage(k, BitRateMessage(*settings));
     // The drive switches after the CR; so must we, but not before its last bit has gone.
     WaitShiftEmpty(k.line);
-    PortInit(k.line, command->settings);
+    PortInit(k.line, *settings);
   }
   k.screen.MoveCursor(kAnswerLine);
   k.screen.ClearToEol();

@@ -39,6 +39,8 @@ TEST(CommandOptions, TheCommandItsArgumentsAndOptionsAnywhere) {
        "monitor",
        {"#tpos"}},
       {{"monitor", "--list"}, "monitor", {}},  // --list is short for --listen here
+      {{"ask", "#07", "--json", "#tpos"}, "ask", {"#07", "#tpos"}},
+      {{"restore", "a", "1", "--dry"}, "restore", {"a", "1"}},
       // A value that is a command's name is still the option's value.
       {{"--log", "status", "records", "x"}, "records", {"x"}},
   };
@@ -102,6 +104,10 @@ TEST(CommandOptions, MistakesAreUsageErrors) {
        "usage: korax table backup|restore|diff FILE SERIAL [FILE2 SERIAL2]"},
       {{"status", "x"}, "unexpected argument 'x' (usage: korax status)"},
       {{"restore", "a", "1", "--replace"}, "--replace is only for backup and table backup"},
+      {{"diff", "a", "1", "--dry-run"}, "--dry-run is only for restore and table restore"},
+      {{"ask"}, "usage: korax ask COMMAND..."},
+      {{"ask", "#07", "--every", "5"}, "--every, --for, --listen and --csv are only for monitor"},
+      {{"ask", "#07", "--dry-run"}, "--dry-run is only for restore and table restore"},
       {{"diff", "a", "1", "--lock-wait", "1"},
        "--lock-wait is only for backup, table backup and fleet backup"},
       {{"backup", "a", "1", "--lock-wait", "-1"}, "--lock-wait wants seconds, 0 to 3600, not '-1'"},
@@ -188,6 +194,13 @@ TEST(CommandOptions, MistakesAreUsageErrors) {
     EXPECT_EQ(o.action, OptionAction::kError) << c.args[0] << " " << c.args[1];
     EXPECT_EQ(o.error, c.error) << c.args[0];
   }
+  // One ask takes the 64 parameters at once, and a good many more, but not without end.
+  std::vector<std::string> many(101, "#07");
+  std::vector<const char*> args{"ask"};
+  for (const std::string& command : many) args.push_back(command.c_str());
+  EXPECT_EQ(Parse(args).error, "unexpected argument '#07' (usage: korax ask COMMAND...)");
+  args.pop_back();
+  EXPECT_EQ(Parse(args).action, OptionAction::kCommand);
   // The commands' options are no options of the program itself.
   EXPECT_EQ(Parse({"--json"}).error, "unknown option '--json'");
 }
@@ -205,11 +218,13 @@ TEST(CommandOptions, HelpNamesTheCommandsInEightyColumns) {
                            "send",
                            "records",
                            "monitor",
+                           "ask COMMAND...",
                            "fleet check FILE",
                            "fleet backup|diff|status FILE",
                            "--bps",
                            "--timeout",
                            "--replace",
+                           "--dry-run",
                            "--lock-wait",
                            "--drive-timeout",
                            "--json",

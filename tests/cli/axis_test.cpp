@@ -93,6 +93,7 @@ TEST(Axis, EveryCommandAddressesEveryLine) {
       {{"send", "set.prm", "3", "--axis", "2"}, Addressed("2:", {"#00=1", "#01=2"})},
       {{"monitor", "#tpos", "--every", "200", "--for", "0.5", "--axis", "1"},
        Addressed("1:", {"#tpos", "#tpos", "#tpos"})},
+      {{"ask", "#07", "#tpos", "--axis", "2"}, Addressed("2:", {"#07", "#tpos"})},
   };
   for (const Case& c : cases) {
     BusRig r;

@@ -73,6 +73,9 @@ TEST(Completion, CommandsOptionsFilesAndSerialNumbers) {
       {{"korax", "send", "line3.prm", "1"}, "12345|"},
       {{"korax", "backup", "x", "1", "--re"}, "--replace|"},
       {{"korax", "monitor", "--li"}, "--listen|"},
+      {{"korax", "restore", "line3", "1", "--d"}, "--dry-run|"},
+      {{"korax", "ask", "--j"}, "--json|"},
+      {{"korax", "a"}, "ask|"},
       {{"korax", "status", "--ax"}, "--axis|"},
       {{"korax", "backup", "--axis", ""}, ""},
       {{"korax", "backup", "--axis", "2", "l"}, "line3.prm|"},
@@ -138,7 +141,7 @@ TEST(Completion, HostileRecordFilesComeOutQuotedWholeAndBounded) {
       {{"korax", "send", "ne"}, "new\nline.prm|new.txt|"},
       {{"korax", "diff", "fifo", ""}, ""},
       {{"korax", "backup", "huge", ""}, "1|"},
-      {{"korax", "", ""}, "backup|restore|diff|table|status|send|records|monitor|fleet|"},
+      {{"korax", "", ""}, "backup|restore|diff|table|status|send|records|ask|monitor|fleet|"},
   };
   for (const Case& c : cases) {
     std::string typed;
