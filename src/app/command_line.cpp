@@ -31,7 +31,8 @@ constexpr std::array<CommandShape, 10> kCommandShapes = {{
     {"send", 1, 2, "korax send FILE [SERIAL]"},
     {"records", 1, 1, "korax records FILE"},
     {"ask", 1, kMaxCommandsAsked, "korax ask COMMAND..."},
-    {"monitor", 0, 1, "korax monitor COMMAND --every MS | korax monitor [COMMAND] --listen"},
+    {"monitor", 0, kMaxCommandsAsked,
+     "korax monitor COMMAND... --every MS | korax monitor [COMMAND] --listen"},
     // Behind "fleet" also "drive" and five more: a fleet run's job for one drive.
     {"fleet", 2, 6, "korax fleet check|backup|diff|status FILE"},
 }};
@@ -134,9 +135,12 @@ std::string CheckCommand(const CommandShape& shape, const CommandOptions& c, con
     return "--lock-wait is only for backup, table backup and fleet backup";
   }
   if (name != "monitor") return {};
-  if (seen.json) return "monitor writes CSV rows; --json is not for monitor";
+  if (seen.json && !c.csv.empty()) {
+    return "--csv is for CSV rows; the JSON lines of --json go to the standard output";
+  }
   if (c.listen == (c.every_ms > 0)) return Usage(shape);
   if (!c.listen && c.args.empty()) return Usage(shape);
+  if (c.listen && c.args.size() > 1) return "--listen sends one command at most, to start a stream";
   return {};
 }
 

@@ -144,10 +144,11 @@ constexpr std::array<OptionEntry, kOptionCount> kOptions{{
        return "--drive-timeout wants seconds, more than 0 and at most 86400, not '" +
               std::string(v) + "'";
      }},
-    {Opt::kJson, "json", 0, nullptr, kProgramCommands, "one JSON document in place of the text",
+    {Opt::kJson, "json", 0, nullptr, kProgramCommands,
+     "JSON in place of the text (monitor: a line a row)",
      [](P& p, V) { return Command(p).json = true, std::string(); }},
     {Opt::kEvery, "every", 0, "MS", kProgramCommands,
-     "monitor: send the command every MS milliseconds",
+     "monitor: send the commands every MS milliseconds",
      [](P& p, V v) {
        if (NumberIn(v, 1L, 86'400'000L, Command(p).every_ms)) return std::string();
        return "--every wants milliseconds, 1 to 86400000, not '" + std::string(v) + "'";

@@ -1,14 +1,15 @@
-// monitor: a command sent every so often, or the drive's own stream listened to, each answer a
-// CSV row: the time (UTC, to the millisecond), the answer as the screen shows it, and its value
-// where it reads as a number by graph mode's rule.
+// monitor: commands sent every so often, or the drive's own stream listened to, each round of
+// answers a CSV row or a JSON line. A line that is lost is a gap in the rows, and the monitor
+// goes on once it is back, as the terminal does; a stream it knows it stops at its end.
 #include "cli/command_failure.hpp"
 #include "cli/command_text.hpp"
 #include "cli/commands.hpp"
-#include "cli/utc_time.hpp"
-#include "link/answer_value.hpp"
+#include "cli/monitor_rows.hpp"
 #include "link/drive_exchange.hpp"
 #include "link/port.hpp"
+#include "link/stream_command.hpp"
 #include "link/whole_read.hpp"
+#include "text/ascii.hpp"
 
 namespace korax {
 
@@ -17,168 +18,214 @@ namespace {
 constexpr std::int64_t kNsPerMs = 1'000'000;
 constexpr double kNsPerSecond = 1e9;
 
-// Whether a spreadsheet takes the cell for a number: a sign, digits with one point, an exponent.
-bool IsNumber(std::string_view cell) {
-  std::size_t i = 0;
-  if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) ++i;
-  const auto digits = [&] {
-    const std::size_t from = i;
-    while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9') ++i;
-    return i - from;
-  };
-  std::size_t mantissa = digits();
-  if (i < cell.size() && cell[i] == '.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return false;
-  if (i < cell.size() && (cell[i] == 'e' || cell[i] == 'E')) {
-    ++i;
-    if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  return i == cell.size();
-}
-
-// A text cell as a spreadsheet keeps it: one it would take for a formula (=, +, -, @ first, or a
-// tab or CR) gets the usual apostrophe in front, unless it is a plain number; commas, quotes and
-// line ends are quoted.
-std::string CsvField(const std::string& text) {
-  std::string cell = text;
-  constexpr std::string_view kFormulaStarts = "=+-@\t\r";
-  if (!cell.empty() && kFormulaStarts.find(cell.front()) != std::string_view::npos &&
-      !IsNumber(cell)) {
-    cell.insert(0, 1, '\'');
-  }
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
-  std::string quoted = "\"";
-  for (const char c : cell) {
-    quoted.push_back(c);
-    if (c == '"') quoted.push_back('"');
-  }
-  return quoted + "\"";
-}
-
-class Rows {
+// The run's end: --for, or none (a stop signal).
+class RunEnd {
  public:
-  Rows(CommandRun& run) : run_(run) {
-    const std::string& path = run.options.csv;
-    if (!path.empty()) {
-      std::string error;
-      file_ = run.io.OpenAppend(path, &error);
-      if (!file_) Fail(kCommandFileError, "cannot write " + path + ": " + error);
-    }
-    if (!file_ || file_->WasEmpty()) Write("time,answer,value\n");
-  }
-
-  void Answer(std::span<const std::uint8_t> answer) {
-    const std::string_view chars(reinterpret_cast<const char*>(answer.data()), answer.size());
-    std::string row = UtcStamp(run_.io.WallNs()) + "," + CsvField(ShownText(chars)) + ",";
-    // Graph mode reads every answer as a number, 0 where it has no digits; here an answer
-    // without digits has no value.
-    if (const std::optional<std::int32_t> value = AnswerNumber(answer)) {
-      row += std::to_string(*value);
-    }
-    Write(row + "\n");
+  RunEnd(CommandRun& run, std::int64_t start)
+      : run_(run),
+        end_(run.options.for_seconds > 0
+                 ? std::optional(start +
+                                 static_cast<std::int64_t>(run.options.for_seconds * kNsPerSecond))
+                 : std::nullopt) {}
+  bool Reached() const { return end_ && run_.io.MonotonicNs() >= *end_; }
+  bool Before(std::int64_t ns) const { return !end_ || ns < *end_; }
+  // A wait on the line wakes up for the end.
+  std::optional<Deadline> WakeAtEnd(DriveLine& line) const {
+    if (!end_) return std::nullopt;
+    return std::optional<Deadline>(std::in_place, line.idle,
+                                   line.clock.ElapsedNs() + (*end_ - run_.io.MonotonicNs()));
   }
 
  private:
-  void Write(const std::string& text) {
-    if (!file_) {
-      run_.io.Out(text);
-      return;
-    }
-    std::string error;
-    if (!file_->Append(text, &error)) {
-      Fail(kCommandFileError, "cannot write " + run_.options.csv + ": " + error);
-    }
-  }
-
   CommandRun& run_;
-  std::unique_ptr<AppendedFile> file_;
+  std::optional<std::int64_t> end_;
 };
 
-// Waits for an answer's first byte and takes the answer in, as the terminal does: its CR must
-// come within a second of its first byte. False when `ended` says to stop first.
-bool TakeAnswer(DriveLine& line, const std::function<bool()>& ended) {
-  while ((PortStatus(line) & kDataReady) == 0) {
-    if (ended()) return false;
-    PollKeys(line);
+// The line's device as the monitor last saw it: lost (its reason told once) or working, and a
+// loss that was over before anyone looked still counted.
+enum class Look { kWorks, kDown, kBack };
+class LineState {
+ public:
+  explicit LineState(CommandRun& run) : run_(run), losses_(LineLosses(run.line)) {}
+  // How the line is now; a loss and a return since the last look are told in the rows.
+  Look Now(MonitorRows& rows) {
+    DriveLine& line = run_.line;
+    PortStatus(line);  // the port looks at its device: a lost one is tried again when due
+    if (const char* problem = line.port.Problem(line.port_index)) {
+      if (!down_) rows.Lost(problem);
+      down_ = true;
+      return Look::kDown;
+    }
+    if (!down_ && !LineLostSince(line, losses_)) return Look::kWorks;
+    if (!down_) rows.Lost("the device went away and came back");
+    rows.Back();
+    down_ = false;
+    losses_ = LineLosses(line);
+    line.idle.Progress();  // news for the next wait, which must not sleep through it
+    return Look::kBack;
   }
-  return true;
+  // The line was lost during an exchange (`reason`): told now, its return at a later look.
+  void LostMeanwhile(MonitorRows& rows, std::string_view reason) {
+    rows.Lost(reason);
+    down_ = true;
+  }
+  bool LostSinceLook() const { return LineLostSince(run_.line, losses_); }
+
+ private:
+  CommandRun& run_;
+  std::uint32_t losses_;
+  bool down_ = false;
+};
+
+// Waits for an answer's first byte; the answer watch ends a wait that is too long.
+void AwaitAnswer(DriveLine& line) {
+  while ((PortStatus(line) & kDataReady) == 0) PollKeys(line);
 }
 
-std::span<const std::uint8_t> Received(DriveLine& line, std::string_view command) {
-  const TimedAnswer answer = ReceiveAnswerTimed(line);
-  if (answer.timed_out) {
-    Fail(kCommandNoAnswer, "an answer" + std::string(command.empty() ? "" : " to '") +
-                               ShownText(command) + (command.empty() ? "" : "'") +
-                               " did not end within a second of its first byte");
+int Listen(CommandRun& run, MonitorRows& rows, const std::string& command, const RunEnd& end) {
+  DriveLine& line = run.line;
+  const bool stops = !command.empty() && StreamEndsAtNextLine(command);
+  // Without a command the monitor starts nothing, and leaves the line as it found it.
+  if (!command.empty() && !stops) {
+    run.io.Err("korax: monitor: how the stream of '" + ShownText(command) +
+               "' stops is not known here; it goes on after monitor ends, until the drive is "
+               "sent what stops it\n");
   }
-  return {line.AnswerBuffer.data(), static_cast<std::size_t>(answer.length)};
+  const auto start = [&] {
+    if (command.empty()) return;
+    RestLine(run, "nothing sent");
+    PutCommand(line, command);
+    SendCommand(line, static_cast<int>(command.size()));
+  };
+  // Any line ends the stream: a lone CR, to the drive addressed.
+  const auto stop = [&] {
+    if (!stops) return;
+    line.CommandBuffer[0] = kCr;
+    SendCommand(line, 0);
+    run.io.Err("korax: monitor: the drive's stream stopped (a line sent to it)\n");
+  };
+  LineState state(run);
+  try {
+    start();
+    const std::optional<Deadline> wake = end.WakeAtEnd(line);
+    while (!end.Reached()) {
+      const Look look = state.Now(rows);
+      if (look == Look::kBack) start();  // the drive told again what to stream
+      if (look != Look::kWorks || (PortStatus(line) & kDataReady) == 0) {
+        if (look != Look::kBack) PollKeys(line);
+        continue;
+      }
+      const TimedAnswer answer = ReceiveAnswerTimed(line);
+      // An answer the line was lost in is no answer: the gap is told at the next look.
+      if (state.LostSinceLook()) continue;
+      if (answer.timed_out) {
+        Fail(kCommandNoAnswer, "an answer did not end within a second of its first byte");
+      }
+      rows.Take(0, std::span(line.AnswerBuffer).first(static_cast<std::size_t>(answer.length)));
+      rows.Row();
+    }
+  } catch (...) {
+    // However the run ends, a stop signal too: the stream does not outlive it.
+    stop();
+    throw;
+  }
+  stop();
+  return kCommandDone;
+}
+
+int Every(CommandRun& run, MonitorRows& rows, const std::vector<std::string>& commands,
+          const RunEnd& end, std::int64_t start) {
+  DriveLine& line = run.line;
+  const CommandOptions& o = run.options;
+  const std::int64_t period = o.every_ms * kNsPerMs;
+  std::size_t current = 0;
+  const ExchangeSteps steps{"",
+                            0,
+                            Counting::kAnswers,
+                            false,
+                            [&](int) { return "'" + ShownText(commands[current]) + "'"; },
+                            "monitor stopped"};
+  // Every command and its answer is one question of one whole read, however long it runs; a
+  // line lost and back starts a new one, brought to rest again.
+  std::optional<WholeRead> read;
+  LineState state(run);
+  int asked = 0;
+  int length = 0;
+  bool warned = false;
+  for (std::int64_t next = start; !end.Reached();) {
+    const Look look = state.Now(rows);
+    if (look == Look::kBack) read.reset();
+    if (look != Look::kDown) {
+      std::int64_t round_start = 0;
+      try {
+        Exchange(run, steps, [&] {
+          if (!read) read.emplace(line);
+          round_start = run.io.MonotonicNs();
+          const std::uint32_t losses = LineLosses(line);
+          for (current = 0; current < commands.size(); ++current) {
+            read->Asking(asked++);
+            const int last = PutCommand(line, commands[current]);
+            SendCommand(line, last);
+            AwaitAnswer(line);
+            const TimedAnswer answer = ReceiveAnswerTimed(line);
+            if (answer.timed_out) {
+              if (LineLostSince(line, losses)) Fail(kCommandNoDevice, "the line was lost");
+              Fail(kCommandNoAnswer, "an answer to '" + ShownText(commands[current]) +
+                                         "' did not end within a second of its first byte");
+            }
+            length = answer.length;
+            rows.Take(current,
+                      std::span(line.AnswerBuffer).first(static_cast<std::size_t>(length)));
+          }
+          current = commands.size() - 1;
+        });
+        rows.Row();
+      } catch (const CommandFailure& failure) {
+        if (failure.status != kCommandNoDevice) throw;
+        state.LostMeanwhile(rows, failure.message);
+        read.reset();
+      }
+      // A round longer than the period: the drive cannot keep it, and the rows' times show the
+      // interval it keeps.
+      const std::int64_t took = run.io.MonotonicNs() - round_start;
+      if (read && !warned && took > period) {
+        warned = true;
+        const std::int64_t kept = (took + period - 1) / period * period;
+        run.io.Err("korax: monitor: the drive cannot keep --every " + std::to_string(o.every_ms) +
+                   ": a round of answers takes " + std::to_string(took / kNsPerMs) +
+                   " ms, so a row comes every " + std::to_string(kept / kNsPerMs) + " ms\n");
+      }
+    }
+    // A period missed (a slow answer) is skipped, not made up by commands back to back.
+    const std::int64_t now = run.io.MonotonicNs();
+    while (next <= now) next += period;
+    if (!end.Before(next)) break;
+    run.io.SleepUntil(next);
+  }
+  if (read && !state.LostSinceLook()) {
+    try {
+      Exchange(run, steps, [&] { read->Done(length); });
+    } catch (const CommandFailure& failure) {
+      if (failure.status != kCommandNoDevice) throw;
+    }
+  }
+  return kCommandDone;
 }
 
 }  // namespace
 
 int Monitor(CommandRun& run) {
-  DriveLine& line = run.line;
   const CommandOptions& o = run.options;
-  std::string command;
-  const bool has_command = !o.args.empty();
-  if (has_command) {
-    command = DriveCommandOf(o.args[0]);
-  }
-  Rows rows(run);
+  std::vector<std::string> commands;
+  for (const std::string& argument : o.args) commands.push_back(DriveCommandOf(argument));
+  // What the drive sends unasked has a column of its own.
+  if (commands.empty()) commands.emplace_back();
+  MonitorRows rows(run, commands);
   OpenLine(run);
   const std::int64_t start = run.io.MonotonicNs();
-  const std::int64_t end = start + static_cast<std::int64_t>(o.for_seconds * kNsPerSecond);
-  auto ended = [&] { return o.for_seconds > 0 && run.io.MonotonicNs() >= end; };
-
-  if (o.listen) {
-    if (has_command) {
-      RestLine(run, "nothing sent");
-      PutCommand(line, command);
-      SendCommand(line, static_cast<int>(command.size()));
-    }
-    // A wait for the stream wakes up for the end.
-    std::optional<Deadline> wake;
-    if (o.for_seconds > 0) {
-      wake.emplace(line.idle, line.clock.ElapsedNs() + (end - run.io.MonotonicNs()));
-    }
-    while (TakeAnswer(line, ended)) rows.Answer(Received(line, {}));
-    return kCommandDone;
-  }
-
-  const std::int64_t period = o.every_ms * kNsPerMs;
-  const ExchangeSteps steps{"",
-                            0,
-                            Counting::kAnswers,
-                            false,
-                            [&command](int) { return "'" + ShownText(command) + "'"; },
-                            "monitor stopped"};
-  // Every command and its answer is one question of one whole read, however long it runs.
-  std::optional<WholeRead> read;
-  int asked = 0;
-  int length = 0;
-  for (std::int64_t next = start; !ended();) {
-    Exchange(run, steps, [&] {
-      if (!read) read.emplace(line);
-      read->Asking(asked++);
-      PutCommand(line, command);
-      SendCommand(line, static_cast<int>(command.size()));
-      TakeAnswer(line, [] { return false; });
-      const std::span<const std::uint8_t> answer = Received(line, command);
-      length = static_cast<int>(answer.size());
-      rows.Answer(answer);
-    });
-    // A period missed (a slow answer) is skipped, not made up by commands back to back.
-    const std::int64_t now = run.io.MonotonicNs();
-    while (next <= now) next += period;
-    if (o.for_seconds > 0 && next >= end) break;
-    run.io.SleepUntil(next);
-  }
-  if (read) Exchange(run, steps, [&] { read->Done(length); });
-  return kCommandDone;
+  const RunEnd end(run, start);
+  if (o.listen) return Listen(run, rows, commands[0], end);
+  return Every(run, rows, commands, end, start);
 }
 
 }  // namespace korax

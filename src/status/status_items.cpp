@@ -2,6 +2,7 @@
 #include "status/status_items.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 #include "link/drive_exchange.hpp"
 #include "link/whole_read.hpp"
@@ -45,6 +46,16 @@ int PutStatusQuery(DriveLine& line, const StatusItem& item) {
 bool IsBitRegister(std::string_view answer) {
   return answer.size() == kStatusBits &&
          std::all_of(answer.begin(), answer.end(), [](char c) { return c == '0' || c == '1'; });
+}
+
+bool IsBitQuery(std::string_view command) {
+  return std::any_of(kStatusItems.begin(), kStatusItems.end(), [command](const StatusItem& item) {
+    return item.label.find("(bit)") != std::string_view::npos &&
+           item.query.size() == command.size() &&
+           std::equal(command.begin(), command.end(), item.query.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+  });
 }
 
 const std::array<StatusItem, kStatusItemCount>& StatusItems() { return kStatusItems; }

@@ -24,6 +24,9 @@ const std::array<StatusItem, kStatusItemCount>& StatusItems();
 // the last.
 inline constexpr std::size_t kStatusBits = 16;
 bool IsBitRegister(std::string_view answer);
+// Whether a command is the query of one of the nine bit registers ("!stat", in any case): its
+// answer is a string of bits, never a number.
+bool IsBitQuery(std::string_view command);
 
 // One status query: CommandBuffer bytes 0 to `length` sent, its answer awaited without limit
 // into AnswerBuffer; returns the number of characters before the answer's CR.

@@ -1,4 +1,4 @@
-// korax status, send, records and monitor over the fakes: what is printed and written, and
+// korax status, send and records over the fakes: what is printed and written, and
 // what goes on the line.
 #include <gtest/gtest.h>
 
@@ -118,69 +118,6 @@ TEST(Records, AFaultOfTheProgramsOwnIsOneLineAndStatus70) {
   EXPECT_EQ(t.Run({"records", "set.prm"}), 70);
   EXPECT_EQ(t.io.err, "korax: internal error: a read went\\x0awrong\n");
   EXPECT_EQ(t.io.out, "");
-}
-
-TEST(Monitor, ACommandEveryPeriodAsCsvRows) {
-  ScriptedPeer peer;
-  peer.Answer("#tpos", " -125\r");
-  CliRig t(&peer);
-  EXPECT_EQ(t.Run({"monitor", "#tpos", "--every", "500", "--for", "1.2"}), 0) << t.io.err;
-  EXPECT_EQ(t.io.out,
-            "time,answer,value\n"
-            "2026-12-20T01:00:00.151Z, -125,-125\n"
-            "2026-12-20T01:00:00.599Z, -125,-125\n"
-            "2026-12-20T01:00:01.099Z, -125,-125\n");
-  // The line brought to rest first (a lone CR, then 4 character times and 10 ms of quiet:
-  // 52 ms at 1200 bps); each command on its period from the start.
-  EXPECT_EQ(t.Sent(), "\r#tpos\r#tpos\r#tpos\r");
-}
-
-TEST(Monitor, AnAnswerASpreadsheetWouldTakeForAFormulaStaysText) {
-  struct Case {
-    std::string answer, row;  // the row behind the time
-  };
-  const std::vector<Case> cases = {
-      {"=1+1", ",'=1+1,"},
-      {"=HYPERLINK(\"http://x\",\"y\")", ",\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","},
-      {"@SUM(A1:A9)", ",'@SUM(A1:A9),"},
-      {"+A1", ",'+A1,"},
-      {"-A1*2", ",'-A1*2,"},
-      {"-", ",'-,"},
-      {"-250", ",-250,-250"},
-      {"+3.5", ",+3.5,3"},  // the value is read as graph mode reads it
-      {"-1e3", ",-1e3,-1"},
-      {"\t=1", ",\xe2\x97\x8b=1,"},  // a tab is shown as the PC shows it, so it never leads
-  };
-  for (const Case& c : cases) {
-    ScriptedPeer peer;
-    peer.Answer("#07", c.answer + "\r");
-    CliRig t(&peer);
-    EXPECT_EQ(t.Run({"monitor", "#07", "--every", "1000", "--for", "0.5"}), 0) << t.io.err;
-    const std::size_t comma = t.io.out.find(',', t.io.out.find('\n'));
-    ASSERT_NE(comma, std::string::npos) << t.io.out;
-    EXPECT_EQ(t.io.out.substr(comma), c.row + "\n") << c.answer;
-  }
-}
-
-TEST(Monitor, TheDrivesStreamIntoACsvFile) {
-  CliRig t;
-  t.Write("pos.csv", "time,answer,value\n");
-  EXPECT_EQ(t.Run({"monitor", "MON", "--listen", "--for", "0.3", "--csv", "pos.csv"}), 0)
-      << t.io.err;
-  EXPECT_EQ(t.io.out, "");
-  const std::string csv = t.Read("pos.csv");
-  EXPECT_EQ(csv.rfind("time,answer,value\n2026-12-20T01:00:00.", 0), 0U) << csv;
-  EXPECT_EQ(csv.find("time", 1), std::string::npos) << "no second header";
-  EXPECT_GE(std::count(csv.begin(), csv.end(), '\n'), 5);
-  EXPECT_NE(csv.find(",6,6\n"), std::string::npos) << csv;  // the sine's second sample
-}
-
-TEST(Monitor, AnAnswerThatIsNoNumberHasNoValue) {
-  ScriptedPeer peer;
-  peer.Answer("#mode", "POS,\"X\"\r");
-  CliRig t(&peer);
-  EXPECT_EQ(t.Run({"monitor", "#mode", "--every", "1000", "--for", "0.5"}), 0) << t.io.err;
-  EXPECT_EQ(t.io.out, "time,answer,value\n2026-12-20T01:00:00.168Z,\"POS,\"\"X\"\"\",\n");
 }
 
 TEST(Progress, OnATerminalOnly) {

@@ -34,14 +34,17 @@ void FakeSerialPort::Settle() {
   }
   for (auto t = peer_->NextByteTime(); t && *t <= now; t = peer_->NextByteTime()) {
     const std::uint8_t byte = peer_->TakeByte(bps());
+    if (IsDown()) continue;                      // no device to take it
     if (rx_.size() < 4096) rx_.push_back(byte);  // like the kernel's buffer, then overrun
   }
+  if (IsDown()) rx_.clear();
 }
 
 std::optional<std::int64_t> FakeSerialPort::NextEventNs() const {
   std::optional<std::int64_t> next;
   if (shifting_) next = shift_done_ns_;
   if (auto t = peer_->NextByteTime()) next = next ? std::min(*next, *t) : *t;
+  if (IsDown()) next = next ? std::min(*next, down_.until) : down_.until;  // the device back
   return next;
 }
 
@@ -55,7 +58,8 @@ void FakeSerialPort::PortInit(int port, LineSettings settings) {
 void FakeSerialPort::PortSend(int port, std::uint8_t byte) {
   last_port_ = port;
   Settle();
-  while (holding_) {  // the send waits for the holding register
+  if (IsDown()) return;  // a dead line: the byte is dropped
+  while (holding_) {     // the send waits for the holding register
     time_.AdvanceTo(shift_done_ns_);
     Settle();
   }
@@ -82,6 +86,7 @@ std::uint16_t FakeSerialPort::PortStatus(int port) {
   last_port_ = port;
   Settle();
   std::uint16_t status = 0;
+  if (IsDown()) return kTransmitterFree;
   if (!rx_.empty()) status |= kDataReady;
   if (!holding_) status |= kHoldingEmpty;
   if (!holding_ && !shifting_) status |= kShiftEmpty;

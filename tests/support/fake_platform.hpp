@@ -73,6 +73,12 @@ class FakeSerialPort : public SerialPort {
     return n;
   }
   void LoseAt(std::int64_t ns) { loss_times_.push_back(ns); }
+  // The device gone from `from` until `until`, for `reason`: nothing goes out or comes in then.
+  void DownBetween(std::int64_t from, std::int64_t until, std::string reason) {
+    loss_times_.push_back(from);
+    down_ = {from, until, std::move(reason)};
+  }
+  const char* Problem(int /*port*/) override { return IsDown() ? down_.reason.c_str() : nullptr; }
   // Every line the program said it sends, as (bytes still to send, bytes sent before it);
   // a line's end is told as 0.
   void SendingLine(int /*port*/, std::size_t bytes) override {
@@ -115,6 +121,11 @@ class FakeSerialPort : public SerialPort {
   std::vector<LineSettings> inits_;
   int last_port_ = -1;
   std::vector<std::int64_t> loss_times_;
+  struct Down {
+    std::int64_t from = 0, until = 0;
+    std::string reason;
+  } down_;
+  bool IsDown() const { return time_.now_ns() >= down_.from && time_.now_ns() < down_.until; }
   std::vector<std::pair<std::size_t, std::size_t>> lines_told_;
   bool collecting_ = false;
   int collections_ = 0;
