@@ -9,7 +9,6 @@
 #include "link/port.hpp"
 #include "link/stream_command.hpp"
 #include "link/whole_read.hpp"
-#include "text/ascii.hpp"
 
 namespace korax {
 
@@ -94,14 +93,12 @@ int Listen(CommandRun& run, MonitorRows& rows, const std::string& command, const
   const auto start = [&] {
     if (command.empty()) return;
     RestLine(run, "nothing sent");
-    PutCommand(line, command);
-    SendCommand(line, static_cast<int>(command.size()));
+    SendCommand(line, PutCommand(line, command));
   };
   // Any line ends the stream: a lone CR, to the drive addressed.
   const auto stop = [&] {
     if (!stops) return;
-    line.CommandBuffer[0] = kCr;
-    SendCommand(line, 0);
+    SendCommand(line, PutCommand(line, {}));
     run.io.Err("korax: monitor: the drive's stream stopped (a line sent to it)\n");
   };
   LineState state(run);
